@@ -1,0 +1,3 @@
+#include "qimagemill.h"
+
+QImageMill::QImageMill() = default;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages lumivue needs. Quiet and quick when all are present.
+#   scripts/deps.sh build   — to build and run the viewer
+#   scripts/deps.sh test    — also what the test suite and benchmarks use
+set -euo pipefail
+
+build_pkgs=(
+  cmake g++ make ninja-build pkg-config
+  qtbase5-dev qtdeclarative5-dev qtquickcontrols2-5-dev qttools5-dev qttools5-dev-tools
+  libqt5svg5-dev libqt5sql5-sqlite
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
+  qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qtquick-layouts
+  qml-module-qtgraphicaleffects qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel
+  qt5-image-formats-plugins
+  liblcms2-dev liblcms2-utils libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev
+  fonts-noto-core
+)
+test_pkgs=(
+  xvfb xauth dbus
+  libbenchmark-dev
+  libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
+)
+
+profile=${1:-build}
+pkgs=("${build_pkgs[@]}")
+[ "$profile" = test ] && pkgs+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq >/dev/null
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
