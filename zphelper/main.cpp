@@ -1,7 +1,20 @@
+#include "czphelperwindow.h"
+
+#include "csharedblock.h"
+#include "cshellexecute.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // One helper per session: a later copy ends at once.
+    CSharedBlock instance("zphelper_One", "zphelper_Key");
+    if (!instance.createExclusive(4096))
+        return 0;
+
     QApplication app(argc, argv);
-    return 0;
+    CZpHelperWindow window;
+    if (CShellExecute::requestedShowState() != CShellExecute::Hidden)
+        window.show();
+    return app.exec();
 }

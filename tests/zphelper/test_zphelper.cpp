@@ -1,0 +1,137 @@
+#include "cprocesstable.h"
+#include "cwindowmessage.h"
+
+#include "lvtestfixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const char kHelperMessage[] = "kestrune_kill_msg";
+}
+
+// Runs the real helper from a private folder that also holds a stand-in editor
+// recording how it was started.
+class TestZpHelper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void shownInTimeEndsHelper();
+    void showWithoutInitEndsHelper();
+    void hangingStartIsEndedAndEditorStarted();
+    void secondHelperExitsAtOnce();
+
+private:
+    bool startHelper(QProcess &helper);
+    QString editorRecord() const { return m_env->path("editor-started.txt"); }
+
+    QScopedPointer<LvTestEnvironment> m_env;
+    QScopedPointer<QProcess> m_helper;
+};
+
+void TestZpHelper::init()
+{
+    m_env.reset(new LvTestEnvironment);
+    const QString dir = m_env->path("program");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::copy(LvTest::programDir() + "/zphelper", dir + "/zphelper"));
+    const QByteArray editor = "#!/bin/sh\necho \"$*|$LUMIVUE_SHOW_STATE\" >> '" + editorRecord().toUtf8() + "'\n";
+    QVERIFY(LvTest::writeFile(dir + "/zephrola", editor));
+    QFile::setPermissions(dir + "/zephrola", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir + "/zphelper", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_helper.reset(new QProcess);
+    QVERIFY(startHelper(*m_helper));
+}
+
+void TestZpHelper::cleanup()
+{
+    if (m_helper && m_helper->state() != QProcess::NotRunning) {
+        m_helper->kill();
+        m_helper->waitForFinished();
+    }
+    m_helper.reset();
+    m_env.reset();
+}
+
+bool TestZpHelper::startHelper(QProcess &helper)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUMIVUE_SHOW_STATE", "hidden");
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(m_env->path("program/zphelper"), QStringList());
+    if (!helper.waitForStarted())
+        return false;
+    // Ready once it hears messages; a zero wParam means nothing to it.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        if (CWindowMessage::post(kHelperMessage, 0, 0) > 0)
+            return true;
+        if (helper.waitForFinished(50))
+            return false;
+    }
+    return false;
+}
+
+void TestZpHelper::shownInTimeEndsHelper()
+{
+    QProcess watched;
+    watched.start("sleep", {"30"});
+    QVERIFY(watched.waitForStarted());
+
+    CWindowMessage::post(kHelperMessage, 1000, watched.processId());
+    CWindowMessage::post(kHelperMessage, 2000, 0);
+    QVERIFY(m_helper->waitForFinished(5000));
+    QCOMPARE(m_helper->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_helper->exitCode(), 0);
+    QVERIFY(CProcessTable::isStillActive(watched.processId()));
+    QVERIFY(!QFileInfo::exists(editorRecord()));
+    watched.kill();
+    watched.waitForFinished();
+}
+
+void TestZpHelper::showWithoutInitEndsHelper()
+{
+    CWindowMessage::post(kHelperMessage, 2000, 0);
+    QVERIFY(m_helper->waitForFinished(5000));
+    QCOMPARE(m_helper->exitCode(), 0);
+}
+
+void TestZpHelper::hangingStartIsEndedAndEditorStarted()
+{
+    QProcess watched;
+    watched.start("sleep", {"60"});
+    QVERIFY(watched.waitForStarted());
+
+    QElapsedTimer sinceInit;
+    sinceInit.start();
+    CWindowMessage::post(kHelperMessage, 1000, watched.processId());
+    QVERIFY(watched.waitForFinished(15000));
+    QVERIFY(sinceInit.elapsed() >= 7500);
+    QCOMPARE(watched.exitStatus(), QProcess::CrashExit);
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 5000);
+    QCOMPARE(LvTest::readFile(editorRecord()).trimmed(), QByteArray("disable_splash|maximized"));
+
+    // The helper stays until told the start finished.
+    QCOMPARE(m_helper->state(), QProcess::Running);
+    CWindowMessage::post(kHelperMessage, 2000, 0);
+    QVERIFY(m_helper->waitForFinished(5000));
+}
+
+void TestZpHelper::secondHelperExitsAtOnce()
+{
+    QProcess second;
+    second.start(m_env->path("program/zphelper"), QStringList());
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(m_helper->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestZpHelper)
+#include "test_zphelper.moc"

@@ -1,0 +1,64 @@
+#include "czphelperwindow.h"
+
+#include "cprocesstable.h"
+#include "cshellexecute.h"
+#include "cwindowmessage.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+const char *const CZpHelperWindow::kHelperMessage = "kestrune_kill_msg";
+
+CZpHelperWindow::CZpHelperWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , m_message(new CWindowMessage(kHelperMessage, this))
+    , m_timer(new QTimer(this))
+{
+    setupUi();
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kWatchdogMs);
+    connect(m_timer, &QTimer::timeout, this, &CZpHelperWindow::motionTimerTimeout);
+    connect(m_message, &CWindowMessage::received, this, &CZpHelperWindow::onHelperMessage);
+}
+
+void CZpHelperWindow::setupUi()
+{
+    setObjectName("MainWindow");
+    setWindowTitle("MainWindow");
+    resize(800, 600);
+    auto *central = new QWidget(this);
+    central->setObjectName("centralwidget");
+    setCentralWidget(central);
+    menuBar()->setObjectName("menubar");
+    statusBar()->setObjectName("statusbar");
+}
+
+void CZpHelperWindow::onHelperMessage(quint64 wParam, qint64 lParam)
+{
+    if (wParam == kInitProcessId) {
+        m_processId = lParam;
+        m_timer->start();
+        qDebug() << "nativeEvent INIT_PROCESS_ID:" << m_processId;
+    } else if (wParam == kShowFinished) {
+        m_timer->stop();
+        qDebug() << "nativeEvent SHOW_FINISHED:";
+        close();
+        // The window is usually never shown, so closing it does not end the loop.
+        QApplication::quit();
+    }
+}
+
+void CZpHelperWindow::motionTimerTimeout()
+{
+    if (m_processId != 0) {
+        CProcessTable::terminate(m_processId);
+        qDebug() << "TerminateProcess process_id:" << m_processId;
+    }
+    m_timer->stop();
+    const QString editor = QApplication::applicationDirPath() + "/" + CShellExecute::executableName("zephrola");
+    CShellExecute::execute(editor, "open", {"disable_splash"}, {}, CShellExecute::Maximized);
+    qDebug() << "ShellExecute path:" << editor;
+}

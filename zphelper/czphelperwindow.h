@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QTimer;
+class CWindowMessage;
+
+// The start-up watchdog. lumivue reports when its main window object exists
+// (1000, its process id) and when the window is shown (2000). If the second
+// report does not come within 8 seconds, the hanging lumivue is ended and the
+// editor is started in its place.
+class CZpHelperWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static const char *const kHelperMessage;
+    static constexpr quint64 kInitProcessId = 1000;
+    static constexpr quint64 kShowFinished = 2000;
+    static constexpr int kWatchdogMs = 8000;
+
+    explicit CZpHelperWindow(QWidget *parent = nullptr);
+
+public slots:
+    void motionTimerTimeout();
+
+private slots:
+    void onHelperMessage(quint64 wParam, qint64 lParam);
+
+private:
+    void setupUi();
+
+    CWindowMessage *m_message = nullptr;
+    QTimer *m_timer = nullptr;
+    qint64 m_processId = 0;
+};
