@@ -1,0 +1,350 @@
+#include "qimagemill_p.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Square tiles keep both the rows read and the rows written in the L1 cache.
+const int Tile = 64;
+
+inline bool monoBit(const uchar *row, int x, bool lsb)
+{
+    return lsb ? (row[x >> 3] >> (x & 7)) & 1 : (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+inline void setMonoBit(uchar *row, int x, bool lsb)
+{
+    row[x >> 3] |= lsb ? uchar(1 << (x & 7)) : uchar(0x80 >> (x & 7));
+}
+
+bool createLike(QImageMill &dst, const QImageMill &src, int width, int height)
+{
+    if (!QImageMill::create(dst, width, height, src.format()))
+        return false;
+    if (!src.colorTable().isEmpty())
+        dst.setColorTable(src.colorTable());
+    return true;
+}
+
+template<int Bytes>
+struct Pixel
+{
+    uchar b[Bytes];
+};
+
+// direction +1: (i, j) -> (j, srcW - 1 - i); -1: (i, srcH - 1 - j) -> (j, i).
+template<int Bytes>
+void turnTiles(QImageMill &dst, const QImageMill &src, int direction)
+{
+    typedef Pixel<Bytes> P;
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const P *in[Tile];
+    P *out[Tile];
+    for (int i0 = 0; i0 < srcW; i0 += Tile) {
+        const int i1 = qMin(srcW, i0 + Tile);
+        for (int i = i0; i < i1; ++i)
+            out[i - i0] = reinterpret_cast<P *>(dst.scanLineEx(direction > 0 ? srcW - 1 - i : i));
+        for (int j0 = 0; j0 < srcH; j0 += Tile) {
+            const int j1 = qMin(srcH, j0 + Tile);
+            for (int j = j0; j < j1; ++j)
+                in[j - j0] = reinterpret_cast<const P *>(src.scanLineEx(j));
+            const int rows = j1 - j0;
+            for (int i = i0; i < i1; ++i) {
+                P *o = out[i - i0];
+                if (direction > 0) {
+                    o += j0;
+                    for (int k = 0; k < rows; ++k)
+                        o[k] = in[k][i];
+                } else {
+                    o += srcH - 1 - j0;
+                    for (int k = 0; k < rows; ++k)
+                        o[-k] = in[k][i];
+                }
+            }
+        }
+        for (int i = i0; i < i1; ++i)
+            src.set_progress((i + 1) * 100 / srcW);
+    }
+}
+
+void turnBits(QImageMill &dst, const QImageMill &src, int direction)
+{
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const bool lsb = src.format() == QImage::Format_MonoLSB;
+    dst.fill(0);
+    for (int i = 0; i < srcW; ++i) {
+        uchar *out = dst.scanLineEx(direction > 0 ? srcW - 1 - i : i);
+        for (int j = 0; j < srcH; ++j) {
+            if (monoBit(src.scanLineEx(j), i, lsb))
+                setMonoBit(out, direction > 0 ? j : srcH - 1 - j, lsb);
+        }
+        src.set_progress((i + 1) * 100 / srcW);
+    }
+}
+
+template<int Bytes>
+void mirrorElements(QImageMill &dst, const QImageMill &src, int elements, bool horizontal, bool vertical)
+{
+    typedef Pixel<Bytes> P;
+    const int height = src.height();
+    for (int y = 0; y < height; ++y) {
+        const P *in = reinterpret_cast<const P *>(src.scanLineEx(y));
+        P *out = reinterpret_cast<P *>(dst.scanLineEx(vertical ? height - 1 - y : y));
+        if (horizontal) {
+            for (int x = 0; x < elements; ++x)
+                out[x] = in[elements - 1 - x];
+        } else {
+            memcpy(out, in, size_t(elements) * Bytes);
+        }
+    }
+}
+
+const uchar *bitReversal()
+{
+    static uchar table[256];
+    static bool ready = [] {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((i >> b) & 1) << (7 - b);
+            table[i] = uchar(r);
+        }
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return table;
+}
+
+// After byte reversal and bit reversal a 1-bit row of width % 8 = k ends
+// with 8 - k padding pixels at its start; move the row back to its first bit.
+void reverseMonoRows(QImageMill &image)
+{
+    const uchar *reverse = bitReversal();
+    const bool lsb = image.format() == QImage::Format_MonoLSB;
+    const int bytes = (image.width() + 7) / 8;
+    const int k = image.width() % 8;
+    const int shift = k ? 8 - k : 0;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLineEx(y);
+        for (int b = 0; b < bytes; ++b)
+            row[b] = reverse[row[b]];
+        if (!shift)
+            continue;
+        for (int b = 0; b < bytes; ++b) {
+            const uint next = b + 1 < bytes ? row[b + 1] : 0u;
+            row[b] = lsb ? uchar((row[b] >> shift) | (next << (8 - shift)))
+                         : uchar((row[b] << shift) | (next >> (8 - shift)));
+        }
+    }
+}
+
+template<int Bytes>
+void rotateNearest(QImageMill &dst, const QImageMill &src, int C, int S, int cx, int cy, int gx, int gy)
+{
+    typedef Pixel<Bytes> P;
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const int width = dst.width();
+    const int height = dst.height();
+    for (int Y = 0; Y < height; ++Y) {
+        const int v = Y - gy;
+        P *out = reinterpret_cast<P *>(dst.scanLineEx(Y));
+        for (int X = 0; X < width; ++X) {
+            const int u = X - gx;
+            const int sx = cx + ((u * C - v * S) >> 10);
+            const int sy = cy + ((v * C + u * S) >> 10);
+            if (sx >= 0 && sx < srcW && sy >= 0 && sy < srcH)
+                out[X] = reinterpret_cast<const P *>(src.scanLineEx(sy))[sx];
+        }
+        src.set_progress((Y + 1) * 100 / height);
+    }
+}
+
+void rotateBits(QImageMill &dst, const QImageMill &src, uint fill, int C, int S, int cx, int cy, int gx, int gy)
+{
+    const bool lsb = src.format() == QImage::Format_MonoLSB;
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const int width = dst.width();
+    const int height = dst.height();
+    for (int Y = 0; Y < height; ++Y) {
+        const int v = Y - gy;
+        uchar *out = dst.scanLineEx(Y);
+        for (int X = 0; X < width; ++X) {
+            const int u = X - gx;
+            const int sx = cx + ((u * C - v * S) >> 10);
+            const int sy = cy + ((v * C + u * S) >> 10);
+            const bool inside = sx >= 0 && sx < srcW && sy >= 0 && sy < srcH;
+            if (inside ? monoBit(src.scanLineEx(sy), sx, lsb) : fill != 0)
+                setMonoBit(out, X, lsb);
+        }
+        src.set_progress((Y + 1) * 100 / height);
+    }
+}
+
+template<int Bytes>
+void rotateBilinear(QImageMill &dst, const QImageMill &src, int C, int S, int cx, int cy, int gx, int gy)
+{
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const int width = dst.width();
+    const int height = dst.height();
+    for (int Y = 0; Y < height; ++Y) {
+        const int v = Y - gy;
+        uchar *out = dst.scanLineEx(Y);
+        for (int X = 0; X < width; ++X) {
+            const int u = X - gx;
+            const int FX = cx * 1024 + u * C - v * S;
+            const int FY = cy * 1024 + v * C + u * S;
+            if (FX < -1023 || FX >= srcW * 1024 || FY < -1023 || FY >= srcH * 1024)
+                continue;
+            const int bx = FX < 0 ? -1 : FX >> 10;
+            const int by = FY < 0 ? -1 : FY >> 10;
+            const int fx = FX - bx * 1024;
+            const int fy = FY - by * 1024;
+            const int col = qMax(bx, 0);
+            const bool right = !(bx < 0 || bx >= srcW - 1);
+            const bool below = !(by < 0 || by >= srcH - 1);
+            const uchar *row0 = src.scanLineEx(qMax(by, 0));
+            const uchar *p00 = row0 + col * Bytes;
+            const uchar *p10 = right ? p00 + Bytes : p00;
+            const uchar *p01 = below ? src.scanLineEx(by + 1) + col * Bytes : p00;
+            const uchar *p11 = right ? p01 + Bytes : p01;
+            uchar *o = out + X * Bytes;
+            for (int k = 0; k < Bytes; ++k) {
+                o[k] = uchar(((1024 - fy) * (fx * p10[k] + (1024 - fx) * p00[k])
+                              + fy * ((1024 - fx) * p01[k] + fx * p11[k])) >> 20);
+            }
+        }
+        src.set_progress((Y + 1) * 100 / height);
+    }
+}
+
+} // namespace
+
+bool rotate_quarter(QImageMill &dst, const QImageMill &srcIn, int direction)
+{
+    if (direction != 1 && direction != -1)
+        return false;
+    const QImageMill src = srcIn;
+    if (src.isNull() || !createLike(dst, src, src.height(), src.width()))
+        return false;
+    switch (src.depth()) {
+    case 1: turnBits(dst, src, direction); break;
+    case 8: turnTiles<1>(dst, src, direction); break;
+    case 16: turnTiles<2>(dst, src, direction); break;
+    case 24: turnTiles<3>(dst, src, direction); break;
+    case 32: turnTiles<4>(dst, src, direction); break;
+    case 64: turnTiles<8>(dst, src, direction); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool rotate_any(QImageMill &dst, const QImageMill &srcIn, double angle, uint fill)
+{
+    const QImageMill src = srcIn;
+    if ((int(angle + 0.5) + 360) % 360 == 0) {
+        dst = src;
+        return true;
+    }
+    if (src.isNull())
+        return false;
+    const double theta = angle * 3.1415926535 / 180;
+    const int C = int(std::cos(theta) * 1024);
+    const int S = int(std::sin(theta) * 1024);
+    const qint64 srcW = src.width();
+    const qint64 srcH = src.height();
+    const qint64 width = (std::abs(S) * srcH + std::abs(C) * srcW) >> 10;
+    const qint64 height = (std::abs(C) * srcH + std::abs(S) * srcW) >> 10;
+    // Fixed-point source coordinates must stay within int.
+    if (width > INT_MAX / 4096 || height > INT_MAX / 4096 || srcW > INT_MAX / 4096 || srcH > INT_MAX / 4096)
+        return false;
+    if (!createLike(dst, src, int(width), int(height)))
+        return false;
+    dst.fill(src.depth() == 1 ? 0u : fill);
+    const int cx = int(srcW >> 1);
+    const int cy = int(srcH >> 1);
+    const int gx = int(width >> 1) - 1;
+    const int gy = int(height >> 1) - 1;
+    switch (src.depth()) {
+    case 1: rotateBits(dst, src, fill, C, S, cx, cy, gx, gy); break;
+    case 8: rotateNearest<1>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 16: rotateNearest<2>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 24: rotateBilinear<3>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 32: rotateBilinear<4>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 64: rotateNearest<8>(dst, src, C, S, cx, cy, gx, gy); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool rotate_image(QImageMill &dst, const QImageMill &src, double angle, uint fill)
+{
+    int d = int(360 - angle + 0.001);
+    if (d % 360 == 0) {
+        dst = src;
+        return true;
+    }
+    d = d < 0 ? 359 - ((-d - 1) % 360) : d % 360;
+    if (d % 90)
+        return rotate_any(dst, src, 360 - angle, fill);
+    if (d == 90)
+        return rotate_quarter(dst, src, 1);
+    if (d == 270)
+        return rotate_quarter(dst, src, -1);
+    dst = src.mirrored(true, true);
+    return !dst.isNull();
+}
+
+QImageMill QImageMill::rotated(double angle, uint fillValue)
+{
+    QImageMill result;
+    if (!rotate_image(result, *this, angle, fillValue))
+        return QImageMill();
+    return result;
+}
+
+QImageMill QImageMill::mirrored(bool horizontal, bool vertical) const
+{
+    return mirrored_helper(horizontal, vertical);
+}
+
+QImageMill QImageMill::mirrored_helper(bool horizontal, bool vertical) const
+{
+    if (isNull())
+        return QImageMill();
+    if ((width() <= 1 && height() <= 1) || (!horizontal && !vertical))
+        return *this;
+    QImageMill result;
+    if (!createLike(result, *this, width(), height()))
+        return QImageMill();
+    const int h = height();
+    if (vertical && !horizontal) {
+        const size_t bytes = size_t(qMin(bytesPerLine(), result.bytesPerLine()));
+        for (int y = 0; y < h; ++y) {
+            memcpy(result.scanLineEx(y), scanLineEx(h - 1 - y), bytes);
+            set_progress((y + 1) * 100 / h);
+        }
+        return result;
+    }
+    const int w = width();
+    switch (depth()) {
+    case 1:
+        mirrorElements<1>(result, *this, (w + 7) / 8, horizontal, vertical);
+        reverseMonoRows(result);
+        break;
+    case 8: mirrorElements<1>(result, *this, w, horizontal, vertical); break;
+    case 16: mirrorElements<2>(result, *this, w, horizontal, vertical); break;
+    case 24: mirrorElements<3>(result, *this, w, horizontal, vertical); break;
+    case 32: mirrorElements<4>(result, *this, w, horizontal, vertical); break;
+    case 64: mirrorElements<8>(result, *this, w, horizontal, vertical); break;
+    default: return QImageMill();
+    }
+    return result;
+}

@@ -1,0 +1,189 @@
+#include "rowresampler.h"
+
+#include "exactdivider.h"
+
+#include <cstring>
+
+#include <emmintrin.h>
+
+RowResampler::RowResampler(int srcW, int dstW, int bitsPerPixel, int x0, int x1)
+    : m_srcW(srcW)
+    , m_dstW(dstW)
+    , m_bpp(bitsPerPixel / 8)
+    , m_x0(x0)
+    , m_columns(qMax(0, x1 - x0))
+{
+    if (srcW == dstW) {
+        m_mode = Mode::Copy;
+    } else if (srcW < dstW) {
+        m_mode = Mode::Enlarge;
+        planEnlarge();
+    } else {
+        m_mode = Mode::Reduce;
+        planReduce();
+    }
+}
+
+void RowResampler::planEnlarge()
+{
+    m_first.resize(m_columns);
+    m_second.resize(m_columns);
+    m_weight.resize(m_columns);
+    for (int c = 0; c < m_columns; ++c) {
+        const qint64 p = qint64(m_x0 + c) * m_srcW;
+        const int i = int(p / m_dstW);
+        m_first[c] = i;
+        m_second[c] = qMin(i + 1, m_srcW - 1);
+        m_weight[c] = int((p % m_dstW) * 256 / m_dstW);
+    }
+}
+
+void RowResampler::planReduce()
+{
+    // Box averages whose limits follow the single-precision walk exactly.
+    m_first.resize(m_columns);
+    m_second.resize(m_columns);
+    const float r = float(m_srcW) / float(m_dstW);
+    const int x1 = m_x0 + m_columns;
+    int i = int(float(m_x0) * r);
+    int x = m_x0;
+    int n = 0;
+    int start = i;
+    while (i < m_srcW) {
+        ++n;
+        if (float(x) <= float(i) / r) {
+            if (x >= x1)
+                break;
+            m_first[x - m_x0] = start;
+            m_second[x - m_x0] = n;
+            start = i + 1;
+            n = 0;
+            ++x;
+        }
+        ++i;
+    }
+    // Rounding can end the walk before the last columns; they take the rest
+    // of the row, or repeat their left neighbour, instead of staying unwritten.
+    for (; x < x1; ++x) {
+        if (n > 0) {
+            m_first[x - m_x0] = start;
+            m_second[x - m_x0] = n;
+            n = 0;
+        } else if (x > m_x0) {
+            m_first[x - m_x0] = m_first[x - m_x0 - 1];
+            m_second[x - m_x0] = m_second[x - m_x0 - 1];
+        } else {
+            m_first[0] = m_srcW - 1;
+            m_second[0] = 1;
+        }
+    }
+
+    int widest = 0;
+    for (int n : qAsConst(m_second))
+        widest = qMax(widest, n);
+    m_simd = m_bpp == 4 && widest <= ExactDivider::MaxCount16;
+    if (!m_simd)
+        return;
+    const int pairs = (m_columns + 1) / 2;
+    m_divisors.resize(pairs * 8);
+    m_reciprocals.resize(pairs * 8);
+    for (int c = 0; c < pairs * 2; ++c) {
+        const int n = c < m_columns ? m_second[c] : 1;
+        for (int k = 0; k < 4; ++k) {
+            m_divisors[c * 4 + k] = quint16(n);
+            m_reciprocals[c * 4 + k] = ExactDivider::reciprocal16(n);
+        }
+    }
+}
+
+void RowResampler::run(uchar *out, const uchar *in) const
+{
+    switch (m_mode) {
+    case Mode::Copy:
+        memcpy(out, in + qint64(m_x0) * m_bpp, size_t(m_columns) * size_t(m_bpp));
+        break;
+    case Mode::Enlarge:
+        enlarge(out, in);
+        break;
+    case Mode::Reduce:
+        if (m_simd)
+            reduce4(out, in);
+        else
+            reduce(out, in);
+        break;
+    }
+}
+
+void RowResampler::enlarge(uchar *out, const uchar *in) const
+{
+    const int bpp = m_bpp;
+    for (int c = 0; c < m_columns; ++c) {
+        const uchar *a = in + qint64(m_first[c]) * bpp;
+        const uchar *b = in + qint64(m_second[c]) * bpp;
+        const int f = m_weight[c];
+        uchar *o = out + qint64(c) * bpp;
+        for (int k = 0; k < bpp; ++k)
+            o[k] = uchar((a[k] * (256 - f) + b[k] * f) >> 8);
+    }
+}
+
+void RowResampler::reduce(uchar *out, const uchar *in) const
+{
+    const int bpp = m_bpp;
+    for (int c = 0; c < m_columns; ++c) {
+        const uchar *p = in + qint64(m_first[c]) * bpp;
+        const int n = m_second[c];
+        uchar *o = out + qint64(c) * bpp;
+        for (int k = 0; k < bpp; ++k) {
+            uint sum = 0;
+            for (int j = 0; j < n; ++j)
+                sum += p[j * bpp + k];
+            o[k] = uchar(sum / uint(n));
+        }
+    }
+}
+
+namespace {
+
+inline __m128i sumPixels(const quint32 *p, int n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + j));
+        acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(two, zero));
+    }
+    // Fold the two halves: lanes 0..3 and 4..7 hold alternate pixels.
+    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+    if (j < n)
+        acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[j])), zero));
+    return acc;
+}
+
+} // namespace
+
+void RowResampler::reduce4(uchar *out, const uchar *in) const
+{
+    const quint32 *src = reinterpret_cast<const quint32 *>(in);
+    const int pairs = m_columns / 2;
+    for (int c = 0; c < pairs; ++c) {
+        const int a = 2 * c;
+        const __m128i left = sumPixels(src + m_first[a], m_second[a]);
+        const __m128i right = sumPixels(src + m_first[a + 1], m_second[a + 1]);
+        const __m128i sums = _mm_unpacklo_epi64(left, right);
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_divisors.constData() + a * 4));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_reciprocals.constData() + a * 4));
+        const __m128i q = ExactDivider::divide16(sums, n, m);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + a * 4), _mm_packus_epi16(q, q));
+    }
+    if (m_columns & 1) {
+        const int a = m_columns - 1;
+        const __m128i sums = sumPixels(src + m_first[a], m_second[a]);
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_divisors.constData() + a * 4));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_reciprocals.constData() + a * 4));
+        const __m128i q = ExactDivider::divide16(sums, n, m);
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
+        memcpy(out + a * 4, &packed, 4);
+    }
+}
