@@ -1,0 +1,104 @@
+#include "kslog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+const qint64 kMaxSizeAtOpen = 100000;
+
+struct LogState
+{
+    QMutex mutex;
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<QTextStream> stream;
+    QString pid;
+    QElapsedTimer clock;
+    qint64 lastMark = 0;
+};
+
+LogState &state()
+{
+    static LogState s;
+    return s;
+}
+
+} // namespace
+
+namespace KSLog {
+
+bool open(const QString &path)
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.file)
+        return true;
+
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > kMaxSizeAtOpen)
+        QFile::remove(path);
+
+    auto file = std::make_unique<QFile>(path);
+    const bool created = !file->exists();
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    // Lines can carry account replies; keep them from other users.
+    if (created)
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    s.file = std::move(file);
+    s.stream = std::make_unique<QTextStream>(s.file.get());
+    s.pid = QString::number(QCoreApplication::applicationPid());
+    s.clock.start();
+    s.lastMark = 0;
+    return true;
+}
+
+void write(const QString &message)
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (!s.file)
+        return;
+
+    const qint64 reading = s.clock.elapsed();
+    const qint64 delta = reading - s.lastMark;
+    s.lastMark = reading;
+
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd hh:mm:ss>>"))
+        + formatDelta(delta) + QStringLiteral(",pid=") + s.pid + QStringLiteral(">>") + message;
+    *s.stream << line << '\n';
+    s.stream->flush();
+    qDebug().noquote() << line;
+}
+
+void close()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.stream.reset();
+    s.file.reset();
+}
+
+bool isOpen()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.file != nullptr;
+}
+
+QString formatDelta(qint64 milliseconds)
+{
+    return QString::asprintf("%.3g", double(milliseconds));
+}
+
+} // namespace KSLog
