@@ -75,6 +75,8 @@ public:
     QString getFontsPath() const { return m_fontsPath; }
     QString getProgramSettingFile() const { return m_programSettingFile; }
     QString getUserSettingFile() const;
+    // Kept by the transfer session; like every file here, for its owner only.
+    QString getTransferSettingFile() const { return m_appDataPath + QStringLiteral("transfer.ini"); }
 
     // Language
     Q_INVOKABLE int getLanguageIndex() const { return m_languageIndex; }

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const qint64 kMaxSizeAtOpen = 100000;
@@ -32,6 +36,23 @@ LogState &state()
     return s;
 }
 
+// The log folder may be shared with other users: never follow a link placed
+// there and never append to somebody else's file. A new file is for its owner
+// only, since lines can carry account replies.
+int openOwnFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 namespace KSLog {
@@ -47,13 +68,14 @@ bool open(const QString &path)
     if (info.exists() && info.size() > kMaxSizeAtOpen)
         QFile::remove(path);
 
-    auto file = std::make_unique<QFile>(path);
-    const bool created = !file->exists();
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    const int fd = openOwnFile(path);
+    if (fd < 0)
         return false;
-    // Lines can carry account replies; keep them from other users.
-    if (created)
-        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
 
     s.file = std::move(file);
     s.stream = std::make_unique<QTextStream>(s.file.get());

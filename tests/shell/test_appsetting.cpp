@@ -128,6 +128,7 @@ void TestAppSetting::defaultsWithoutAnyFile()
     QCOMPARE(s->getDocDataPath(), appData + "ksdoc/");
     QCOMPARE(s->getDownloadPath(), appData + "download/");
     QCOMPARE(s->getConfigPath(), appData);
+    QCOMPARE(s->getTransferSettingFile(), appData + "transfer.ini");
     QVERIFY(QFileInfo(s->getDocDataPath()).isDir());
     QVERIFY(QFileInfo(s->getQmlImageCachePath(false)).isDir());
     QVERIFY(QFileInfo(s->getTempCachePath(false)).isDir());

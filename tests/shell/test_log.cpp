@@ -44,6 +44,7 @@ private slots:
     void missingFolderLeavesLoggingOff();
     void concurrentWritesKeepWholeLines();
     void newFileIsOwnerOnly();
+    void linkInSharedFolderIsNotFollowed();
 
 private:
     LvTestEnvironment m_env;
@@ -209,6 +210,18 @@ void TestLog::newFileIsOwnerOnly()
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther
         | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+}
+
+void TestLog::linkInSharedFolderIsNotFollowed()
+{
+    const QString target = m_env.path("victim.txt");
+    QVERIFY(LvTest::writeFile(target, "precious\n"));
+    const QString link = m_env.path("linked-log.txt");
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(!KSLog::open(link));
+    KSLog::write(QStringLiteral("must not land in the target"));
+    QCOMPARE(LvTest::readFile(target), QByteArray("precious\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLog)
