@@ -111,10 +111,10 @@ public:
     QImageMill scaled(int w, int h, Qt::AspectRatioMode aspect = Qt::IgnoreAspectRatio,
                       Qt::TransformationMode mode = Qt::FastTransformation) const;
     // Scales to size and keeps rect of the scaled picture; null on failure.
-    QImageMill scaleCrop(QSize &size, QRect &rect, Qt::TransformationMode mode);
+    QImageMill scaleCrop(QSize &size, QRect &rect, Qt::TransformationMode mode) const;
 
     // Clockwise by angle degrees; uncovered areas get fillValue.
-    QImageMill rotated(double angle, uint fillValue);
+    QImageMill rotated(double angle, uint fillValue) const;
     QImageMill mirrored(bool horizontal = false, bool vertical = true) const;
 
     // Pastes tile so that its top-left pixel lands on rect's top-left; rect

@@ -286,7 +286,8 @@ bool rotate_any(QImageMill &dst, const QImageMill &srcIn, double angle, uint fil
 
 bool rotate_image(QImageMill &dst, const QImageMill &src, double angle, uint fill)
 {
-    int d = int(360 - angle + 0.001);
+    // Rounded down, so that angles beyond a full turn still land on quarter turns.
+    int d = int(std::floor(360 - angle + 0.001));
     if (d % 360 == 0) {
         dst = src;
         return true;
@@ -302,7 +303,7 @@ bool rotate_image(QImageMill &dst, const QImageMill &src, double angle, uint fil
     return !dst.isNull();
 }
 
-QImageMill QImageMill::rotated(double angle, uint fillValue)
+QImageMill QImageMill::rotated(double angle, uint fillValue) const
 {
     QImageMill result;
     if (!rotate_image(result, *this, angle, fillValue))

@@ -238,9 +238,10 @@ void reduceRows(const SmoothJob &job)
 
 } // namespace
 
-bool smooth_scale_image(QImageMill &dst, const QImageMill &srcIn, QSize &size, QRect &rect, bool copy)
+bool smooth_scale_image(QImageMill &dst, const QImageMill &srcIn, QSize &size, QRect &requested, bool copy)
 {
     const QImageMill src = srcIn;  // keeps the pixels when dst and src are one image
+    QRect rect = requested;
     const Preparation prep = prepareScale(dst, src, size, rect, copy);
     if (prep != Preparation::Scale)
         return prep == Preparation::Finished;
@@ -277,9 +278,10 @@ void resample_row(uchar *out, int dstW, const uchar *in, int srcW, int bitsPerPi
     RowResampler(srcW, dstW, bitsPerPixel, x0, x1).run(out, in);
 }
 
-bool fast_scale_image(QImageMill &dst, const QImageMill &srcIn, QSize &size, QRect &rect, bool copy)
+bool fast_scale_image(QImageMill &dst, const QImageMill &srcIn, QSize &size, QRect &requested, bool copy)
 {
     const QImageMill src = srcIn;
+    QRect rect = requested;
     const Preparation prep = prepareScale(dst, src, size, rect, copy);
     if (prep != Preparation::Scale)
         return prep == Preparation::Finished;
@@ -370,7 +372,7 @@ QImageMill QImageMill::scaled(int w, int h, Qt::AspectRatioMode aspect, Qt::Tran
     return scaledEx(QSize(w, h), aspect, mode);
 }
 
-QImageMill QImageMill::scaleCrop(QSize &size, QRect &rect, Qt::TransformationMode mode)
+QImageMill QImageMill::scaleCrop(QSize &size, QRect &rect, Qt::TransformationMode mode) const
 {
     QImageMill result;
     if (!image_scale_crop(result, *this, size, rect, mode, false))

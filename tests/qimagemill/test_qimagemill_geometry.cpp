@@ -1,0 +1,365 @@
+#include "millhelpers.h"
+
+#include "lvtestfixture.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+const QList<QImage::Format> &allFormats()
+{
+    static const QList<QImage::Format> formats{
+        QImage::Format_Mono,        QImage::Format_MonoLSB, QImage::Format_Indexed8,
+        QImage::Format_Grayscale8,  QImage::Format_Grayscale16, QImage::Format_RGB16,
+        QImage::Format_RGB888,      QImage::Format_RGB32,   QImage::Format_ARGB32,
+        QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA64};
+    return formats;
+}
+
+void addFormatRows()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("big");
+    for (QImage::Format format : allFormats()) {
+        const QByteArray name = QByteArray::number(int(format));
+        QTest::newRow(("format " + name).constData()) << format << false;
+        QTest::newRow(("big format " + name).constData()) << format << true;
+    }
+}
+
+QImageMill source(QImage::Format format, bool big, int width = 37, int height = 23)
+{
+    const QImage picture = MillTest::picture(width, height, format);
+    return big ? MillTest::toBig(picture) : QImageMill(picture);
+}
+
+struct ProgressStop
+{
+    int calls = 0;
+    static bool afterThree(void *data, int, void *)
+    {
+        return ++static_cast<ProgressStop *>(data)->calls <= 3;
+    }
+};
+
+} // namespace
+
+class TestQImageMillGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quarterTurnCorners();
+    void quarterTurnsMatchToolkit_data();
+    void quarterTurnsMatchToolkit();
+    void turnsAndMirrorsGiveBackTheOriginal_data();
+    void turnsAndMirrorsGiveBackTheOriginal();
+    void mirrorsMatchToolkit_data();
+    void mirrorsMatchToolkit();
+    void sharingCases();
+    void anyAngle();
+    void anyAngleBigMatchesOrdinary_data();
+    void anyAngleBigMatchesOrdinary();
+    void monoMirrorTenPixels_data();
+    void monoMirrorTenPixels();
+    void drawStripPlan();
+    void drawBigMatchesOrdinary_data();
+    void drawBigMatchesOrdinary();
+    void mergeClipping_data();
+    void mergeClipping();
+    void mergeRefusals();
+    void mergeStopsOnCancel();
+};
+
+void TestQImageMillGeometry::quarterTurnCorners()
+{
+    QImageMill image(QImage(3, 2, QImage::Format_RGB32));
+    const QRgb pixels[2][3] = {{0xFF000001, 0xFF000002, 0xFF000003}, {0xFF000004, 0xFF000005, 0xFF000006}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixel(x, y, pixels[y][x]);
+    const QImageMill right = image.rotated(90, 0);
+    QCOMPARE(right.size(), QSize(2, 3));
+    QCOMPARE(right.pixel(1, 0), pixels[0][0]);
+    QCOMPARE(right.pixel(0, 2), pixels[1][2]);
+    const QImageMill left = image.rotated(270, 0);
+    QCOMPARE(left.size(), QSize(2, 3));
+    QCOMPARE(left.pixel(0, 0), pixels[0][2]);
+    QCOMPARE(left.pixel(1, 2), pixels[1][0]);
+    QVERIFY(MillTest::samePixels(image.rotated(-90, 0), left));
+    QVERIFY(MillTest::samePixels(image.rotated(450, 0), right));
+}
+
+void TestQImageMillGeometry::quarterTurnsMatchToolkit_data()
+{
+    addFormatRows();
+}
+
+void TestQImageMillGeometry::quarterTurnsMatchToolkit()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, big);
+    // Wider than one tile so tile edges are crossed.
+    QImageMill image = source(format, big, 150, 71);
+    const QImage picture = MillTest::plain(image);
+    BigStorage *storage = big ? new BigStorage : nullptr;
+    for (int angle : {90, 270}) {
+        const QImageMill turned = image.rotated(angle, 0);
+        QCOMPARE(turned.size(), QSize(71, 150));
+        QCOMPARE(turned.isBigImage(), big);
+        const QImageMill expected(picture.transformed(QTransform().rotate(angle)));
+        QVERIFY2(MillTest::samePixels(turned, expected), qPrintable(QString::number(angle)));
+    }
+    delete storage;
+}
+
+void TestQImageMillGeometry::turnsAndMirrorsGiveBackTheOriginal_data()
+{
+    addFormatRows();
+}
+
+void TestQImageMillGeometry::turnsAndMirrorsGiveBackTheOriginal()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, big);
+    const QImageMill image = source(format, big);
+    BigStorage *storage = big ? new BigStorage : nullptr;
+    for (double angle : {90.0, 270.0, 180.0}) {
+        QImageMill turned = image;
+        for (int i = 0; i < 4; ++i)
+            turned = turned.rotated(angle, 0);
+        QVERIFY2(MillTest::samePixels(turned, image), qPrintable(QString::number(angle)));
+        QCOMPARE(turned.isBigImage(), big);
+    }
+    for (const auto &flags : {qMakePair(true, false), qMakePair(false, true), qMakePair(true, true)}) {
+        const QImageMill once = image.mirrored(flags.first, flags.second);
+        QVERIFY(!MillTest::samePixels(once, image));
+        QVERIFY(MillTest::samePixels(once.mirrored(flags.first, flags.second), image));
+    }
+    QVERIFY(MillTest::samePixels(image.rotated(180, 0), image.mirrored(true, true)));
+    // Ordinary and big storage give the same pixels.
+    const QImageMill other(MillTest::plain(image));
+    QVERIFY(MillTest::samePixels(image.rotated(90, 0), other.rotated(90, 0)));
+    QVERIFY(MillTest::samePixels(image.mirrored(true, false), other.mirrored(true, false)));
+    delete storage;
+}
+
+void TestQImageMillGeometry::mirrorsMatchToolkit_data()
+{
+    addFormatRows();
+}
+
+void TestQImageMillGeometry::mirrorsMatchToolkit()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, big);
+    const QImageMill image = source(format, big, 29, 17);
+    const QImage picture = MillTest::plain(image);
+    for (const auto &flags : {qMakePair(true, false), qMakePair(false, true), qMakePair(true, true)}) {
+        const QImageMill expected(picture.mirrored(flags.first, flags.second));
+        QVERIFY(MillTest::samePixels(image.mirrored(flags.first, flags.second), expected));
+    }
+}
+
+void TestQImageMillGeometry::sharingCases()
+{
+    QImageMill image(LvTest::makeImage(20, 10));
+    for (double angle : {360.0, 0.0005, 0.3, -0.3, 720.0}) {
+        const QImageMill same = image.rotated(angle, 0);
+        QCOMPARE(same.constBits(), image.constBits());
+    }
+    QCOMPARE(image.mirrored(false, false).constBits(), image.constBits());
+    const QImageMill dot(LvTest::makeImage(1, 1));
+    QCOMPARE(dot.mirrored(true, true).constBits(), dot.constBits());
+    QVERIFY(QImageMill().mirrored(true, false).isNull());
+    QVERIFY(QImageMill().rotated(90, 0).isNull());
+    QVERIFY(QImageMill().rotated(30, 0).isNull());
+}
+
+void TestQImageMillGeometry::anyAngle()
+{
+    QImage solid(100, 100, QImage::Format_ARGB32);
+    solid.fill(qRgba(10, 200, 30, 255));
+    const QImageMill turned = QImageMill(solid).rotated(45, 0);
+    QCOMPARE(turned.size(), QSize(141, 141));
+    for (const QPoint &corner : {QPoint(0, 0), QPoint(140, 0), QPoint(0, 140), QPoint(140, 140)})
+        QCOMPARE(turned.pixel(corner), 0u);
+    // Weights sum to one: the inside keeps the colour exactly.
+    QCOMPARE(turned.pixel(70, 70), qRgba(10, 200, 30, 255));
+    QCOMPARE(turned.pixel(70, 10), qRgba(10, 200, 30, 255));
+
+    QImage gray(40, 30, QImage::Format_Grayscale8);
+    gray.fill(77);
+    const QImageMill grayTurned = QImageMill(gray).rotated(30, 0xFFFFFFFF);
+    QCOMPARE(grayTurned.constScanLine(0)[0], uchar(255));
+    QCOMPARE(grayTurned.constScanLine(grayTurned.height() / 2)[grayTurned.width() / 2], uchar(77));
+
+    QImage mono(40, 30, QImage::Format_Mono);
+    mono.setColorTable({0xFF000000, 0xFFFFFFFF});
+    mono.fill(1);
+    const QImageMill monoTurned = QImageMill(mono).rotated(20, 0);
+    QCOMPARE(monoTurned.pixelIndex(0, 0), 0);
+    QCOMPARE(monoTurned.pixelIndex(monoTurned.width() / 2, monoTurned.height() / 2), 1);
+    // Deep formats turn too instead of staying filled.
+    QImage deep(30, 20, QImage::Format_RGBA64);
+    deep.fill(QColor(1, 2, 3));
+    const QImageMill deepTurned = QImageMill(deep).rotated(10, 0);
+    QCOMPARE(deepTurned.pixel(deepTurned.width() / 2, deepTurned.height() / 2), qRgb(1, 2, 3));
+}
+
+void TestQImageMillGeometry::anyAngleBigMatchesOrdinary_data()
+{
+    addFormatRows();
+}
+
+void TestQImageMillGeometry::anyAngleBigMatchesOrdinary()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, big);
+    const QImage picture = MillTest::picture(45, 31, format);
+    const QImageMill expected = QImageMill(picture).rotated(33, 0);
+    BigStorage storage;
+    const QImageMill image = big ? MillTest::toBig(picture) : QImageMill(picture);
+    const QImageMill turned = image.rotated(33, 0);
+    QVERIFY(turned.isBigImage());
+    QVERIFY(MillTest::samePixels(turned, expected));
+}
+
+void TestQImageMillGeometry::monoMirrorTenPixels_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("msb") << QImage::Format_Mono;
+    QTest::newRow("lsb") << QImage::Format_MonoLSB;
+}
+
+void TestQImageMillGeometry::monoMirrorTenPixels()
+{
+    QFETCH(QImage::Format, format);
+    QImage image(10, 3, format);
+    image.setColorTable({0xFF000000, 0xFFFFFFFF});
+    image.fill(0);
+    const int pattern[3][10] = {{1, 0, 0, 1, 1, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x)
+            image.setPixel(x, y, uint(pattern[y][x]));
+    for (bool big : {false, true}) {
+        const QImageMill mirrored = (big ? MillTest::toBig(image) : QImageMill(image)).mirrored(true, false);
+        const QImage result = MillTest::plain(mirrored);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 10; ++x)
+                QCOMPARE(result.pixelIndex(x, y), pattern[y][9 - x]);
+        // The six padding bits of the second byte stay clear.
+        const uchar padding = format == QImage::Format_Mono ? 0x3F : 0xFC;
+        for (int y = 0; y < 3; ++y)
+            QCOMPARE(mirrored.scanLineEx(y)[1] & padding, 0);
+    }
+}
+
+void TestQImageMillGeometry::drawStripPlan()
+{
+    const DrawStrips strips = draw_strips(40000, 30000);
+    QCOMPARE(strips.rows, 209);
+    QCOMPARE(strips.count, 144);
+    QCOMPARE(30000 - (strips.count - 1) * strips.rows, 113);
+    const DrawStrips wide = draw_strips(9000000, 5);
+    QCOMPARE(wide.rows, 1);
+    QCOMPARE(wide.count, 5);
+}
+
+void TestQImageMillGeometry::drawBigMatchesOrdinary_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRectF>("target");
+    QTest::addColumn<QRectF>("source");
+    QTest::newRow("scale once, same size") << QSize(60, 40) << QRectF(5, 5, 60, 40) << QRectF();
+    QTest::newRow("scale once, part") << QSize(60, 40) << QRectF(0, 0, 30, 20) << QRectF(10, 10, 30, 20);
+    QTest::newRow("strips") << QSize(4200, 2100) << QRectF(0, 0, 4200, 2100) << QRectF();
+    QTest::newRow("strips, part") << QSize(4200, 2100) << QRectF(0, 0, 4100, 2050) << QRectF(100, 50, 4100, 2050);
+}
+
+void TestQImageMillGeometry::drawBigMatchesOrdinary()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRectF, target);
+    QFETCH(QRectF, source);
+    const QImage picture = LvTest::makeImage(size.width(), size.height(), QImage::Format_RGB32);
+    const QImageMill big = MillTest::toBig(picture);
+    QImage expected(size + QSize(10, 10), QImage::Format_RGB32);
+    expected.fill(Qt::blue);
+    QImage drawn = expected.copy();
+    {
+        QPainter painter(&expected);
+        painter_drawImageEx(&painter, target, QImageMill(picture), source);
+    }
+    {
+        BigStorage storage;
+        QPainter painter(&drawn);
+        painter_drawImageEx(&painter, target, big, source);
+    }
+    QCOMPARE(drawn, expected);
+}
+
+void TestQImageMillGeometry::mergeClipping_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("big");
+    QTest::newRow("top-left outside") << QPoint(-5, -5) << false;
+    QTest::newRow("top-left outside, big") << QPoint(-5, -5) << true;
+    QTest::newRow("right edge") << QPoint(25, 0) << false;
+    QTest::newRow("right edge, big") << QPoint(25, 0) << true;
+    QTest::newRow("bottom") << QPoint(3, 27) << true;
+}
+
+void TestQImageMillGeometry::mergeClipping()
+{
+    QFETCH(QPoint, at);
+    QFETCH(bool, big);
+    const QImage background = LvTest::makeImage(30, 30);
+    QImage tile(10, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            tile.setPixel(x, y, qRgba(x * 20, y * 20, 7, 255));
+    QImageMill image = big ? MillTest::toBig(background) : QImageMill(background.copy());
+    image.mergerImage(big ? MillTest::toBig(tile) : QImageMill(tile), QRect(at, QSize(10, 10)));
+    const QImage result = MillTest::plain(image);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const QPoint t = QPoint(x, y) - at;
+            const bool inside = t.x() >= 0 && t.x() < 10 && t.y() >= 0 && t.y() < 10;
+            QCOMPARE(result.pixel(x, y), inside ? tile.pixel(t) : background.pixel(x, y));
+        }
+    }
+}
+
+void TestQImageMillGeometry::mergeRefusals()
+{
+    const QImage background = LvTest::makeImage(30, 30);
+    QImageMill image(background);
+    QTest::ignoreMessage(QtDebugMsg, "QImageMill::mergerImage error,channels != dst_channels");
+    image.mergerImage(QImage(10, 10, QImage::Format_RGB888), QRect(0, 0, 10, 10));
+    QImage tile(10, 10, QImage::Format_ARGB32);
+    tile.fill(0);
+    image.mergerImage(tile, QRect(0, 0, 11, 10));
+    QCOMPARE(image.toImage(), background);
+}
+
+void TestQImageMillGeometry::mergeStopsOnCancel()
+{
+    QImage background(20, 20, QImage::Format_ARGB32);
+    background.fill(0xFF0000FF);
+    QImageMill image(background);
+    QImage plainTile(10, 10, QImage::Format_ARGB32);
+    plainTile.fill(0xFFFF0000);
+    QImageMill tile(plainTile);
+    ProgressStop stop;
+    tile.setCallback(&ProgressStop::afterThree, &stop);
+    image.mergerImage(tile, QRect(0, 0, 10, 10));
+    for (int y = 0; y < 10; ++y)
+        QCOMPARE(image.pixel(5, y), y < 3 ? 0xFFFF0000u : 0xFF0000FFu);
+}
+
+QTEST_MAIN(TestQImageMillGeometry)
+#include "test_qimagemill_geometry.moc"
