@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -11,6 +12,21 @@ namespace {
 QString programLanguageDir()
 {
     return LvTest::programDir() + "/language/";
+}
+
+// The identifiers of the English source file, which carries every text of the program.
+QStringList sourceIds()
+{
+    QFile file(QStringLiteral(LV_LANGUAGE_SOURCE_DIR "translator_enu.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList ids;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("source"))
+            ids << xml.readElementText();
+    }
+    return ids;
 }
 
 // Restores the default locale a test changed.
@@ -41,6 +57,8 @@ private slots:
     void missingFileKeepsPreviousTranslation();
     void probingDoesNotLeakAnotherLanguage();
     void switchingLanguageRetranslates();
+    void everyTextIsTranslated_data();
+    void everyTextIsTranslated();
 
 private:
     QString languageDirWith(const QString &name, const QStringList &codes);
@@ -178,6 +196,38 @@ void TestTranslator::switchingLanguageRetranslates()
     translator.SetLanguage(0);
     QCOMPARE(translator.getString("IDS_EDIT_DELETE", "Delete"), QStringLiteral("Delete"));
     QCOMPARE(translator.getString("IDS_LUMIVUE_NAME", "Lumi Vue"), QStringLiteral("Lumi Vue"));
+}
+
+void TestTranslator::everyTextIsTranslated_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 0;
+    QTest::newRow("Simplified Chinese") << 1;
+    QTest::newRow("Traditional Chinese") << 2;
+}
+
+void TestTranslator::everyTextIsTranslated()
+{
+    QFETCH(int, language);
+    QStringList ids = sourceIds();
+    QVERIFY(ids.size() > 70);
+    QCOMPARE(ids.removeDuplicates(), 0);
+    // Texts whose English default is empty.
+    const QStringList emptyInEnglish = {"IDS_LOGIN_ACCOUNT_CHECK_TIP4", "IDS_MSGBOX_WARN_TITLE"};
+
+    CKSTranslator translator;
+    translator.InitialTranslator(QCoreApplication::instance(), programLanguageDir(), language);
+    QCOMPARE(translator.GetLanguage(), language);
+    for (const QString &id : ids) {
+        QVERIFY2(id.startsWith(QLatin1String("IDS_")), qPrintable(id));
+        const QString text = translator.getString(id, QString());
+        const bool mayBeEmpty =
+            id == QLatin1String("IDS_LOGIN_ACCOUNT_CHECK_TIP4") || (language == 0 && emptyInEnglish.contains(id));
+        QVERIFY2(mayBeEmpty || !text.isEmpty(), qPrintable(id));
+        if (language != 0 && !text.isEmpty())
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{3400}-\\x{9FFF}]"))),
+                     qPrintable(id + " " + text));
+    }
 }
 
 QTEST_MAIN(TestTranslator)
