@@ -52,6 +52,7 @@ private slots:
     void customDataPathRemovesOldDocumentFolder();
     void invalidCustomDataPathFallsBack();
     void storedDocumentPathIsNotTrusted();
+    void removeFolderKeepsLinkedContent();
     void ownerOnlyPermissions();
     void skinPathsAndTheme();
     void supportFileFormat_data();
@@ -450,6 +451,20 @@ void TestAppSetting::storedDocumentPathIsNotTrusted()
     QVERIFY(QDir().mkpath(custom));
     s->setCustomDataPath(custom);
     QVERIFY(QFile::exists(victim + "/precious.txt"));
+}
+
+void TestAppSetting::removeFolderKeepsLinkedContent()
+{
+    const QString outside = m_env->path("outside");
+    QVERIFY(LvTest::writeFile(outside + "/keep.txt", "keep"));
+    const QString doc = m_env->path("doc");
+    QVERIFY(LvTest::writeFile(doc + "/sub/.hidden", "x"));
+    QVERIFY(QFile::link(outside, doc + "/sub/link"));
+
+    QVERIFY(CKSAppSetting::removeFolder(doc));
+    QVERIFY(!QFileInfo::exists(doc));
+    QVERIFY(QFile::exists(outside + "/keep.txt"));
+    QVERIFY(CKSAppSetting::removeFolder(doc)); // already gone
 }
 
 void TestAppSetting::ownerOnlyPermissions()
