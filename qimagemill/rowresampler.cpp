@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 RowResampler::RowResampler(int srcW, int dstW, int bitsPerPixel, int x0, int x1)
     : m_srcW(srcW)
@@ -84,6 +85,10 @@ void RowResampler::planReduce()
     m_simd = m_bpp == 4 && widest <= ExactDivider::MaxCount16;
     if (!m_simd)
         return;
+    m_window = widest <= 4 ? 4 : widest <= 8 ? 8 : 0;
+    m_windowColumns = 0;
+    while (m_window && m_windowColumns < m_columns && m_first[m_windowColumns] + m_window <= m_srcW)
+        ++m_windowColumns;
     const int pairs = (m_columns + 1) / 2;
     m_divisors.resize(pairs * 8);
     m_reciprocals.resize(pairs * 8);
@@ -163,27 +168,72 @@ inline __m128i sumPixels(const quint32 *p, int n)
 
 } // namespace
 
+namespace {
+
+const int PrefetchBytes = 2048;
+
+// Byte masks keeping the first n of four pixels.
+alignas(16) const quint32 PixelMasks[5][4] = {
+    {0, 0, 0, 0},
+    {~0u, 0, 0, 0},
+    {~0u, ~0u, 0, 0},
+    {~0u, ~0u, ~0u, 0},
+    {~0u, ~0u, ~0u, ~0u},
+};
+
+inline __m128i pixelMask(int n)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(PixelMasks[qBound(0, n, 4)]));
+}
+
+// Channel sums of the first n pixels at p in lanes 0..3, without a loop.
+template<int Window>
+inline __m128i sumWindow(const quint32 *p, int n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), pixelMask(n));
+    __m128i acc = _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero));
+    if (Window == 8) {
+        four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4)), pixelMask(n - 4));
+        acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)));
+    }
+    return _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+}
+
+} // namespace
+
+template<int Window>
+int RowResampler::reduceWindowed(uchar *out, const quint32 *src) const
+{
+    const int pairs = m_windowColumns / 2;
+    for (int c = 0; c < pairs; ++c) {
+        const int a = 2 * c;
+        // The hardware does not look far enough ahead in a row read this way.
+        _mm_prefetch(reinterpret_cast<const char *>(src + m_first[a]) + PrefetchBytes, _MM_HINT_T0);
+        const __m128i left = sumWindow<Window>(src + m_first[a], m_second[a]);
+        const __m128i right = sumWindow<Window>(src + m_first[a + 1], m_second[a + 1]);
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_divisors.constData() + a * 4));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_reciprocals.constData() + a * 4));
+        const __m128i q = ExactDivider::divide16(_mm_unpacklo_epi64(left, right), n, m);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + a * 4), _mm_packus_epi16(q, q));
+    }
+    return pairs * 2;
+}
+
 void RowResampler::reduce4(uchar *out, const uchar *in) const
 {
     const quint32 *src = reinterpret_cast<const quint32 *>(in);
-    const int pairs = m_columns / 2;
-    for (int c = 0; c < pairs; ++c) {
-        const int a = 2 * c;
-        const __m128i left = sumPixels(src + m_first[a], m_second[a]);
-        const __m128i right = sumPixels(src + m_first[a + 1], m_second[a + 1]);
-        const __m128i sums = _mm_unpacklo_epi64(left, right);
-        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_divisors.constData() + a * 4));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_reciprocals.constData() + a * 4));
-        const __m128i q = ExactDivider::divide16(sums, n, m);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + a * 4), _mm_packus_epi16(q, q));
-    }
-    if (m_columns & 1) {
-        const int a = m_columns - 1;
-        const __m128i sums = sumPixels(src + m_first[a], m_second[a]);
-        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_divisors.constData() + a * 4));
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_reciprocals.constData() + a * 4));
+    int c = 0;
+    if (m_window == 4)
+        c = reduceWindowed<4>(out, src);
+    else if (m_window == 8)
+        c = reduceWindowed<8>(out, src);
+    for (; c < m_columns; ++c) {
+        const __m128i sums = sumPixels(src + m_first[c], m_second[c]);
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_divisors.constData() + c * 4));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_reciprocals.constData() + c * 4));
         const __m128i q = ExactDivider::divide16(sums, n, m);
         const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
-        memcpy(out + a * 4, &packed, 4);
+        memcpy(out + c * 4, &packed, 4);
     }
 }

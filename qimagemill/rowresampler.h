@@ -23,6 +23,8 @@ private:
     void enlarge(uchar *out, const uchar *in) const;
     void reduce(uchar *out, const uchar *in) const;
     void reduce4(uchar *out, const uchar *in) const;
+    template<int Window>
+    int reduceWindowed(uchar *out, const quint32 *src) const;
 
     Mode m_mode;
     int m_srcW;
@@ -39,4 +41,8 @@ private:
     QVector<quint16> m_divisors;
     QVector<quint16> m_reciprocals;
     bool m_simd = false;
+    // Columns whose pixels are summed as a masked window of m_window (4 or 8)
+    // pixels without a loop; the window never reaches past the input row.
+    int m_window = 0;
+    int m_windowColumns = 0;
 };

@@ -390,6 +390,8 @@ void TestQImageMillScale::smoothMatchesSinglePass_data()
     QTest::newRow("narrower and taller") << QSize(120, 20) << QSize(50, 45) << QRect() << QImage::Format_RGB32;
     QTest::newRow("deep vertical reduction") << QSize(20, 3000) << QSize(5, 5) << QRect()
                                              << QImage::Format_Grayscale8;
+    QTest::newRow("reduce argb32 wide window") << QSize(130, 40) << QSize(19, 9) << QRect() << argb;
+    QTest::newRow("reduce argb32 long runs") << QSize(700, 30) << QSize(23, 7) << QRect(1, 1, 21, 5) << argb;
     QTest::newRow("deep horizontal reduction") << QSize(3000, 10) << QSize(7, 3) << QRect() << argb;
     QTest::newRow("argb32 premultiplied") << QSize(64, 64) << QSize(21, 13) << QRect() << QImage::Format_ARGB32_Premultiplied;
 }
