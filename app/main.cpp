@@ -106,6 +106,8 @@ void shutDown()
 
 int main(int argc, char *argv[])
 {
+    // The resources live in a static library; nothing else pulls them in.
+    Q_INIT_RESOURCE(lvdata);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);

@@ -1,3 +1,4 @@
+#include "cprocesstable.h"
 #include "cwindowmessage.h"
 
 #include "lvtestfixture.h"
@@ -22,6 +23,8 @@ private:
     QString logPath() const { return m_env->path("tmp/kstmp/LumiVueLog.txt"); }
     QByteArray log() const { return LvTest::readFile(logPath()); }
     int runSecondStart(const QStringList &arguments);
+    static QList<qint64> helpersOfThisTest();
+    static void endLingeringHelpers();
 
     QScopedPointer<LvTestEnvironment> m_env;
     QScopedPointer<QProcess> m_first;
@@ -42,9 +45,36 @@ void TestStartup::cleanup()
         m_first->kill();
         m_first->waitForFinished();
     }
-    // A helper that missed the start-up messages would wait for the next start.
-    CWindowMessage::post("kestrune_kill_msg", 2000, 0);
+    endLingeringHelpers();
     m_env.reset();
+}
+
+QList<qint64> TestStartup::helpersOfThisTest()
+{
+    const QByteArray scope = "LUMIVUE_SCOPE=" + qgetenv("LUMIVUE_SCOPE");
+    QList<qint64> helpers;
+    for (const CProcessTable::Entry &entry : CProcessTable::list()) {
+        if (entry.exeName != "zphelper")
+            continue;
+        const QList<QByteArray> environment = LvTest::readFile(QString("/proc/%1/environ").arg(entry.pid)).split('\0');
+        if (environment.contains(scope))
+            helpers.append(entry.pid);
+    }
+    return helpers;
+}
+
+void TestStartup::endLingeringHelpers()
+{
+    // Every start launches the helper, a second start too: one that started
+    // after the last report waits for the next lumivue. End it as that would.
+    QElapsedTimer timer;
+    timer.start();
+    while (!helpersOfThisTest().isEmpty() && timer.elapsed() < 5000) {
+        CWindowMessage::post("kestrune_kill_msg", 2000, 0);
+        QTest::qWait(100);
+    }
+    for (qint64 pid : helpersOfThisTest())
+        CProcessTable::terminate(pid);
 }
 
 QProcessEnvironment TestStartup::programEnvironment() const

@@ -2,7 +2,9 @@
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+# The helper lumivue starts may have missed the start-up reports and wait for
+# the next start; end it with the rest.
+trap 'kill $pid 2>/dev/null || true; pkill -f "$work/prefix/lib/lumivue/zphelper" || true; rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
