@@ -10,8 +10,11 @@
 
 #include <lcms2.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -22,6 +25,30 @@ const int MinBlockCount = 8;
 
 qint64 g_ordinaryPixelLimit = OrdinaryPixelLimit;
 qint64 g_bigPixelLimit = BigPixelLimit;
+
+// Large pixel buffers come in 2 MiB pages where the system allows it: a
+// fresh 24-megapixel picture then costs dozens of page faults instead of
+// tens of thousands, which is most of the time of a turn or a mirror.
+const qint64 HugePageBytes = 2 * 1024 * 1024;
+const qint64 HugePageMinimum = 4 * HugePageBytes;
+
+QImage allocateOrdinary(int width, int height, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = ((qint64(width) * depth + 31) >> 5) << 2;
+    const qint64 bytes = bytesPerLine * height;
+    if (depth <= 0 || bytesPerLine > INT_MAX || bytes < HugePageMinimum)
+        return QImage(width, height, format);
+    void *data = nullptr;
+    const size_t rounded = size_t((bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes);
+    if (posix_memalign(&data, size_t(HugePageBytes), rounded) != 0)
+        return QImage(width, height, format);
+    madvise(data, rounded, MADV_HUGEPAGE);
+    QImage image(static_cast<uchar *>(data), width, height, int(bytesPerLine), format, free, data);
+    if (image.isNull())
+        free(data);
+    return image;
+}
 
 void freeBlocks(QImageMillBlocks *store)
 {
@@ -200,11 +227,11 @@ bool QImageMill::create(QImageMill &image, int width, int height, QImage::Format
     }
     const qint64 pixels = qint64(width) * height;
     if (pixels <= g_ordinaryPixelLimit) {
-        image = QImage(width, height, format);
+        image = allocateOrdinary(width, height, format);
         return !image.isNull();
     }
     if (pixels <= g_bigPixelLimit) {
-        QImage ordinary(width, height, format);
+        const QImage ordinary = allocateOrdinary(width, height, format);
         if (!ordinary.isNull()) {
             image = ordinary;
             return true;

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace {
 
 // Square tiles keep both the rows read and the rows written in the L1 cache.
 const int Tile = 64;
+const int TileCols = 256;  // source columns: destination rows
+const int TileRows = 256;  // source rows: destination columns
 
 inline bool monoBit(const uchar *row, int x, bool lsb)
 {
@@ -68,6 +72,90 @@ void turnTiles(QImageMill &dst, const QImageMill &src, int direction)
         }
         for (int i = i0; i < i1; ++i)
             src.set_progress((i + 1) * 100 / srcW);
+    }
+}
+
+inline void transpose4(__m128i &r0, __m128i &r1, __m128i &r2, __m128i &r3)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+    const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+    const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+    r0 = _mm_unpacklo_epi64(t0, t1);
+    r1 = _mm_unpackhi_epi64(t0, t1);
+    r2 = _mm_unpacklo_epi64(t2, t3);
+    r3 = _mm_unpackhi_epi64(t2, t3);
+}
+
+// 32-bit quarter turns in 4 x 4 register transposes inside cache tiles.
+void turnTiles32(QImageMill &dst, const QImageMill &src, int direction)
+{
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const quint32 *in[TileRows];
+    quint32 *out[TileCols];
+    for (int i0 = 0; i0 < srcW; i0 += TileCols) {
+        const int i1 = qMin(srcW, i0 + TileCols);
+        for (int i = i0; i < i1; ++i)
+            out[i - i0] = reinterpret_cast<quint32 *>(dst.scanLineEx(direction > 0 ? srcW - 1 - i : i));
+        for (int j0 = 0; j0 < srcH; j0 += TileRows) {
+            const int j1 = qMin(srcH, j0 + TileRows);
+            // Source rows in the order their pixels appear in a destination row.
+            for (int j = j0; j < j1; ++j)
+                in[j - j0] = reinterpret_cast<const quint32 *>(src.scanLineEx(direction > 0 ? j : j0 + j1 - 1 - j));
+            const int rows = j1 - j0;
+            // Destination column of in[0]'s pixel.
+            const int x0 = direction > 0 ? j0 : srcH - j1;
+            const int rows4 = rows & ~3;
+            const int cols4 = i0 + ((i1 - i0) & ~3);
+            for (int i = i0; i < cols4; i += 4) {
+                quint32 *o0 = out[i - i0] + x0;
+                quint32 *o1 = out[i - i0 + 1] + x0;
+                quint32 *o2 = out[i - i0 + 2] + x0;
+                quint32 *o3 = out[i - i0 + 3] + x0;
+                for (int k = 0; k < rows4; k += 4) {
+                    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k] + i));
+                    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 1] + i));
+                    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 2] + i));
+                    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 3] + i));
+                    transpose4(r0, r1, r2, r3);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o0 + k), r0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o1 + k), r1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o2 + k), r2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o3 + k), r3);
+                }
+                for (int k = rows4; k < rows; ++k) {
+                    o0[k] = in[k][i];
+                    o1[k] = in[k][i + 1];
+                    o2[k] = in[k][i + 2];
+                    o3[k] = in[k][i + 3];
+                }
+            }
+            for (int i = cols4; i < i1; ++i) {
+                quint32 *o = out[i - i0] + x0;
+                for (int k = 0; k < rows; ++k)
+                    o[k] = in[k][i];
+            }
+        }
+        for (int i = i0; i < i1; ++i)
+            src.set_progress((i + 1) * 100 / srcW);
+    }
+}
+
+void mirrorRows32(QImageMill &dst, const QImageMill &src, bool vertical)
+{
+    const int height = src.height();
+    const int width = src.width();
+    for (int y = 0; y < height; ++y) {
+        const quint32 *in = reinterpret_cast<const quint32 *>(src.scanLineEx(y));
+        quint32 *out = reinterpret_cast<quint32 *>(dst.scanLineEx(vertical ? height - 1 - y : y));
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + width - 4 - x));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+        }
+        for (; x < width; ++x)
+            out[x] = in[width - 1 - x];
     }
 }
 
@@ -239,7 +327,7 @@ bool rotate_quarter(QImageMill &dst, const QImageMill &srcIn, int direction)
     case 8: turnTiles<1>(dst, src, direction); break;
     case 16: turnTiles<2>(dst, src, direction); break;
     case 24: turnTiles<3>(dst, src, direction); break;
-    case 32: turnTiles<4>(dst, src, direction); break;
+    case 32: turnTiles32(dst, src, direction); break;
     case 64: turnTiles<8>(dst, src, direction); break;
     default: return false;
     }
@@ -343,7 +431,12 @@ QImageMill QImageMill::mirrored_helper(bool horizontal, bool vertical) const
     case 8: mirrorElements<1>(result, *this, w, horizontal, vertical); break;
     case 16: mirrorElements<2>(result, *this, w, horizontal, vertical); break;
     case 24: mirrorElements<3>(result, *this, w, horizontal, vertical); break;
-    case 32: mirrorElements<4>(result, *this, w, horizontal, vertical); break;
+    case 32:
+        if (horizontal)
+            mirrorRows32(result, *this, vertical);
+        else
+            mirrorElements<4>(result, *this, w, horizontal, vertical);
+        break;
     case 64: mirrorElements<8>(result, *this, w, horizontal, vertical); break;
     default: return QImageMill();
     }
