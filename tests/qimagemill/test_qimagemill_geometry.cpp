@@ -102,18 +102,20 @@ void TestQImageMillGeometry::quarterTurnsMatchToolkit()
 {
     QFETCH(QImage::Format, format);
     QFETCH(bool, big);
-    // Wider than one tile so tile edges are crossed.
-    QImageMill image = source(format, big, 150, 71);
-    const QImage picture = MillTest::plain(image);
-    BigStorage *storage = big ? new BigStorage : nullptr;
-    for (int angle : {90, 270}) {
-        const QImageMill turned = image.rotated(angle, 0);
-        QCOMPARE(turned.size(), QSize(71, 150));
-        QCOMPARE(turned.isBigImage(), big);
-        const QImageMill expected(picture.transformed(QTransform().rotate(angle)));
-        QVERIFY2(MillTest::samePixels(turned, expected), qPrintable(QString::number(angle)));
+    // Sizes that cross cache tiles and leave partial register blocks.
+    for (const QSize &size : {QSize(150, 71), QSize(517, 262)}) {
+        QImageMill image = source(format, big, size.width(), size.height());
+        const QImage picture = MillTest::plain(image);
+        BigStorage *storage = big ? new BigStorage : nullptr;
+        for (int angle : {90, 270}) {
+            const QImageMill turned = image.rotated(angle, 0);
+            QCOMPARE(turned.size(), size.transposed());
+            QCOMPARE(turned.isBigImage(), big);
+            const QImageMill expected(picture.transformed(QTransform().rotate(angle)));
+            QVERIFY2(MillTest::samePixels(turned, expected), qPrintable(QString::number(angle)));
+        }
+        delete storage;
     }
-    delete storage;
 }
 
 void TestQImageMillGeometry::turnsAndMirrorsGiveBackTheOriginal_data()
