@@ -2,6 +2,7 @@
 
 #include "lvtestfixture.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void mergeClipping();
     void mergeRefusals();
     void mergeStopsOnCancel();
+    void realPictures_data();
+    void realPictures();
 };
 
 void TestQImageMillGeometry::quarterTurnCorners()
@@ -279,6 +282,7 @@ void TestQImageMillGeometry::drawBigMatchesOrdinary_data()
     QTest::newRow("scale once, same size") << QSize(60, 40) << QRectF(5, 5, 60, 40) << QRectF();
     QTest::newRow("scale once, part") << QSize(60, 40) << QRectF(0, 0, 30, 20) << QRectF(10, 10, 30, 20);
     QTest::newRow("strips") << QSize(4200, 2100) << QRectF(0, 0, 4200, 2100) << QRectF();
+    QTest::newRow("source outside") << QSize(60, 40) << QRectF(0, 0, 30, 20) << QRectF(70, 50, 10, 10);
     QTest::newRow("strips, part") << QSize(4200, 2100) << QRectF(0, 0, 4100, 2050) << QRectF(100, 50, 4100, 2050);
 }
 
@@ -361,6 +365,49 @@ void TestQImageMillGeometry::mergeStopsOnCancel()
     image.mergerImage(tile, QRect(0, 0, 10, 10));
     for (int y = 0; y < 10; ++y)
         QCOMPARE(image.pixel(5, y), y < 3 ? 0xFFFF0000u : 0xFF0000FFu);
+}
+
+void TestQImageMillGeometry::realPictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("photo jpeg") << "jpeg/pillow/xmp_test.jpg";
+    QTest::newRow("small jpeg") << "jpeg/jpeg-decoder/rgb.jpg";
+    QTest::newRow("16-bit rgba png") << "png/pngsuite/basn6a16.png";
+    QTest::newRow("16-bit gray png") << "png/pngsuite/basn0g16.png";
+    QTest::newRow("1-bit png") << "png/pngsuite/basn0g01.png";
+    QTest::newRow("palette png") << "png/pngsuite/basn3p08.png";
+}
+
+// Pictures made by others: every operation gives the same pixels in both
+// storages, and the exact moves agree with the toolkit.
+void TestQImageMillGeometry::realPictures()
+{
+    QFETCH(QString, file);
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("no third-party pictures on this machine");
+    QImageReader reader(LvTest::testDataDir() + "/" + file);
+    QVERIFY(reader.size().width() * qint64(reader.size().height()) < 4000000);
+    QImage picture;
+    QVERIFY2(reader.read(&picture), qPrintable(reader.errorString()));
+    const QImageMill ordinary(picture);
+    const QImageMill big = MillTest::toBig(picture);
+    const QSize half = picture.size() / 2 + QSize(1, 1);
+    const QSize wider(picture.width() * 3 / 2, picture.height() + 7);
+    for (const QSize &size : {half, wider}) {
+        for (Qt::TransformationMode mode : {Qt::FastTransformation, Qt::SmoothTransformation}) {
+            QVERIFY(MillTest::samePixels(big.scaledEx(size, Qt::IgnoreAspectRatio, mode),
+                                         ordinary.scaledEx(size, Qt::IgnoreAspectRatio, mode)));
+        }
+    }
+    QVERIFY(MillTest::samePixels(big.rotated(30, 0), ordinary.rotated(30, 0)));
+    for (int angle : {90, 180, 270}) {
+        const QImageMill expected(picture.transformed(QTransform().rotate(angle)));
+        QVERIFY(MillTest::samePixels(big.rotated(angle, 0), expected));
+        QVERIFY(MillTest::samePixels(ordinary.rotated(angle, 0), expected));
+    }
+    QVERIFY(MillTest::samePixels(big.mirrored(true, false), QImageMill(picture.mirrored(true, false))));
+    QVERIFY(MillTest::samePixels(big.copyEx(QRect(-3, 5, picture.width(), 9)),
+                                 ordinary.copyEx(QRect(-3, 5, picture.width(), 9))));
 }
 
 QTEST_MAIN(TestQImageMillGeometry)
