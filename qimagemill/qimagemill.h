@@ -9,6 +9,7 @@
 #include <QRectF>
 
 class QColor;
+class QImageReader;
 class QPainter;
 struct PsdLayerData;
 class IKsColorSpaceFactory;
@@ -121,6 +122,38 @@ public:
     // must have the tile's size and the tile this image's bytes per pixel.
     void mergerImage(const QImage &tile, const QRect &rect);
 
+    // Reads a picture; "*.zrle" through the library's own run-length reader,
+    // everything else through the image-format plug-ins. format is ignored.
+    bool load(const QString &fileName, const char *format = nullptr);
+    // Writes through the image-format plug-ins; quality -1 is the plug-in's default.
+    bool save(const QString &fileName, const char *format = nullptr, int quality = -1,
+              bool saveAsCmyk = false);
+
+    // Ordinary images go to the toolkit; big ones to the library's own converters,
+    // which know a fixed set of format pairs (null result / no change otherwise).
+    QImageMill convertToFormat(QImage::Format format, Qt::ImageConversionFlags flags = Qt::AutoColor) const;
+    void convertTo(QImage::Format format, Qt::ImageConversionFlags flags = Qt::AutoColor);
+
+    // Colour services for image-format plug-ins; all transforms are perceptual.
+    // The destination comes first. Nothing happens without the CMYK profile.
+    static void CmykToBgr(uchar *dst, uchar *src, uint pixelCount);
+    static void BgrToCmyk(uchar *dst, uchar *src, uint pixelCount);
+    // Profile bytes; out is empty when the profile file cannot be read.
+    static bool getCmykIccProfile(QByteArray &out);
+    static bool getXyzIccProfile(QByteArray &out);
+    static bool getLabIccProfile(QByteArray &out);
+    // Embedded profile (or Lab) to sRGB, for pixels being read; types are lcms2 pixel types.
+    void prepareIccReadTransform(uint inputType, uint outputType, QByteArray &profile);
+    void doIccTransformRead(const void *in, void *out, uint pixelsPerLine, uint lineCount,
+                            uint bytesPerLineIn, uint bytesPerLineOut);
+    void releaseIccReadTransform();
+    // Converts this image in place from the embedded profile to sRGB.
+    void doNormalIccTransform(QByteArray &profile);
+    // sRGB in format to CMYK, shared along the next-image chain.
+    void rePrepareSaveCmyk(QImage::Format format);
+    void doCmykTransform(const void *in, void *out, uint pixelsPerLine, uint lineCount,
+                         uint bytesPerLineIn, uint bytesPerLineOut);
+
 protected:
     QImageMill mirrored_helper(bool horizontal, bool vertical) const;
 
@@ -131,6 +164,18 @@ private:
     void clear();
     void releaseBlocks();
     void dropAttachments();
+    static void prepareCmykToRgbTransform();
+    void prepareSaveCmyk(QImage::Format format);
+    void prepareSaveCmyk();
+    void releaseSaveCmyk();
+    bool loadPrepared(QImageReader &reader, const QString &fileName);
+    void normaliseLoadedFormat();
+
+    static void *m_cmykToRgbTransform;
+    static void *m_rgbToCmykTransform;
+    static QByteArray m_cmykProfile;
+    static QByteArray m_labProfile;
+    static QByteArray m_xyzProfile;
 
     ProgressCallback m_callback = nullptr;
     void *m_userData = nullptr;
@@ -161,6 +206,9 @@ QIMAGEMILL_EXPORT uchar *image_scanLine_reverse(QImageMill *ex, QImage *image, i
 QIMAGEMILL_EXPORT const uchar *image_constScanLine(const QImageMill *ex, const QImage *image, int y);
 QIMAGEMILL_EXPORT const uchar *image_constScanLine_reverse(const QImageMill *ex, const QImage *image, int y);
 QIMAGEMILL_EXPORT bool image_progress(const QImageMill *ex, int value);
+
+// A copy of image converted by the toolkit; not for big images.
+QIMAGEMILL_EXPORT QImage converImageFormat(QImage &image, QImage::Format format);
 
 // The pixel value standing for an empty area in image's format.
 QIMAGEMILL_EXPORT uint getFillColorForRotate(const QImageMill &image, bool &transparent);

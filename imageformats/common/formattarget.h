@@ -1,0 +1,114 @@
+#pragma once
+
+#include "qimagemill.h"
+
+#include <QImage>
+
+// Where a reading handler puts its rows: the extended image behind the
+// reader's QImage (big images included) or the plain QImage itself.
+class FormatTarget
+{
+public:
+    explicit FormatTarget(QImage *image)
+        : m_image(image)
+        , m_mill(QImageMill::getQimageMill(image))
+    {
+    }
+
+    // Makes the target an unshared image of that size and format.
+    bool prepare(int width, int height, QImage::Format format)
+    {
+        if (m_mill) {
+            if (m_mill->width() == width && m_mill->height() == height && m_mill->format() == format
+                && m_mill->isDetached())
+                return true;
+            return QImageMill::create(*m_mill, width, height, format);
+        }
+        if (m_image->width() != width || m_image->height() != height || m_image->format() != format)
+            *m_image = QImage(width, height, format);
+        return !m_image->isNull();
+    }
+
+    // Replaces the target with a finished plain picture.
+    void assign(const QImage &image)
+    {
+        if (m_mill)
+            *m_mill = image;
+        else
+            *m_image = image;
+    }
+
+    // Null means stop: the user cancelled, or the row is outside the image.
+    uchar *row(int y) { return image_scanLine(m_mill, m_image, y); }
+    QImageMill *mill() const { return m_mill; }
+    QImage *image() const { return m_image; }
+
+private:
+    QImage *m_image;
+    QImageMill *m_mill;
+};
+
+// The rows of a picture being written, through the library when it is an extended image.
+class FormatSource
+{
+public:
+    explicit FormatSource(const QImage &image)
+        : m_image(&image)
+        , m_mill(QImageMill::getQimageMill(const_cast<QImage *>(&image)))
+    {
+    }
+    const uchar *row(int y) const { return image_constScanLine(m_mill, m_image, y); }
+    QImageMill *mill() const { return m_mill; }
+    bool isBig() const { return m_mill && m_mill->isBigImage(); }
+    bool saveAsCmyk() const { return m_mill && m_mill->getSaveAsCmyk(); }
+
+private:
+    const QImage *m_image;
+    QImageMill *m_mill;
+};
+
+// Naive CMYK from BGR, the fallback when no colour profile is at hand.
+inline void naiveBgrToCmyk(uchar *cmyk, const uchar *bgr, int count)
+{
+    for (int i = 0; i < count; ++i, bgr += 3, cmyk += 4) {
+        const int c = 255 - bgr[2], m = 255 - bgr[1], y = 255 - bgr[0];
+        const int k = qMin(c, qMin(m, y));
+        cmyk[0] = uchar(c - k);
+        cmyk[1] = uchar(m - k);
+        cmyk[2] = uchar(y - k);
+        cmyk[3] = uchar(k);
+    }
+}
+
+inline void naiveCmykToBgr(uchar *bgr, const uchar *cmyk, int count)
+{
+    for (int i = 0; i < count; ++i, bgr += 3, cmyk += 4) {
+        const int k = 255 - cmyk[3];
+        bgr[0] = uchar((255 - cmyk[2]) * k / 255);
+        bgr[1] = uchar((255 - cmyk[1]) * k / 255);
+        bgr[2] = uchar((255 - cmyk[0]) * k / 255);
+    }
+}
+
+// CMYK pixels to opaque BGRA through the library's CMYK profile.
+inline void cmykRowToArgb(uchar *argb, uchar *cmyk, uchar *bgr, int count)
+{
+    naiveCmykToBgr(bgr, cmyk, count);
+    QImageMill::CmykToBgr(bgr, cmyk, uint(count));
+    for (int i = 0; i < count; ++i) {
+        argb[4 * i] = bgr[3 * i];
+        argb[4 * i + 1] = bgr[3 * i + 1];
+        argb[4 * i + 2] = bgr[3 * i + 2];
+        argb[4 * i + 3] = 0xFF;
+    }
+}
+
+// Orientation of an EXIF block ("Exif\0\0" and a TIFF header), 0 when absent.
+int exifOrientation(const uchar *data, int size);
+
+// The toolkit's transformation for an EXIF/TIFF orientation value.
+inline int transformationForOrientation(int orientation)
+{
+    static const int map[9] = {0, 0, 1, 3, 2, 5, 4, 7, 6};
+    return orientation >= 1 && orientation <= 8 ? map[orientation] : 0;
+}

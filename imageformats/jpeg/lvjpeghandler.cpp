@@ -1,0 +1,493 @@
+#include "lvjpeghandler.h"
+
+#include "formattarget.h"
+
+#include <QIODevice>
+#include <QVariant>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <lcms2.h>
+
+namespace {
+
+const int BufferSize = 65536;
+
+struct ErrorManager
+{
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void onError(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+}
+
+void onMessage(j_common_ptr)
+{
+}
+
+void installErrors(j_common_ptr info, ErrorManager &errors)
+{
+    info->err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = onError;
+    errors.mgr.output_message = onMessage;
+}
+
+struct DeviceSource
+{
+    jpeg_source_mgr pub;
+    QIODevice *device;
+    JOCTET buffer[BufferSize];
+};
+
+void initSource(j_decompress_ptr)
+{
+}
+
+boolean fillInput(j_decompress_ptr info)
+{
+    auto *src = reinterpret_cast<DeviceSource *>(info->src);
+    const qint64 n = src->device->read(reinterpret_cast<char *>(src->buffer), BufferSize);
+    if (n <= 0) {
+        // A truncated file ends as if an end marker followed.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        src->pub.bytes_in_buffer = 2;
+    } else {
+        src->pub.bytes_in_buffer = size_t(n);
+    }
+    src->pub.next_input_byte = src->buffer;
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count)
+{
+    auto *src = reinterpret_cast<DeviceSource *>(info->src);
+    while (count > long(src->pub.bytes_in_buffer)) {
+        count -= long(src->pub.bytes_in_buffer);
+        fillInput(info);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void termSource(j_decompress_ptr)
+{
+}
+
+struct DeviceDestination
+{
+    jpeg_destination_mgr pub;
+    QIODevice *device;  // null: only count the bytes (size-only mode)
+    qint64 written;
+    JOCTET buffer[BufferSize];
+};
+
+void initDestination(j_compress_ptr info)
+{
+    auto *dst = reinterpret_cast<DeviceDestination *>(info->dest);
+    dst->pub.next_output_byte = dst->buffer;
+    dst->pub.free_in_buffer = BufferSize;
+}
+
+void flushBytes(j_compress_ptr info, size_t count)
+{
+    auto *dst = reinterpret_cast<DeviceDestination *>(info->dest);
+    if (dst->device && dst->device->write(reinterpret_cast<const char *>(dst->buffer), qint64(count)) != qint64(count))
+        ERREXIT(info, JERR_FILE_WRITE);
+    dst->written += qint64(count);
+}
+
+boolean emptyOutput(j_compress_ptr info)
+{
+    flushBytes(info, BufferSize);
+    initDestination(info);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr info)
+{
+    auto *dst = reinterpret_cast<DeviceDestination *>(info->dest);
+    flushBytes(info, BufferSize - dst->pub.free_in_buffer);
+}
+
+bool isCmyk(J_COLOR_SPACE space)
+{
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// The smallest DCT scale n/8 that still covers the asked size.
+int scaleNumerator(int width, int height, const QSize &wanted)
+{
+    for (int n = 1; n < 8; ++n) {
+        if ((width * n + 7) / 8 >= wanted.width() && (height * n + 7) / 8 >= wanted.height())
+            return n;
+    }
+    return 8;
+}
+
+void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
+{
+    if (info.density_unit == 1) {
+        image->setDotsPerMeterX(qRound(info.X_density / 0.0254));
+        image->setDotsPerMeterY(qRound(info.Y_density / 0.0254));
+    } else if (info.density_unit == 2) {
+        image->setDotsPerMeterX(info.X_density * 100);
+        image->setDotsPerMeterY(info.Y_density * 100);
+    }
+}
+
+} // namespace
+
+struct LvJpegReader
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    DeviceSource source;
+    bool ok = false;
+    QImage::Format format = QImage::Format_Invalid;
+    int transformation = 0;
+    QByteArray icc;
+
+    LvJpegReader() { memset(&info, 0, sizeof info); }
+    ~LvJpegReader() { jpeg_destroy_decompress(&info); }
+};
+
+LvJpegHandler::LvJpegHandler() = default;
+LvJpegHandler::~LvJpegHandler() = default;
+
+bool LvJpegHandler::canRead(QIODevice *device)
+{
+    return device && device->peek(3) == QByteArray("\xFF\xD8\xFF", 3);
+}
+
+bool LvJpegHandler::canRead() const
+{
+    if (m_reader || canRead(device())) {
+        setFormat("jpeg");
+        return true;
+    }
+    return false;
+}
+
+bool LvJpegHandler::readHeader() const
+{
+    if (m_reader)
+        return m_reader->ok;
+    if (!device())
+        return false;
+    m_reader.reset(new LvJpegReader);
+    LvJpegReader &r = *m_reader;
+    installErrors(reinterpret_cast<j_common_ptr>(&r.info), r.errors);
+    if (setjmp(r.errors.jump))
+        return false;
+    jpeg_create_decompress(&r.info);
+    r.source.device = device();
+    r.source.pub.init_source = initSource;
+    r.source.pub.fill_input_buffer = fillInput;
+    r.source.pub.skip_input_data = skipInput;
+    r.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    r.source.pub.term_source = termSource;
+    r.source.pub.bytes_in_buffer = 0;
+    r.source.pub.next_input_byte = nullptr;
+    r.info.src = &r.source.pub;
+    jpeg_save_markers(&r.info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&r.info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&r.info, TRUE);
+
+    for (jpeg_saved_marker_ptr m = r.info.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && !r.transformation)
+            r.transformation = transformationForOrientation(exifOrientation(m->data, int(m->data_length)));
+    }
+    JOCTET *icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&r.info, &icc, &iccLength) && icc) {
+        r.icc = QByteArray(reinterpret_cast<const char *>(icc), int(iccLength));
+        free(icc);
+    }
+    r.format = r.info.num_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_ARGB32;
+    r.ok = r.info.image_width > 0 && r.info.image_height > 0;
+    return r.ok;
+}
+
+bool LvJpegHandler::read(QImage *image)
+{
+    if (!image || !readHeader())
+        return false;
+    LvJpegReader &r = *m_reader;
+    jpeg_decompress_struct &info = r.info;
+    const bool scaled = m_scaledSize.isValid() && !m_scaledSize.isEmpty()
+        && m_scaledSize != QSize(int(info.image_width), int(info.image_height));
+    QImage small;
+    FormatTarget target(scaled ? &small : image);
+    QImageMill colour;
+    QImageMill *colourHolder = target.mill() ? target.mill() : &colour;
+    std::vector<uchar> cmyk, bgr;
+    JSAMPROW rows[16];
+    const bool cmykFile = isCmyk(info.jpeg_color_space);
+    const bool gray = r.format == QImage::Format_Grayscale8;
+    const volatile bool useIcc = !cmykFile && !gray && !r.icc.isEmpty();
+    bool complete = false;
+
+    r.ok = false;  // the decoder state is used up either way
+    if (setjmp(r.errors.jump))
+        return false;
+    info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;
+    if (scaled) {
+        info.scale_num = unsigned(scaleNumerator(int(info.image_width), int(info.image_height), m_scaledSize));
+        info.scale_denom = 8;
+    }
+    info.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&info);
+    const int width = int(info.output_width);
+    const int height = int(info.output_height);
+    if (!target.prepare(width, height, r.format))
+        return false;
+    jpeg_start_decompress(&info);
+    if (useIcc)
+        colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
+    if (cmykFile) {
+        cmyk.resize(size_t(width) * 4);
+        bgr.resize(size_t(width) * 3);
+    }
+    bool stopped = false;
+    while (!stopped && int(info.output_scanline) < height) {
+        const int first = int(info.output_scanline);
+        if (cmykFile) {
+            uchar *out = target.row(first);
+            if (!out) {
+                stopped = true;
+                break;
+            }
+            rows[0] = cmyk.data();
+            jpeg_read_scanlines(&info, rows, 1);
+            // Adobe writers store CMYK inverted.
+            if (info.saw_Adobe_marker) {
+                for (uchar &v : cmyk)
+                    v = uchar(255 - v);
+            }
+            cmykRowToArgb(out, cmyk.data(), bgr.data(), width);
+            continue;
+        }
+        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), height - first);
+        for (int i = 0; i < count; ++i) {
+            rows[i] = target.row(first + i);
+            if (!rows[i]) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped)
+            break;
+        const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
+        if (useIcc) {
+            for (int i = 0; i < got; ++i)
+                colourHolder->doIccTransformRead(rows[i], rows[i], uint(width), 1, uint(width) * 4, uint(width) * 4);
+        }
+    }
+    if (useIcc)
+        colourHolder->releaseIccReadTransform();
+    if (stopped) {
+        jpeg_abort_decompress(&info);
+    } else {
+        jpeg_finish_decompress(&info);
+        complete = true;
+    }
+    if (!complete)
+        return false;
+    if (cmykFile && target.mill())
+        target.mill()->setOrgFileCmyk(true);
+    if (scaled) {
+        FormatTarget(image).assign(small.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        if (cmykFile && QImageMill::getQimageMill(image))
+            QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
+    }
+    if (image->isDetached())
+        dotsPerMeter(info, image);
+    return true;
+}
+
+bool LvJpegHandler::write(const QImage &original)
+{
+    FormatSource source(original);
+    const bool sizeOnly = m_gamma > 9.0f;
+    const bool cmykOut = source.saveAsCmyk();
+    const QImage::Format format = original.format();
+    const bool direct32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+    const bool directGray = format == QImage::Format_Grayscale8 && !cmykOut;
+    const bool indexed = format == QImage::Format_Indexed8;
+    const bool rgb888 = format == QImage::Format_RGB888;
+    QImage converted;
+    if (!direct32 && !directGray && !indexed && !rgb888) {
+        if (source.isBig())
+            return false;
+        converted = original.convertToFormat(QImage::Format_RGB32);
+    }
+    const QVector<QRgb> table = original.colorTable();
+    const int width = original.width();
+    const int height = original.height();
+    std::vector<uchar> bgrx(size_t(width) * 4), bgr(size_t(width) * 3), cmyk(size_t(width) * 4);
+    QByteArray profile;
+    if (cmykOut)
+        QImageMill::getCmykIccProfile(profile);
+
+    jpeg_compress_struct info;
+    memset(&info, 0, sizeof info);
+    ErrorManager errors;
+    DeviceDestination *dest = new DeviceDestination;
+    dest->device = sizeOnly ? nullptr : device();
+    dest->written = 0;
+    installErrors(reinterpret_cast<j_common_ptr>(&info), errors);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        delete dest;
+        return false;
+    }
+    jpeg_create_compress(&info);
+    dest->pub.init_destination = initDestination;
+    dest->pub.empty_output_buffer = emptyOutput;
+    dest->pub.term_destination = termDestination;
+    info.dest = &dest->pub;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    if (cmykOut) {
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+    } else if (directGray) {
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+    } else if (rgb888) {
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+    } else {
+        info.input_components = 4;
+        info.in_color_space = JCS_EXT_BGRX;
+    }
+    jpeg_set_defaults(&info);
+    if (cmykOut)
+        jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_set_quality(&info, m_quality >= 0 ? qMin(m_quality, 100) : 75, TRUE);
+    if (m_progressive)
+        jpeg_simple_progression(&info);
+    info.optimize_coding = m_optimize ? TRUE : FALSE;
+    info.density_unit = 1;
+    info.X_density = UINT16(qBound(1, qRound(original.dotsPerMeterX() * 0.0254), 65535));
+    info.Y_density = UINT16(qBound(1, qRound(original.dotsPerMeterY() * 0.0254), 65535));
+    jpeg_start_compress(&info, TRUE);
+    if (cmykOut && !profile.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(profile.constData()), unsigned(profile.size()));
+
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        const uchar *in = converted.isNull() ? source.row(y) : converted.constScanLine(y);
+        if (!in) {
+            ok = false;
+            break;
+        }
+        const uchar *line = in;
+        if (indexed) {
+            QRgb *px = reinterpret_cast<QRgb *>(bgrx.data());
+            for (int x = 0; x < width; ++x)
+                px[x] = in[x] < table.size() ? table[in[x]] : 0xFF000000u;
+            line = bgrx.data();
+        } else if (format == QImage::Format_Grayscale8 && cmykOut) {
+            for (int x = 0; x < width; ++x)
+                memset(bgrx.data() + 4 * x, in[x], 4);
+            line = bgrx.data();
+        }
+        if (cmykOut) {
+            for (int x = 0; x < width; ++x) {
+                uchar *px = bgr.data() + 3 * x;
+                if (rgb888) {
+                    px[0] = line[3 * x + 2];
+                    px[1] = line[3 * x + 1];
+                    px[2] = line[3 * x];
+                } else {
+                    memcpy(px, line + 4 * x, 3);
+                }
+            }
+            naiveBgrToCmyk(cmyk.data(), bgr.data(), width);
+            source.mill()->doCmykTransform(in, cmyk.data(), uint(width), 1, uint(original.bytesPerLine()),
+                                           uint(width) * 4);
+            // Adobe CMYK is stored inverted, which readers expect beside the Adobe marker.
+            for (uchar &v : cmyk)
+                v = uchar(255 - v);
+            line = cmyk.data();
+        }
+        JSAMPROW row = const_cast<JSAMPROW>(line);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    if (ok) {
+        jpeg_finish_compress(&info);
+        if (sizeOnly)
+            m_gamma = float(dest->written);
+    }
+    jpeg_destroy_compress(&info);
+    delete dest;
+    return ok;
+}
+
+QVariant LvJpegHandler::option(ImageOption option) const
+{
+    switch (option) {
+    case Quality:
+        return m_quality;
+    case Gamma:
+        return m_gamma;
+    case OptimizedWrite:
+        return m_optimize;
+    case ProgressiveScanWrite:
+        return m_progressive;
+    case ScaledSize:
+        return m_scaledSize;
+    case Size:
+        return readHeader() ? QSize(int(m_reader->info.image_width), int(m_reader->info.image_height)) : QSize();
+    case ImageFormat:
+        return readHeader() ? m_reader->format : QImage::Format_Invalid;
+    case ImageTransformation:
+        return readHeader() ? m_reader->transformation : 0;
+    default:
+        return QVariant();
+    }
+}
+
+void LvJpegHandler::setOption(ImageOption option, const QVariant &value)
+{
+    switch (option) {
+    case Quality:
+        m_quality = value.toInt();
+        break;
+    case Gamma:
+        m_gamma = value.toFloat();
+        break;
+    case OptimizedWrite:
+        m_optimize = value.toBool();
+        break;
+    case ProgressiveScanWrite:
+        m_progressive = value.toBool();
+        break;
+    case ScaledSize:
+        m_scaledSize = value.toSize();
+        break;
+    default:
+        break;
+    }
+}
+
+bool LvJpegHandler::supportsOption(ImageOption option) const
+{
+    return option == Quality || option == Gamma || option == OptimizedWrite || option == ProgressiveScanWrite
+        || option == ScaledSize || option == Size || option == ImageFormat || option == ImageTransformation;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+
+#include <memory>
+
+struct LvJpegReader;
+
+// JPEG through libjpeg-turbo: rows go straight into the target (big images
+// too), CMYK and ICC-tagged pictures come out as sRGB, thumbnails use DCT scaling.
+class LvJpegHandler : public QImageIOHandler
+{
+public:
+    LvJpegHandler();
+    ~LvJpegHandler() override;
+
+    bool canRead() const override;
+    bool read(QImage *image) override;
+    bool write(const QImage &image) override;
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    static bool canRead(QIODevice *device);
+
+private:
+    bool readHeader() const;
+
+    mutable std::unique_ptr<LvJpegReader> m_reader;
+    int m_quality = -1;
+    float m_gamma = 0.0f;
+    bool m_optimize = false;
+    bool m_progressive = false;
+    QSize m_scaledSize;
+};
