@@ -86,6 +86,13 @@ CKSAppSetting *CKSAppSetting::instance()
     return s_instance;
 }
 
+CKSAppSetting *CKSAppSetting::createInstance(const QString &appDir)
+{
+    delete s_instance;
+    s_instance = new CKSAppSetting(appDir);
+    return s_instance;
+}
+
 void CKSAppSetting::destroyInstance()
 {
     delete s_instance;

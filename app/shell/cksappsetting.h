@@ -36,6 +36,9 @@ class CKSAppSetting : public QObject
 public:
     // The process-wide object, created on first call for the executable's folder.
     static CKSAppSetting *instance();
+    // Makes the process-wide object for the program in appDir (tests point it
+    // at the built program folder).
+    static CKSAppSetting *createInstance(const QString &appDir);
     // Deletes the process-wide object (it saves on destruction).
     static void destroyInstance();
 
