@@ -19,8 +19,6 @@ public:
     static void resetPixelLimits();
 
     // Band rules of run_row_blocks; tests vary them to prove band independence.
-    static int minRowsPerBand();
-    static int maxBands();
     static void setBandLimits(int minRows, int maxBandCount);
     static void resetBandLimits();
 

@@ -17,9 +17,6 @@ int g_maxBands = MaxBands;
 
 } // namespace
 
-int QImageMillPrivate::minRowsPerBand() { return g_minRowsPerBand; }
-int QImageMillPrivate::maxBands() { return g_maxBands; }
-
 void QImageMillPrivate::setBandLimits(int minRows, int maxBandCount)
 {
     g_minRowsPerBand = qMax(1, minRows);

@@ -16,7 +16,10 @@ const QList<QImage::Format> &allFormats()
         QImage::Format_Mono,        QImage::Format_MonoLSB, QImage::Format_Indexed8,
         QImage::Format_Grayscale8,  QImage::Format_Grayscale16, QImage::Format_RGB16,
         QImage::Format_RGB888,      QImage::Format_RGB32,   QImage::Format_ARGB32,
-        QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA64};
+        QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA64,
+        QImage::Format_Alpha8,      QImage::Format_RGB444,  QImage::Format_ARGB8565_Premultiplied,
+        QImage::Format_RGB666,      QImage::Format_RGBA8888, QImage::Format_A2RGB30_Premultiplied,
+        QImage::Format_RGBX64};
     return formats;
 }
 
