@@ -117,22 +117,28 @@ QImage QImageMillPrivate::paintable(const QImageMill &image)
     return plain;
 }
 
-QImageMill::QImageMill() = default;
+QImageMill::QImageMill()
+{
+    prepareCmykToRgbTransform();
+}
 
 QImageMill::QImageMill(const QImage &image)
     : QImage(image)
 {
+    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(int width, int height, QImage::Format format)
     : QImage(width, height, format)
 {
+    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(uchar *data, int width, int height, QImage::Format format,
                        void (*cleanupFunction)(void *), void *cleanupInfo)
     : QImage(data, width, height, format, cleanupFunction, cleanupInfo)
 {
+    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(const QImageMill &other)
@@ -156,6 +162,7 @@ QImageMill::QImageMill(const QImageMill &other)
     , m_progressScale(other.m_progressScale)
 {
     // The detached row base belongs to the operation that set it, not to copies.
+    prepareCmykToRgbTransform();
 }
 
 QImageMill::~QImageMill()
