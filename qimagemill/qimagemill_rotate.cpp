@@ -113,7 +113,29 @@ void turnTiles32(QImageMill &dst, const QImageMill &src, int direction)
                 quint32 *o1 = out[i - i0 + 1] + x0;
                 quint32 *o2 = out[i - i0 + 2] + x0;
                 quint32 *o3 = out[i - i0 + 3] + x0;
-                for (int k = 0; k < rows4; k += 4) {
+                int k = 0;
+                // Eight source rows at a time: each destination row gets 32 contiguous bytes.
+                for (; k + 8 <= rows4; k += 8) {
+                    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k] + i));
+                    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 1] + i));
+                    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 2] + i));
+                    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 3] + i));
+                    __m128i r4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 4] + i));
+                    __m128i r5 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 5] + i));
+                    __m128i r6 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 6] + i));
+                    __m128i r7 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 7] + i));
+                    transpose4(r0, r1, r2, r3);
+                    transpose4(r4, r5, r6, r7);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o0 + k), r0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o0 + k + 4), r4);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o1 + k), r1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o1 + k + 4), r5);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o2 + k), r2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o2 + k + 4), r6);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o3 + k), r3);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o3 + k + 4), r7);
+                }
+                for (; k < rows4; k += 4) {
                     __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k] + i));
                     __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 1] + i));
                     __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in[k + 2] + i));

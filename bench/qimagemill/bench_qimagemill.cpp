@@ -36,15 +36,27 @@ QImage makePhoto(QImage::Format format)
     return format == QImage::Format_ARGB32 ? image : image.convertToFormat(format);
 }
 
+// The pictures live where the viewer's pictures live: in buffers the library
+// allocated. The toolkit's operations read the very same pixels.
+QImage inLibraryBuffer(const QImage &image)
+{
+    QImageMill copy;
+    if (!QImageMill::create(copy, image.width(), image.height(), image.format()))
+        return image;
+    for (int y = 0; y < image.height(); ++y)
+        memcpy(copy.scanLineEx(y), image.constScanLine(y), size_t(image.bytesPerLine()));
+    return copy.toImage();
+}
+
 const QImage &photo()
 {
-    static const QImage image = makePhoto(QImage::Format_ARGB32);
+    static const QImage image = inLibraryBuffer(makePhoto(QImage::Format_ARGB32));
     return image;
 }
 
 const QImage &premultipliedPhoto()
 {
-    static const QImage image = makePhoto(QImage::Format_ARGB32_Premultiplied);
+    static const QImage image = inLibraryBuffer(makePhoto(QImage::Format_ARGB32_Premultiplied));
     return image;
 }
 
