@@ -2,8 +2,7 @@
 
 #include <QImageIOPlugin>
 
-// Camera RAW decoding for the image reader. Registered now so the program folder
-// carries it; it claims no device until the RAW decoder lands.
+// Lets every image reader of the process decode camera RAW files through libkdcraw.
 class RawcamPlugin : public QImageIOPlugin
 {
     Q_OBJECT

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Documents of the zephrola editor (".zpd", ".zpt", ".aid", ".ait") are zip
+// archives that carry a rendered "preview_01.jpg". The viewer, the folder
+// listing and printing show that picture.
+class CZephrolaPreview
+{
+public:
+    // The application-data "tmp" folder, with a trailing separator.
+    static QString previewFolder();
+    // Extracts the document's "preview_01.jpg" into previewFolder() under that
+    // fixed name and returns the file's path; an empty string when the archive,
+    // or its preview entry, cannot be read.
+    static QString extractPreview(const QString &documentPath);
+};
