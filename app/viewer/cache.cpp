@@ -1,0 +1,9 @@
+#include "cache.h"
+
+#include <QThread>
+
+void Cache::waitUntilReady() const
+{
+    while (!ready.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
+}

@@ -1,0 +1,473 @@
+#include "imageviewer.h"
+
+#include "shell/cksappsetting.h"
+#include "velocitytracker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const double kMaxScale = 20.0;
+const double kDefaultMinScale = 0.1;
+const int kMessageMsec = 1000;
+}
+
+ImageViewer::ImageViewer(QWidget *parent)
+    : QWidget(parent)
+    , m_bgColor(QStringLiteral("#1b1b1b"))
+    , m_messageLabel(new QLabel(this))
+    , m_messageTimer(new QTimer(this))
+    , m_tracker(new VelocityTracker(this))
+{
+    setMinimumSize(280, 200);
+
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_messageLabel->setAlignment(Qt::AlignCenter);
+    m_messageLabel->setStyleSheet(
+        QStringLiteral("QLabel{background-color:rgba(85,85,85,125);color:white;font-size:%1px;font: bold;"
+                       "font-family:%2;border-radius: 6px;}")
+            .arg(int(18 * setting->getFontSizeRatio()))
+            .arg(setting->getFontFamily()));
+    m_messageLabel->hide();
+
+    m_messageTimer->setSingleShot(true);
+    m_messageTimer->setInterval(kMessageMsec);
+    connect(m_messageTimer, &QTimer::timeout, this, &ImageViewer::timerOut);
+
+    m_tracker->setInterval(20);
+    connect(m_tracker, &VelocityTracker::changedDelta, this,
+            static_cast<void (ImageViewer::*)(QPoint)>(&ImageViewer::scrollContent));
+}
+
+ImageViewer::~ImageViewer() = default;
+
+QString ImageViewer::getScaleText() const
+{
+    return QStringLiteral("%1%").arg(m_scale * 100, 0, 'f', 2);
+}
+
+QString ImageViewer::getMessageText() const
+{
+    return m_messageLabel->text();
+}
+
+bool ImageViewer::hasOverflow() const
+{
+    return m_image.width() * m_scale > width() + 0 || m_image.height() * m_scale > height() + 1;
+}
+
+QRectF ImageViewer::getImageRect() const
+{
+    return QRectF(m_topLeft + m_shift, QSizeF(m_image.width() * m_scale, m_image.height() * m_scale));
+}
+
+void ImageViewer::setMessageGeometry(const QSize &size)
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const int w = int(168 * setting->getObjectWidthRatio());
+    const int h = int(48 * setting->getObjectHeightRatio());
+    m_messageLabel->setGeometry((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+}
+
+void ImageViewer::computeScale()
+{
+    const int w = m_image.width();
+    const int h = m_image.height();
+    if (w == 0 || h == 0) {
+        m_scale = 1.0;
+        m_minScale = kDefaultMinScale;
+        return;
+    }
+    const int W = width();
+    const int H = height();
+    switch (m_scaleMode) {
+    case Config::ScaleLargeImageToFitWidget:
+        if (W - w >= 0 && H - h >= 0) {
+            m_scale = 1.0;
+        } else {
+            // The integer size fit, one pixel of height to spare.
+            const QSize fit = QSize(w, h).scaled(W, H + 1, Qt::KeepAspectRatio);
+            m_scale = double(fit.width()) / w;
+        }
+        break;
+    case Config::KeepImageSize:
+        m_scale = 1.0;
+        break;
+    case Config::FitWidgetWidth:
+        m_scale = double(W) / w;
+        break;
+    case Config::FitWidgetHeight:
+        m_scale = double(H) / h;
+        break;
+    case Config::ScaleToFitWidget:
+        m_scale = std::min(double(W) / w, double(H) / h);
+        break;
+    case Config::ScaleToExpandWidget:
+        m_scale = std::max(double(W) / w, double(H) / h);
+        break;
+    }
+    m_minScale = m_scale <= kDefaultMinScale ? m_scale : kDefaultMinScale;
+    emit setBrowseScaledInfo(getScaleText());
+}
+
+void ImageViewer::computeTopLeft()
+{
+    m_topLeft = QPointF((width() - m_image.width() * m_scale) / 2, (height() - m_image.height() * m_scale) / 2);
+}
+
+void ImageViewer::relayout()
+{
+    if (isEmptyImage()) {
+        updateCursor();
+        return;
+    }
+    computeScale();
+    computeTopLeft();
+    m_shift = QPointF();
+    if (hasOverflow()) {
+        const double tx = m_topLeft.x();
+        const double ty = m_topLeft.y();
+        const int column = m_alignMode % 3;
+        const int row = m_alignMode / 3;
+        if (tx < 0 && column != 1)
+            m_shift.setX(column == 0 ? -tx : tx);
+        if (ty < 0 && row != 1)
+            m_shift.setY(row == 0 ? -ty : ty);
+    }
+    updateCursor();
+}
+
+void ImageViewer::clampShift()
+{
+    const QRectF r(m_topLeft + m_shift,
+                   QSizeF(std::round(m_image.width() * m_scale), std::round(m_image.height() * m_scale)));
+    const double W = width();
+    const double H = height();
+    if (r.width() <= W && r.height() <= H) {
+        m_shift = QPointF();
+    } else {
+        if (r.width() <= W)
+            m_shift.setX(0);
+        else if (r.left() > 0 && r.left() + r.width() > W)
+            m_shift.rx() -= r.left();
+        else if (r.left() < 0 && r.left() + r.width() < W)
+            m_shift.rx() += W - (r.left() + r.width());
+
+        if (r.height() <= H)
+            m_shift.setY(0);
+        else if (r.top() > 0 && r.top() + r.height() > H)
+            m_shift.ry() -= r.top();
+        else if (r.top() < 0 && r.top() + r.height() < H)
+            m_shift.ry() += H - (r.top() + r.height());
+    }
+    update();
+}
+
+void ImageViewer::updateCursor()
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (!isEmptyImage() && hasOverflow())
+        shape = m_leftPressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+void ImageViewer::changeScaleMode(int mode)
+{
+    if (uint(mode) > 5 || mode == m_scaleMode)
+        return;
+    m_scaleMode = mode;
+    relayout();
+    update();
+}
+
+void ImageViewer::changeAlignMode(int mode)
+{
+    if (uint(mode) > 8 || mode == m_alignMode)
+        return;
+    m_alignMode = mode;
+    relayout();
+    update();
+}
+
+void ImageViewer::changeAntialiasMode(int mode)
+{
+    if (uint(mode) > 2 || mode == m_antialiasMode)
+        return;
+    m_antialiasMode = mode;
+    update(getImageRect().toAlignedRect());
+}
+
+void ImageViewer::changeBgColor(QColor color)
+{
+    if (color == m_bgColor)
+        return;
+    m_bgColor = color;
+    update();
+}
+
+void ImageViewer::scrollContent(int deltaX, int deltaY)
+{
+    if (isEmptyImage() || !hasOverflow())
+        return;
+    m_shift += QPointF(deltaX, deltaY);
+    clampShift();
+}
+
+void ImageViewer::scrollContent(QPoint delta)
+{
+    scrollContent(delta.x(), delta.y());
+}
+
+void ImageViewer::startMessage()
+{
+    m_messageActive = true;
+    m_messageTimer->start();
+}
+
+void ImageViewer::zoomIn(double factor)
+{
+    if (isEmptyImage())
+        return;
+    const double old = m_scale;
+    double scale = old + factor;
+    if (scale > kMaxScale)
+        scale = kMaxScale;
+    if (!(scale > m_minScale))
+        scale = m_minScale;
+    if (scale == old)
+        return;
+    if (!m_messageActive) {
+        startMessage();
+        m_messageLabel->show();
+    }
+    m_scale = scale;
+    computeTopLeft();
+    m_shift *= scale / old;
+    clampShift();
+    updateCursor();
+    m_zoomedByUser = true;
+    const QString text = getScaleText();
+    m_messageLabel->setText(text);
+    emit setBrowseScaledInfo(text);
+}
+
+void ImageViewer::zoomIn(double factor, QPoint pivot)
+{
+    if (isEmptyImage() || !rect().contains(pivot))
+        return;
+    const double old = m_scale;
+    zoomIn(factor);
+    const QPointF d = QPointF(QRect(QPoint(0, 0), size()).center() - pivot);
+    m_shift += d / old * m_scale - d;
+    clampShift();
+}
+
+void ImageViewer::timerOut()
+{
+    m_messageActive = false;
+    m_messageLabel->hide();
+}
+
+void ImageViewer::showTimedMessage(const QString &text)
+{
+    if (m_messageActive)
+        return;
+    startMessage();
+    m_messageLabel->setText(text);
+}
+
+void ImageViewer::rotate(int degrees)
+{
+    if (isEmptyImage())
+        return;
+    m_rotation = (m_rotation + degrees) % 360;
+    const QImageMill turned = m_image.rotated(degrees, 0);
+    if (!turned.isNull())
+        m_image = turned;
+    relayout();
+    update();
+}
+
+void ImageViewer::rotateLeft()
+{
+    rotate(-90);
+}
+
+void ImageViewer::rotateRight()
+{
+    rotate(90);
+}
+
+void ImageViewer::mirrorHorizontal()
+{
+    if (isEmptyImage())
+        return;
+    m_mirrorH = !m_mirrorH;
+    const QImageMill mirrored = m_image.mirrored(true, false);
+    if (!mirrored.isNull())
+        m_image = mirrored;
+    relayout();
+    update();
+}
+
+void ImageViewer::mirrorVertical()
+{
+    if (isEmptyImage())
+        return;
+    m_mirrorV = !m_mirrorV;
+    const QImageMill mirrored = m_image.mirrored(false, true);
+    if (!mirrored.isNull())
+        m_image = mirrored;
+    relayout();
+    update();
+}
+
+void ImageViewer::copyToClipboard()
+{
+    // A big picture has no pixels in its QImage part; hand over a copy that has.
+    if (m_image.isBigImage()) {
+        QSize size = m_image.size();
+        QRect all;
+        const QImageMill whole = m_image.scaleCrop(size, all, Qt::FastTransformation);
+        QApplication::clipboard()->setImage(whole.toImage());
+    } else {
+        QApplication::clipboard()->setImage(m_image.toImage());
+    }
+}
+
+QString ImageViewer::sizeText(qint64 byteSize)
+{
+    if (byteSize > 1048576)
+        return QStringLiteral("%1M").arg(byteSize / 1048576.0, 0, 'f', 2);
+    if (byteSize > 1024)
+        return QStringLiteral("%1K").arg(byteSize / 1024.0, 0, 'f', 2);
+    return QStringLiteral("%1B").arg(byteSize);
+}
+
+void ImageViewer::setImage(const QImageMill &image, const QString &statusText, const QString &displayName,
+                           qint64 byteSize)
+{
+    if (m_tracker->isScrolling())
+        m_tracker->stop();
+    m_image = image;
+    m_statusText = statusText;
+    m_rotation = 0;
+    m_mirrorH = false;
+    m_mirrorV = false;
+    m_zoomedByUser = false;
+    relayout();
+    repaint();
+
+    emit setBrowseImageInfo(QStringLiteral("%1  [w: %2px , h: %3px]  [size: %4]")
+                                .arg(displayName)
+                                .arg(m_image.width())
+                                .arg(m_image.height())
+                                .arg(sizeText(byteSize)));
+    emit pagePreviewCheck(displayName);
+}
+
+void ImageViewer::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (m_bgColor.isValid())
+        painter.fillRect(event->rect(), m_bgColor);
+    if (isEmptyImage()) {
+        if (!m_statusText.isEmpty())
+            m_messageLabel->setText(m_statusText);
+        return;
+    }
+    const bool smooth = m_antialiasMode == Config::AlwaysAntialias
+        || (m_antialiasMode == Config::AntialiasWhenZoomIn && m_scale > 1);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+
+    if (m_image.isBigImage()) {
+        paintBigImage(painter, event->rect());
+    } else {
+        painter.save();
+        painter.translate(m_topLeft + m_shift);
+        painter.scale(m_scale, m_scale);
+        painter.drawImage(QPointF(0, 0), m_image);
+        painter.restore();
+    }
+    if (m_tracker->isScrolling())
+        paintScrollIndicators(painter);
+}
+
+// Only the visible part of a big picture is scaled, straight from its row blocks.
+void ImageViewer::paintBigImage(QPainter &painter, const QRect &exposed)
+{
+    const QPointF origin = m_topLeft + m_shift;
+    QSize scaledSize(int(m_image.width() * m_scale), int(m_image.height() * m_scale));
+    const QRect target = QRect(origin.toPoint(), scaledSize) & exposed;
+    if (target.isEmpty())
+        return;
+    QRect crop(int(target.x() - origin.x()), int(target.y() - origin.y()), target.width(), target.height());
+    const Qt::TransformationMode mode =
+        scaledSize.width() >= m_image.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
+    const QImageMill part = m_image.scaleCrop(scaledSize, crop, mode);
+    if (!part.isNull())
+        painter.drawImage(target, part);
+}
+
+void ImageViewer::paintScrollIndicators(QPainter &painter)
+{
+    const double W = width();
+    const double H = height();
+    const double sw = m_image.width() * m_scale;
+    const double sh = m_image.height() * m_scale;
+    const QPointF origin = m_topLeft + m_shift;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 80));
+    if (sw > W)
+        painter.drawRoundedRect(QRectF(-origin.x() / sw * W, H - 13, W / sw * W, 10), 6, 6);
+    if (sh > H)
+        painter.drawRoundedRect(QRectF(W - 13, -origin.y() / sh * H, 10, H / sh * H), 6, 6);
+}
+
+void ImageViewer::resizeEvent(QResizeEvent *event)
+{
+    if (isEmptyImage()) {
+        QWidget::resizeEvent(event);
+        return;
+    }
+    if (!m_zoomedByUser) {
+        relayout();
+    } else {
+        computeTopLeft();
+        clampShift();
+        updateCursor();
+    }
+    setMessageGeometry(size());
+    QWidget::resizeEvent(event);
+}
+
+void ImageViewer::mousePressEvent(QMouseEvent *event)
+{
+    m_tracker->handleMousePress(event);
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = true;
+        updateCursor();
+    }
+}
+
+void ImageViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    m_tracker->handleMouseMove(event);
+}
+
+void ImageViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_tracker->handleMouseRelease(event);
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = false;
+        updateCursor();
+    }
+}

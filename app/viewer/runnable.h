@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRunnable>
+#include <QString>
+
+class ImageWrapper;
+
+// Decodes one file into a wrapper on the global thread pool.
+class Runnable : public QRunnable
+{
+public:
+    Runnable(ImageWrapper *wrapper, const QString &path, bool preReading);
+    void run() override;
+
+private:
+    ImageWrapper *m_wrapper;
+    QString m_path;
+    bool m_preReading;
+};
