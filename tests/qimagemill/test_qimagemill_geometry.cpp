@@ -413,5 +413,5 @@ void TestQImageMillGeometry::realPictures()
                                  ordinary.copyEx(QRect(-3, 5, picture.width(), 9))));
 }
 
-QTEST_MAIN(TestQImageMillGeometry)
+QTEST_GUILESS_MAIN(TestQImageMillGeometry)
 #include "test_qimagemill_geometry.moc"
