@@ -43,7 +43,9 @@ QImage allocateOrdinary(int width, int height, QImage::Format format)
     const size_t rounded = size_t((bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes);
     if (posix_memalign(&data, size_t(HugePageBytes), rounded) != 0)
         return QImage(width, height, format);
+#ifdef MADV_HUGEPAGE
     madvise(data, rounded, MADV_HUGEPAGE);
+#endif
     QImage image(static_cast<uchar *>(data), width, height, int(bytesPerLine), format, free, data);
     if (image.isNull())
         free(data);
