@@ -156,6 +156,7 @@ struct LvJpegReader
     ErrorManager errors;
     DeviceSource source;
     bool ok = false;
+    bool consumed = false;
     QImage::Format format = QImage::Format_Invalid;
     int transformation = 0;
     QByteArray icc;
@@ -223,9 +224,10 @@ bool LvJpegHandler::readHeader() const
 
 bool LvJpegHandler::read(QImage *image)
 {
-    if (!image || !readHeader())
+    if (!image || !readHeader() || m_reader->consumed)
         return false;
     LvJpegReader &r = *m_reader;
+    r.consumed = true;
     jpeg_decompress_struct &info = r.info;
     const bool scaled = m_scaledSize.isValid() && !m_scaledSize.isEmpty()
         && m_scaledSize != QSize(int(info.image_width), int(info.image_height));
@@ -240,7 +242,6 @@ bool LvJpegHandler::read(QImage *image)
     const volatile bool useIcc = !cmykFile && !gray && !r.icc.isEmpty();
     bool complete = false;
 
-    r.ok = false;  // the decoder state is used up either way
     if (setjmp(r.errors.jump))
         return false;
     info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;

@@ -1,0 +1,354 @@
+#include "lvpnghandler.h"
+
+#include "formattarget.h"
+
+#include <QIODevice>
+#include <QVariant>
+#include <QVector>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <lcms2.h>
+#include <png.h>
+
+namespace {
+
+// Text chunks beyond this are dropped: a compressed chunk may expand without bound.
+const png_alloc_size_t ChunkLimit = 8 * 1024 * 1024;
+
+void onError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp)
+{
+}
+
+void readFromDevice(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *device = static_cast<QIODevice *>(png_get_io_ptr(png));
+    if (device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
+        png_error(png, "read error");
+}
+
+struct Sink
+{
+    QIODevice *device;  // null: only count (size-only mode)
+    qint64 written;
+};
+
+void writeToDevice(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *sink = static_cast<Sink *>(png_get_io_ptr(png));
+    if (sink->device && sink->device->write(reinterpret_cast<const char *>(data), qint64(length)) != qint64(length))
+        png_error(png, "write error");
+    sink->written += qint64(length);
+}
+
+void flushDevice(png_structp)
+{
+}
+
+} // namespace
+
+struct LvPngReader
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    bool ok = false;
+    bool consumed = false;
+    QImage::Format format = QImage::Format_Invalid;
+    int width = 0;
+    int height = 0;
+    QByteArray icc;
+
+    ~LvPngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+LvPngHandler::LvPngHandler() = default;
+LvPngHandler::~LvPngHandler() = default;
+
+bool LvPngHandler::canRead(QIODevice *device)
+{
+    return device && device->peek(8) == QByteArray("\x89PNG\r\n\x1A\n", 8);
+}
+
+bool LvPngHandler::canRead() const
+{
+    if (m_reader || canRead(device())) {
+        setFormat("png");
+        return true;
+    }
+    return false;
+}
+
+bool LvPngHandler::readHeader() const
+{
+    if (m_reader)
+        return m_reader->ok;
+    if (!device())
+        return false;
+    m_reader.reset(new LvPngReader);
+    LvPngReader &r = *m_reader;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!r.png)
+        return false;
+    r.info = png_create_info_struct(r.png);
+    if (!r.info)
+        return false;
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_chunk_malloc_max(r.png, ChunkLimit);
+    png_set_read_fn(r.png, device(), readFromDevice);
+    png_read_info(r.png, r.info);
+
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0;
+    png_get_IHDR(r.png, r.info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
+    const bool transparent = png_get_valid(r.png, r.info, PNG_INFO_tRNS);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        r.format = QImage::Format_Indexed8;
+        png_set_packing(r.png);
+    } else if (type == PNG_COLOR_TYPE_GRAY && !transparent) {
+        if (depth == 16) {
+            r.format = QImage::Format_Grayscale16;
+            png_set_swap(r.png);
+        } else {
+            r.format = QImage::Format_Grayscale8;
+            png_set_expand_gray_1_2_4_to_8(r.png);
+        }
+    } else if (depth == 16 && (type & PNG_COLOR_MASK_COLOR)) {
+        r.format = QImage::Format_RGBA64;
+        if (transparent)
+            png_set_tRNS_to_alpha(r.png);
+        png_set_swap(r.png);
+        png_set_filler(r.png, 0xFFFF, PNG_FILLER_AFTER);
+    } else {
+        r.format = QImage::Format_ARGB32;
+        if (depth == 16)
+            png_set_scale_16(r.png);
+        if (!(type & PNG_COLOR_MASK_COLOR)) {
+            png_set_expand_gray_1_2_4_to_8(r.png);
+            png_set_gray_to_rgb(r.png);
+        }
+        if (transparent)
+            png_set_tRNS_to_alpha(r.png);
+        png_set_bgr(r.png);
+        png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &profileLength) && profile)
+        r.icc = QByteArray(reinterpret_cast<const char *>(profile), int(profileLength));
+    r.width = int(width);
+    r.height = int(height);
+    r.ok = width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+    return r.ok;
+}
+
+bool LvPngHandler::read(QImage *image)
+{
+    if (!image || !readHeader() || m_reader->consumed)
+        return false;
+    LvPngReader &r = *m_reader;
+    r.consumed = true;
+    FormatTarget target(image);
+    QImageMill colour;
+    QImageMill *colourHolder = target.mill() ? target.mill() : &colour;
+    QVector<QRgb> table;
+    const volatile uint iccType = r.icc.isEmpty() ? 0
+        : r.format == QImage::Format_ARGB32     ? TYPE_BGRA_8
+        : r.format == QImage::Format_RGBA64     ? TYPE_RGBA_16
+                                                : 0;
+
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    if (!target.prepare(r.width, r.height, r.format))
+        return false;
+    if (r.format == QImage::Format_Indexed8) {
+        png_colorp palette = nullptr;
+        int count = 0;
+        png_get_PLTE(r.png, r.info, &palette, &count);
+        png_bytep alpha = nullptr;
+        int alphaCount = 0;
+        png_get_tRNS(r.png, r.info, &alpha, &alphaCount, nullptr);
+        for (int i = 0; i < count; ++i)
+            table.append(qRgba(palette[i].red, palette[i].green, palette[i].blue, i < alphaCount ? alpha[i] : 255));
+        // Indexes past the palette show as black rather than reading outside the table.
+        while (table.size() < 256)
+            table.append(0xFF000000u);
+        image->setColorTable(table);
+    }
+    const int passes = png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) > size_t(image->bytesPerLine()))
+        return false;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < r.height; ++y) {
+            uchar *row = target.row(y);
+            if (!row)
+                return false;
+            png_read_row(r.png, row, nullptr);
+        }
+    }
+    if (iccType) {
+        colourHolder->prepareIccReadTransform(iccType, iccType, r.icc);
+        const uint stride = uint(image->bytesPerLine());
+        for (int y = 0; y < r.height; ++y) {
+            uchar *row = target.mill() ? target.mill()->scanLineEx(y) : image->scanLine(y);
+            colourHolder->doIccTransformRead(row, row, uint(r.width), 1, stride, stride);
+        }
+        colourHolder->releaseIccReadTransform();
+    }
+    png_read_end(r.png, r.info);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(r.png, r.info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX < 0x7FFFFFFF
+        && resY < 0x7FFFFFFF) {
+        image->setDotsPerMeterX(int(resX));
+        image->setDotsPerMeterY(int(resY));
+    }
+    png_textp texts = nullptr;
+    int textCount = 0;
+    png_get_text(r.png, r.info, &texts, &textCount);
+    for (int i = 0; i < textCount; ++i)
+        image->setText(QString::fromLatin1(texts[i].key), QString::fromUtf8(texts[i].text));
+    return true;
+}
+
+bool LvPngHandler::write(const QImage &original)
+{
+    FormatSource source(original);
+    const QImage::Format format = original.format();
+    const bool direct = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16
+        || format == QImage::Format_Indexed8 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB32
+        || format == QImage::Format_RGBA64 || format == QImage::Format_ARGB32_Premultiplied;
+    QImage converted;
+    if (!direct) {
+        if (source.isBig())
+            return false;
+        converted = original.convertToFormat(original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+    const QImage::Format rowFormat = converted.isNull() ? format : converted.format();
+    const QVector<QRgb> table = original.colorTable();
+    const int width = original.width();
+    const int height = original.height();
+    std::vector<QRgb> straight(static_cast<size_t>(width));
+    std::vector<png_color> palette;
+    std::vector<png_byte> alpha;
+    Sink sink = {m_gamma > 9.0f ? nullptr : device(), 0};
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, writeToDevice, flushDevice);
+    if (m_quality >= 0)
+        png_set_compression_level(png, 9 - qMin(m_quality, 100) * 9 / 91);
+    int type = PNG_COLOR_TYPE_RGB_ALPHA;
+    int depth = 8;
+    switch (rowFormat) {
+    case QImage::Format_Grayscale8:
+        type = PNG_COLOR_TYPE_GRAY;
+        break;
+    case QImage::Format_Grayscale16:
+        type = PNG_COLOR_TYPE_GRAY;
+        depth = 16;
+        break;
+    case QImage::Format_Indexed8:
+        type = PNG_COLOR_TYPE_PALETTE;
+        break;
+    case QImage::Format_RGB32:
+        type = PNG_COLOR_TYPE_RGB;
+        break;
+    case QImage::Format_RGBA64:
+        depth = 16;
+        break;
+    default:
+        break;
+    }
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        const int count = qBound(1, table.size(), 256);
+        for (int i = 0; i < count; ++i) {
+            const QRgb c = i < table.size() ? table[i] : 0xFF000000u;
+            palette.push_back({png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
+            alpha.push_back(png_byte(qAlpha(c)));
+        }
+        png_set_PLTE(png, info, palette.data(), count);
+        while (!alpha.empty() && alpha.back() == 255)
+            alpha.pop_back();
+        if (!alpha.empty())
+            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+    }
+    if (original.dotsPerMeterX() > 0 && original.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(original.dotsPerMeterX()), png_uint_32(original.dotsPerMeterY()),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    if (depth == 16)
+        png_set_swap(png);
+    if (rowFormat == QImage::Format_RGB32 || rowFormat == QImage::Format_ARGB32
+        || rowFormat == QImage::Format_ARGB32_Premultiplied)
+        png_set_bgr(png);
+    if (rowFormat == QImage::Format_RGB32)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = converted.isNull() ? source.row(y) : converted.constScanLine(y);
+        if (!row) {
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        if (rowFormat == QImage::Format_ARGB32_Premultiplied) {
+            const QRgb *px = reinterpret_cast<const QRgb *>(row);
+            for (int x = 0; x < width; ++x)
+                straight[size_t(x)] = qUnpremultiply(px[x]);
+            row = reinterpret_cast<const uchar *>(straight.data());
+        }
+        png_write_row(png, const_cast<png_bytep>(row));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (!sink.device)
+        m_gamma = float(sink.written);
+    return true;
+}
+
+QVariant LvPngHandler::option(ImageOption option) const
+{
+    switch (option) {
+    case Quality:
+        return m_quality;
+    case Gamma:
+        return m_gamma;
+    case Size:
+        return readHeader() ? QSize(m_reader->width, m_reader->height) : QSize();
+    case ImageFormat:
+        return readHeader() ? m_reader->format : QImage::Format_Invalid;
+    default:
+        return QVariant();
+    }
+}
+
+void LvPngHandler::setOption(ImageOption option, const QVariant &value)
+{
+    if (option == Quality)
+        m_quality = value.toInt();
+    else if (option == Gamma)
+        m_gamma = value.toFloat();
+}
+
+bool LvPngHandler::supportsOption(ImageOption option) const
+{
+    return option == Quality || option == Gamma || option == Size || option == ImageFormat;
+}

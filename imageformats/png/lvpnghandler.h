@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+
+#include <memory>
+
+struct LvPngReader;
+
+// PNG through libpng: rows go straight into the target (big images too);
+// palettes stay indexed, 16-bit colour stays 16-bit, ICC-tagged pictures come out as sRGB.
+class LvPngHandler : public QImageIOHandler
+{
+public:
+    LvPngHandler();
+    ~LvPngHandler() override;
+
+    bool canRead() const override;
+    bool read(QImage *image) override;
+    bool write(const QImage &image) override;
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    static bool canRead(QIODevice *device);
+
+private:
+    bool readHeader() const;
+
+    mutable std::unique_ptr<LvPngReader> m_reader;
+    int m_quality = -1;
+    float m_gamma = 0.0f;
+};

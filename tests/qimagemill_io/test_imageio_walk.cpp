@@ -1,0 +1,132 @@
+// Reads every test picture that one of our image-format plug-ins claims,
+// through the library, a plain reader and the thumbnail path. Hostile files
+// must end in a clean refusal: no crash, hang or unbounded allocation (this
+// test also runs in the AddressSanitizer/UndefinedBehaviorSanitizer build).
+
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImageIOPlugin>
+#include <QImageReader>
+#include <QPluginLoader>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LV_UNDER_ASAN 1
+extern "C" const char *__asan_default_options()
+{
+    // Decoders may ask for more than a hostile header deserves; a refusal is the right answer.
+    return "allocator_may_return_null=1:detect_leaks=0";
+}
+#else
+#define LV_UNDER_ASAN 0
+#endif
+
+namespace {
+
+const qint64 MemoryLimit = 12LL * 1024 * 1024 * 1024;
+const qint64 SecondsPerFile = 20;
+
+QList<QImageIOPlugin *> ourPlugins()
+{
+    QList<QImageIOPlugin *> plugins;
+    const QDir dir(LvTest::programDir() + "/plugins/imageformats");
+    for (const QString &file : dir.entryList(QDir::Files)) {
+        QPluginLoader loader(dir.absoluteFilePath(file));
+        if (auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance()))
+            plugins.append(plugin);
+    }
+    return plugins;
+}
+
+bool claimed(const QList<QImageIOPlugin *> &plugins, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    for (QImageIOPlugin *plugin : plugins) {
+        if (plugin->capabilities(&file, suffix) & QImageIOPlugin::CanRead)
+            return true;
+        if (plugin->capabilities(&file, QByteArray()) & QImageIOPlugin::CanRead)
+            return true;
+    }
+    return false;
+}
+
+// Files that the suites call good must decode.
+bool mustDecode(const QString &relative)
+{
+    return (relative.startsWith("png/pngsuite/") && !QFileInfo(relative).fileName().startsWith('x'))
+        || relative.startsWith("bmp/bmpsuite/g/") || relative.startsWith("exif/orientation/");
+}
+
+} // namespace
+
+class TestImageIoWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyClaimedFile();
+
+private:
+    LvTestEnvironment m_env;
+};
+
+void TestImageIoWalk::initTestCase()
+{
+    IoTest::setUpProgramFolder();
+    if (!LV_UNDER_ASAN) {
+        const rlimit limit = {rlim_t(MemoryLimit), rlim_t(MemoryLimit)};
+        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    }
+}
+
+void TestImageIoWalk::everyClaimedFile()
+{
+    const QString root = LvTest::testDataDir();
+    if (root.isEmpty())
+        QSKIP("no test pictures on this machine");
+    const QList<QImageIOPlugin *> plugins = ourPlugins();
+    QVERIFY(!plugins.isEmpty());
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+
+    int walked = 0;
+    QStringList failures;
+    for (const QString &path : files) {
+        if (!claimed(plugins, path))
+            continue;
+        const QString relative = QDir(root).relativeFilePath(path);
+        ++walked;
+        QElapsedTimer timer;
+        timer.start();
+        QImageMill image;
+        const bool loaded = image.load(path);
+        QImage plain;
+        QImageReader reader(path);
+        reader.read(&plain);
+        QImageReader thumbnail(path);
+        thumbnail.setScaledSize(QSize(64, 48));
+        thumbnail.read();
+        if (mustDecode(relative) && (!loaded || image.isNull()))
+            failures.append(relative);
+        if (timer.elapsed() > SecondsPerFile * 1000)
+            failures.append(relative + " (slow)");
+    }
+    QVERIFY(walked > 300);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
+}
+
+QTEST_MAIN(TestImageIoWalk)
+#include "test_imageio_walk.moc"

@@ -1,0 +1,530 @@
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
+#include "psdlayerdata.h"
+#include "qimagemill_p.h"
+#include "qimagemillio_p.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+QImageMill greyPicture(int width, int height)
+{
+    QImageMill image;
+    QImageMill::create(image, width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = image.scanLineEx(y);
+        for (int x = 0; x < image.bytesPerLine(); ++x)
+            row[x] = uchar(x < width / 3 ? 200 : (y / 7) * 11 + (x < width / 2 ? 0 : 100));
+    }
+    return image;
+}
+
+QByteArray fileHeader(qint32 width, qint32 height, qint16 bits, qint32 compression)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << qint32(0) << qint16(0) << qint16(0) << qint32(54) << qint32(40) << width << height << qint16(1) << bits
+        << compression << qint32(0) << qint32(2834) << qint32(2834) << qint32(0) << qint32(0);
+    return bytes;
+}
+
+QByteArray words(std::initializer_list<quint32> list)
+{
+    QByteArray bytes;
+    for (quint32 w : list) {
+        char le[4];
+        qToLittleEndian(w, le);
+        bytes.append(le, 4);
+    }
+    return bytes;
+}
+
+QByteArray runLengthFile(qint32 width, qint32 height, const QByteArray &data, qint32 statedSize = -1)
+{
+    QByteArray size(4, 0);
+    qToLittleEndian(statedSize < 0 ? qint32(data.size()) : statedSize, size.data());
+    return fileHeader(width, height, 8, 1) + size + data;
+}
+
+QByteArray jpegBytes(const QImage &image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.write(image);
+    return buffer.data();
+}
+
+// Rewrites the frame size of a baseline JPEG.
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
+{
+    const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    qToBigEndian(quint16(height), jpeg.data() + sof + 5);
+    qToBigEndian(quint16(width), jpeg.data() + sof + 7);
+    return jpeg;
+}
+
+bool cancelAtOnce(void *called, int, void *)
+{
+    *static_cast<bool *>(called) = true;
+    return false;
+}
+
+bool hasMarker(const QByteArray &jpeg, char marker)
+{
+    return jpeg.contains(QByteArray("\xFF", 1) + marker);
+}
+
+} // namespace
+
+class TestQImageMillIo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void runLengthWordsOfSmallImage();
+    void tinyImageIsStoredRaw();
+    void runLengthRoundTrip_data();
+    void runLengthRoundTrip();
+    void runLengthNeedsEightBits();
+    void hostileRunLengthFiles_data();
+    void hostileRunLengthFiles();
+    void upperCaseSuffixGoesToReaders();
+    void dimensionLimit_data();
+    void dimensionLimit();
+    void palettesAfterLoad_data();
+    void palettesAfterLoad();
+    void rgb32BecomesOpaqueArgb32();
+    void qualityIsClamped_data();
+    void qualityIsClamped();
+    void jpegOptionsReachTheFile();
+    void sizeOnlyMeasures();
+    void missingPluginLeavesNoFile();
+    void bigJpegMatchesOrdinary_data();
+    void bigJpegMatchesOrdinary();
+    void bigConversions();
+    void bigQuantisation_data();
+    void bigQuantisation();
+    void bigIndexedRelabel();
+
+private:
+    LvTestEnvironment m_env;
+};
+
+void TestQImageMillIo::initTestCase()
+{
+    IoTest::setUpProgramFolder();
+}
+
+void TestQImageMillIo::cleanup()
+{
+    QImageMillPrivate::resetPixelLimits();
+}
+
+void TestQImageMillIo::runLengthWordsOfSmallImage()
+{
+    QImageMill image;
+    QVERIFY(QImageMill::create(image, 3, 2, QImage::Format_Grayscale8));
+    QCOMPARE(image.bytesPerLine(), 4);
+    for (int y = 0; y < 2; ++y)
+        memcpy(image.scanLineEx(y), "\x01\x01\x02\x00", 4);
+    uchar buffer[64];
+    QCOMPARE(Rle_Encode(image, buffer, sizeof buffer), 20);
+    const quint32 expected[] = {0x01000002, 0x02000001, 0x00000001, 0x00000000, 0x00000002};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(qFromLittleEndian<quint32>(buffer + 4 * i), expected[i]);
+    QCOMPARE(Rle_Encode(image, buffer, 0), -1);
+}
+
+void TestQImageMillIo::tinyImageIsStoredRaw()
+{
+    QImageMill image;
+    QVERIFY(QImageMill::create(image, 3, 2, QImage::Format_Grayscale8));
+    memcpy(image.scanLineEx(0), "\x01\x01\x02\x00", 4);
+    memcpy(image.scanLineEx(1), "\x07\x08\x09\x00", 4);
+    const QString path = m_env.path("tiny.zrle");
+    QVERIFY(image.save(path));
+    const QByteArray file = LvTest::readFile(path);
+    QCOMPARE(file.size(), 54 + 8);
+    QCOMPARE(qFromLittleEndian<qint32>(file.constData() + 30), 0);
+    QCOMPARE(file.mid(54), QByteArray("\x07\x08\x09\x00\x01\x01\x02\x00", 8));
+    QImageMill back;
+    QVERIFY(back.load(path));
+    QCOMPARE(back.format(), QImage::Format_Grayscale8);
+    QCOMPARE(IoTest::plain(back), IoTest::plain(image));
+}
+
+void TestQImageMillIo::runLengthRoundTrip_data()
+{
+    QTest::addColumn<bool>("big");
+    QTest::newRow("ordinary") << false;
+    QTest::newRow("big") << true;
+}
+
+void TestQImageMillIo::runLengthRoundTrip()
+{
+    QFETCH(bool, big);
+    if (big)
+        QImageMillPrivate::setPixelLimits(1000, 1000);
+    QImageMill image = greyPicture(301, 200);
+    QCOMPARE(image.isBigImage(), big);
+    const QString path = m_env.path("mask.zrle");
+    QVERIFY(image.save(path));
+    const QByteArray file = LvTest::readFile(path);
+    QCOMPARE(qFromLittleEndian<qint32>(file.constData() + 30), 1);
+    QVERIFY(file.size() < image.bytesPerLine() * image.height() / 4);
+    QImageMill back;
+    QVERIFY(back.load(path));
+    QCOMPARE(back.isBigImage(), big);
+    QCOMPARE(IoTest::plain(back), IoTest::plain(image));
+}
+
+void TestQImageMillIo::runLengthNeedsEightBits()
+{
+    const QString path = m_env.path("colour.zrle");
+    QImageMill colour(LvTest::makeImage(20, 10, QImage::Format_RGB888));
+    QVERIFY(!colour.save(path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(LvTest::writeFile(path, "keep"));
+    QVERIFY(!colour.save(path));
+    QCOMPARE(LvTest::readFile(path), QByteArray("keep"));
+}
+
+void TestQImageMillIo::hostileRunLengthFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("firstRow");
+
+    QTest::newRow("run past the row end") << runLengthFile(3, 2, words({0x05000009, 0x07000004, 0, 2})) << true
+                                          << QSize(3, 2) << QByteArray("\x07\x07\x07\x07", 4);
+    QTest::newRow("repeat count past the last row")
+        << runLengthFile(3, 2, words({0x09000004, 0, 0x7FFFFFFF, 0x01000004, 0, 1})) << true << QSize(3, 2)
+        << QByteArray("\x09\x09\x09\x09", 4);
+    QTest::newRow("negative repeat count") << runLengthFile(3, 2, words({0x09000004, 0, 0xFFFFFFF0})) << true
+                                           << QSize(3, 2) << QByteArray("\x09\x09\x09\x09", 4);
+    QTest::newRow("data after the last row")
+        << runLengthFile(3, 1, words({0x03000004, 0, 1, 0x04000004, 0, 1000})) << true << QSize(3, 1)
+        << QByteArray("\x03\x03\x03\x03", 4);
+    QTest::newRow("stated size beyond the file")
+        << runLengthFile(3, 2, words({0x03000004, 0, 2}), 0x7FFFFFF0) << true << QSize(3, 2) << QByteArray(4, 0);
+    QTest::newRow("short raw rows") << fileHeader(4, 3, 8, 0) + QByteArray(5, 'a') << true << QSize(4, 3)
+                                    << QByteArray(4, 0);
+    QTest::newRow("too many pixels") << runLengthFile(65536, 16385, QByteArray()) << false << QSize() << QByteArray();
+    QTest::newRow("24 bits") << fileHeader(3, 2, 24, 0) + QByteArray(24, 'a') << false << QSize() << QByteArray();
+    QTest::newRow("not a bitmap") << QByteArray("PNG is not BM at all, nothing else") << false << QSize()
+                                  << QByteArray();
+    QTest::newRow("header only") << fileHeader(3, 2, 8, 1) << false << QSize() << QByteArray();
+}
+
+void TestQImageMillIo::hostileRunLengthFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loads);
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, firstRow);
+    const QString path = m_env.path("hostile.zrle");
+    QVERIFY(LvTest::writeFile(path, file));
+    QImageMill image;
+    QCOMPARE(image.load(path), loads);
+    if (!loads)
+        return;
+    QCOMPARE(image.size(), size);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(image.scanLineEx(0)), 4), firstRow);
+}
+
+void TestQImageMillIo::upperCaseSuffixGoesToReaders()
+{
+    const QImage picture = LvTest::makeImage(16, 12, QImage::Format_ARGB32);
+    const QString path = m_env.path("photo.ZRLE");
+    QVERIFY(picture.save(path, "png"));
+    QImageMill image;
+    QVERIFY(image.load(path));
+    QCOMPARE(IoTest::maxDifference(image, picture), 0);
+}
+
+void TestQImageMillIo::dimensionLimit_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("45876 squared is read") << 45876 << true;
+    QTest::newRow("50000 squared is refused") << 50000 << false;
+}
+
+void TestQImageMillIo::dimensionLimit()
+{
+    QFETCH(int, side);
+    QFETCH(bool, reads);
+    const QImage grey = LvTest::makeImage(16, 16).convertToFormat(QImage::Format_Grayscale8);
+    const QString path = m_env.path("claims.jpg");
+    QVERIFY(LvTest::writeFile(path, withFrameSize(jpegBytes(grey), side, side)));
+    QCOMPARE(QImageReader(path).size(), QSize(side, side));
+    bool called = false;
+    QImageMill image;
+    image.setCallback(cancelAtOnce, &called);
+    // The first row asks to stop, so an accepted picture costs no more than its row store.
+    QVERIFY(!image.load(path));
+    QCOMPARE(called, reads);
+}
+
+void TestQImageMillIo::palettesAfterLoad_data()
+{
+    QTest::addColumn<QVector<QRgb>>("table");
+    QTest::addColumn<QImage::Format>("format");
+    QVector<QRgb> grey, coloured;
+    for (int i = 0; i < 16; ++i)
+        grey.append(qRgb(i * 17, i * 17, i * 17));
+    coloured = grey;
+    coloured[5] = qRgb(200, 10, 10);
+    QTest::newRow("grey palette") << grey << QImage::Format_Grayscale8;
+    QTest::newRow("one coloured entry") << coloured << QImage::Format_Indexed8;
+}
+
+void TestQImageMillIo::palettesAfterLoad()
+{
+    QFETCH(QVector<QRgb>, table);
+    QFETCH(QImage::Format, format);
+    QImage indexed(40, 30, QImage::Format_Indexed8);
+    indexed.setColorTable(table);
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, uint((x + y) % table.size()));
+    const QString path = m_env.path("palette.png");
+    QVERIFY(indexed.save(path, "png"));
+    QImageMill image;
+    QVERIFY(image.load(path));
+    QCOMPARE(image.format(), format);
+    if (format == QImage::Format_Grayscale8) {
+        for (int y = 0; y < indexed.height(); ++y)
+            for (int x = 0; x < indexed.width(); ++x)
+                QCOMPARE(int(image.scanLineEx(y)[x]), qRed(table[(x + y) % table.size()]));
+    }
+}
+
+void TestQImageMillIo::rgb32BecomesOpaqueArgb32()
+{
+    const QString path = IoTest::testFile("bmp/bmpsuite/g/rgb24.bmp");
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QCOMPARE(QImageReader(path).imageFormat(), QImage::Format_RGB32);
+    QImageMill image;
+    QVERIFY(image.load(path));
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(qAlpha(reinterpret_cast<const QRgb *>(image.scanLineEx(y))[x]), 255);
+}
+
+void TestQImageMillIo::qualityIsClamped_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QString>("jpegOptions");
+    QTest::addColumn<int>("sameAs");
+    QTest::newRow("150") << 150 << QString() << 100;
+    QTest::newRow("-5") << -5 << QString() << 100;
+    QTest::newRow("JpegOptions without quality") << 90 << QString("yes") << 0;
+}
+
+void TestQImageMillIo::qualityIsClamped()
+{
+    QFETCH(int, quality);
+    QFETCH(QString, jpegOptions);
+    QFETCH(int, sameAs);
+    QImageMill image(LvTest::makeImage(64, 48));
+    QImageMill reference(image.copy());
+    if (!jpegOptions.isEmpty()) {
+        image.setText("JpegOptions", jpegOptions);
+        image.setText("progressive", "false");
+        reference.setText("JpegOptions", jpegOptions);
+        reference.setText("progressive", "false");
+        reference.setText("quality", QString::number(sameAs));
+    }
+    QVERIFY(image.save(m_env.path("a.jpg"), nullptr, quality));
+    QVERIFY(reference.save(m_env.path("b.jpg"), nullptr, sameAs));
+    QCOMPARE(LvTest::readFile(m_env.path("a.jpg")), LvTest::readFile(m_env.path("b.jpg")));
+    QVERIFY(LvTest::readFile(m_env.path("a.jpg")).size() > 100);
+}
+
+void TestQImageMillIo::jpegOptionsReachTheFile()
+{
+    QImageMill image(LvTest::makeImage(200, 150, QImage::Format_RGB32));
+    image.setText("JpegOptions", "yes");
+    image.setText("quality", "85");
+    QVERIFY(image.save(m_env.path("progressive.jpg")));
+    const QByteArray progressive = LvTest::readFile(m_env.path("progressive.jpg"));
+    QVERIFY(hasMarker(progressive, '\xC2'));
+    QVERIFY(!hasMarker(progressive, '\xC0'));
+
+    image.setText("progressive", "false");
+    QVERIFY(image.save(m_env.path("baseline.jpg")));
+    image.setText("optimize", "true");
+    QVERIFY(image.save(m_env.path("optimized.jpg")));
+    const QByteArray baseline = LvTest::readFile(m_env.path("baseline.jpg"));
+    const QByteArray optimized = LvTest::readFile(m_env.path("optimized.jpg"));
+    QVERIFY(hasMarker(baseline, '\xC0'));
+    QVERIFY(!hasMarker(baseline, '\xC2'));
+    QVERIFY(optimized.size() < baseline.size());
+    // Optimised Huffman tables change the size, never the pixels.
+    QImageMill fromBaseline, fromOptimized;
+    QVERIFY(fromBaseline.load(m_env.path("baseline.jpg")));
+    QVERIFY(fromOptimized.load(m_env.path("optimized.jpg")));
+    QCOMPARE(fromOptimized.toImage(), fromBaseline.toImage());
+    const double mean = IoTest::meanDifference(fromOptimized, image);
+    QVERIFY2(mean < 8, qPrintable(QString::number(mean)));
+}
+
+void TestQImageMillIo::sizeOnlyMeasures()
+{
+    QImageMill image(LvTest::makeImage(300, 200));
+    image.setText("JpegOptions", "yes");
+    image.setText("quality", "80");
+    image.setPsdLayerData(new PsdLayerData);
+    QVERIFY(image.save(m_env.path("real.jpg")));
+    const int real = int(QFileInfo(m_env.path("real.jpg")).size());
+    image.setText("filesizeonly", "true");
+    QVERIFY(image.save(m_env.path("measured.jpg")));
+    QVERIFY(!QFile::exists(m_env.path("measured.jpg")));
+    QVERIFY2(qAbs(image.getPsdLayerData()->encodedSize - real) <= 4,
+             qPrintable(QString("%1 vs %2").arg(image.getPsdLayerData()->encodedSize).arg(real)));
+}
+
+void TestQImageMillIo::missingPluginLeavesNoFile()
+{
+    QImageMill image(LvTest::makeImage(8, 8));
+    QVERIFY(!image.save(m_env.path("picture.nosuchformat")));
+    QVERIFY(!QFile::exists(m_env.path("picture.nosuchformat")));
+    QVERIFY(!QImageMill().save(m_env.path("null.jpg")));
+}
+
+void TestQImageMillIo::bigJpegMatchesOrdinary_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("photo") << "jpeg/pillow/xmp_test.jpg" << QSize(2000, 1072);
+    QTest::newRow("grey") << "jpeg/pillow/hopper_gray.jpg" << QSize(128, 128);
+    QTest::newRow("CMYK") << "jpeg/jpeg-decoder/jpg-cmyk-2.jpg" << QSize(256, 256);
+    QTest::newRow("turned by EXIF") << "exif/orientation/Landscape_6.jpg" << QSize(1800, 1200);
+    QTest::newRow("mirrored by EXIF") << "exif/orientation/Landscape_5.jpg" << QSize(1800, 1200);
+}
+
+void TestQImageMillIo::bigJpegMatchesOrdinary()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    const QString path = IoTest::testFile(file);
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageMill ordinary;
+    QVERIFY(ordinary.load(path));
+    QVERIFY(!ordinary.isBigImage());
+    QCOMPARE(ordinary.size(), size);
+    QImageMillPrivate::setPixelLimits(100, 100);
+    QImageMill big;
+    QVERIFY(big.load(path));
+    QVERIFY(big.isBigImage());
+    QCOMPARE(big.format(), ordinary.format());
+    QCOMPARE(IoTest::plain(big), ordinary.toImage());
+    QSize screen(size.width() / 4, size.height() / 4);
+    QRect all;
+    const QImageMill view = big.scaleCrop(screen, all, Qt::SmoothTransformation);
+    QCOMPARE(view.size(), screen);
+    const QImageMill expected = ordinary.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double mean = IoTest::meanDifference(IoTest::plain(view), IoTest::plain(expected));
+    QVERIFY2(mean < 3, qPrintable(QString::number(mean)));
+}
+
+void TestQImageMillIo::bigConversions()
+{
+    QImageMillPrivate::setPixelLimits(10, 10);
+    QImageMill deep;
+    QVERIFY(QImageMill::create(deep, 5, 4, QImage::Format_RGBA64));
+    QVERIFY(deep.isBigImage());
+    for (int y = 0; y < 4; ++y) {
+        quint16 *row = reinterpret_cast<quint16 *>(deep.scanLineEx(y));
+        for (int x = 0; x < 5; ++x) {
+            const quint16 px[4] = {0xFFFF, 0x8080, 0x0101, 0x7F00};
+            memcpy(row + 4 * x, px, sizeof px);
+        }
+    }
+    const QImageMill argb = deep.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(argb.isBigImage());
+    QCOMPARE(reinterpret_cast<const QRgb *>(argb.scanLineEx(3))[4], qRgba(255, 128, 1, 127));
+
+    deep.setFormat(QImage::Format_RGBX64);
+    QVERIFY(deep.convertToFormat(QImage::Format_ARGB32).isNull());
+
+    QImageMill colours;
+    QVERIFY(QImageMill::create(colours, 4, 4, QImage::Format_RGB32));
+    colours.fill(0xFFFF0000);
+    reinterpret_cast<QRgb *>(colours.scanLineEx(2))[1] = 0xFF0000FF;
+    const QImageMill grey = colours.convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(grey.isBigImage());
+    QCOMPARE(int(grey.scanLineEx(0)[0]), 76);
+    QCOMPARE(int(grey.scanLineEx(2)[1]), 29);
+}
+
+void TestQImageMillIo::bigQuantisation_data()
+{
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("256 colours kept") << 256 << true;
+    QTest::newRow("257 colours to the cube") << 257 << false;
+}
+
+void TestQImageMillIo::bigQuantisation()
+{
+    QFETCH(int, colours);
+    QFETCH(bool, exact);
+    QImageMillPrivate::setPixelLimits(10, 10);
+    QImageMill image;
+    QVERIFY(QImageMill::create(image, 32, 10, QImage::Format_RGB32));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 32; ++x)
+            reinterpret_cast<QRgb *>(image.scanLineEx(y))[x] = 0xFF000000u + QRgb((y * 32 + x) % colours) * 0x010307u;
+    const QImageMill indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QVERIFY(indexed.isBigImage());
+    QCOMPARE(indexed.colorCount(), exact ? colours : 256);
+    if (exact) {
+        QCOMPARE(IoTest::maxDifference(IoTest::plain(indexed), IoTest::plain(image)), 0);
+    } else {
+        for (int i = 0; i < 216; ++i)
+            QCOMPARE(qRed(indexed.color(i)) % 51, 0);
+    }
+}
+
+void TestQImageMillIo::bigIndexedRelabel()
+{
+    QImageMillPrivate::setPixelLimits(10, 10);
+    QImageMill image;
+    QVERIFY(QImageMill::create(image, 8, 8, QImage::Format_Indexed8));
+    QVector<QRgb> ramp;
+    for (int i = 0; i < 256; ++i)
+        ramp.append(qRgb(i, i, i));
+    image.setColorTable(ramp);
+    image.fill(0x2A2A2A2Au);
+    const uchar *before = image.scanLineEx(3);
+    image.convertTo(QImage::Format_Grayscale8);
+    QCOMPARE(image.format(), QImage::Format_Grayscale8);
+    QCOMPARE(image.scanLineEx(3), before);
+    QCOMPARE(int(image.scanLineEx(3)[5]), 42);
+
+    QImageMill short255;
+    QVERIFY(QImageMill::create(short255, 8, 8, QImage::Format_Indexed8));
+    short255.setColorTable(ramp.mid(0, 255));
+    short255.convertTo(QImage::Format_Grayscale8);
+    QCOMPARE(short255.format(), QImage::Format_Indexed8);
+}
+
+QTEST_MAIN(TestQImageMillIo)
+#include "test_qimagemill_io.moc"
