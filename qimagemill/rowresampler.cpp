@@ -166,10 +166,6 @@ inline __m128i sumPixels(const quint32 *p, int n)
     return acc;
 }
 
-} // namespace
-
-namespace {
-
 const int PrefetchBytes = 2048;
 
 // Byte masks keeping the first n of four pixels.
