@@ -63,6 +63,7 @@ private slots:
     void newerRequestCancelsRunningDecode();
     void repeatedRequestKeepsRunningDecode();
     void unchangedRequestDoesNothing();
+    void sixteenBitDevelopment();
     void unreadableFileReportsFailure();
     void emptyPathIsIgnored();
     void cameraInfo();
@@ -225,6 +226,31 @@ void TestRawReader::unchangedRequestDoesNothing()
     waitUntilIdle();
     QCOMPARE(m_log->percents, QList<int>({ 0, 100, 0, 100 }));
     QCOMPARE(m_reader->getResultImage(), first);
+}
+
+void TestRawReader::sixteenBitDevelopment()
+{
+    const QString file = sample("synthetic/test_dng_mock.dng");
+    m_reader->readWithThread(file, panelSettings(), false);
+    waitUntilIdle();
+    const QImage eightBits = m_reader->getResultImage();
+    QVariantMap settings = panelSettings();
+    settings["sixteenBitsImage"] = 1;
+    m_reader->readWithThread(file, settings, false);
+    waitUntilIdle();
+    QCOMPARE(m_log->percents, QList<int>({ 0, 100, 0, 100 }));
+    const QImage sixteenBits = m_reader->getResultImage();
+    QCOMPARE(sixteenBits.size(), eightBits.size());
+    // Same picture at a finer depth: the high byte of every sample is its 8-bit value.
+    int worst = 0;
+    for (int y = 0; y < sixteenBits.height(); ++y) {
+        for (int x = 0; x < sixteenBits.width(); ++x) {
+            const QRgb a = sixteenBits.pixel(x, y);
+            const QRgb b = eightBits.pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
 }
 
 void TestRawReader::unreadableFileReportsFailure()
