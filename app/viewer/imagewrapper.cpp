@@ -153,12 +153,12 @@ void ImageWrapper::chooseIcoFrame(QImageReader &reader)
         return;
     int widest = image.width();
     int index = 0;
-    while (reader.jumpToNextImage()) {
+    for (int next = 1; reader.jumpToImage(next); ++next) {
         if (!reader.read(&image))
             break;
         if (image.width() > widest) {
             widest = image.width();
-            index = reader.currentImageNumber();
+            index = next;
         }
     }
     m_icoIndex = index;

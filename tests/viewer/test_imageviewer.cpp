@@ -1,0 +1,311 @@
+#include "lvtestfixture.h"
+#include "viewer/imageviewer.h"
+#include "viewer/velocitytracker.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// The image view's layout, zoom, turns and kinetic scrolling, in a 1000 x 700 view.
+class TestImageViewer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void largePictureFitsByIntegerSize();
+    void smallPictureStaysCentred();
+    void scaleModes_data();
+    void scaleModes();
+    void zoomClampsAtTwentyAndMinScale();
+    void pivotOutsideDoesNothing();
+    void pivotZoomKeepsPointUnderMouse();
+    void turnsAndMirrors();
+    void alignBottomRightShowsCorner();
+    void overflowToleratesOnePixel_data();
+    void overflowToleratesOnePixel();
+    void shortDragDoesNotScroll();
+    void fastDragKeepsScrollingAndDecays();
+    void pressStopsFollowThrough();
+    void descriptionLine();
+
+private:
+    void showPicture(int width, int height, int mode = Config::ScaleLargeImageToFitWidget);
+    void drag(const QList<QPoint> &points, int pauseMsec = 0);
+
+    std::unique_ptr<LvTestEnvironment> m_env;
+    std::unique_ptr<ImageViewer> m_view;
+};
+
+void TestImageViewer::init()
+{
+    m_env = std::make_unique<LvTestEnvironment>();
+    m_view = std::make_unique<ImageViewer>();
+    m_view->resize(1000, 700);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QCOMPARE(m_view->size(), QSize(1000, 700));
+}
+
+void TestImageViewer::cleanup()
+{
+    m_view.reset();
+    m_env.reset();
+}
+
+void TestImageViewer::showPicture(int width, int height, int mode)
+{
+    m_view->changeScaleMode(mode);
+    QImageMill image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    m_view->setImage(image, QString(), QStringLiteral("test.png"), 12345);
+}
+
+void TestImageViewer::largePictureFitsByIntegerSize()
+{
+    QSignalSpy zoom(m_view.get(), &ImageViewer::setBrowseScaledInfo);
+    showPicture(4000, 3000);
+    QCOMPARE(m_view->getScale(), 934.0 / 4000.0);
+    QCOMPARE(m_view->getScaleText(), QStringLiteral("23.35%"));
+    QCOMPARE(zoom.last().at(0).toString(), QStringLiteral("23.35%"));
+    const QRectF rect = m_view->getImageRect();
+    QCOMPARE(qRound(rect.width()), 934);
+    QCOMPARE(qRound(rect.height()), 701);
+    QCOMPARE(m_view->getShift(), QPointF());
+    QVERIFY(!m_view->hasOverflow());
+    QCOMPARE(m_view->getMinScale(), 0.1);
+}
+
+void TestImageViewer::smallPictureStaysCentred()
+{
+    showPicture(100, 100);
+    QCOMPARE(m_view->getScale(), 1.0);
+    QCOMPARE(m_view->getImageRect(), QRectF(450, 300, 100, 100));
+    QCOMPARE(m_view->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestImageViewer::scaleModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("keep size") << int(Config::KeepImageSize) << 4000 << 3000 << 1.0;
+    QTest::newRow("fit width") << int(Config::FitWidgetWidth) << 500 << 100 << 2.0;
+    QTest::newRow("fit height") << int(Config::FitWidgetHeight) << 500 << 1400 << 0.5;
+    QTest::newRow("fit") << int(Config::ScaleToFitWidget) << 2000 << 700 << 0.5;
+    QTest::newRow("expand") << int(Config::ScaleToExpandWidget) << 2000 << 700 << 1.0;
+    QTest::newRow("tiny picture lowers min scale") << int(Config::ScaleToFitWidget) << 20000 << 100 << 0.05;
+}
+
+void TestImageViewer::scaleModes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, scale);
+    showPicture(width, height, mode);
+    QCOMPARE(m_view->getScaleMode(), mode);
+    QCOMPARE(m_view->getScale(), scale);
+    QCOMPARE(m_view->getMinScale(), qMin(scale, 0.1));
+}
+
+void TestImageViewer::zoomClampsAtTwentyAndMinScale()
+{
+    showPicture(200, 100, Config::KeepImageSize);
+    QSignalSpy zoom(m_view.get(), &ImageViewer::setBrowseScaledInfo);
+    m_view->zoomIn(18.95);
+    QVERIFY(qFuzzyCompare(m_view->getScale(), 19.95));
+    QVERIFY(m_view->isMessageActive());
+    QVERIFY(m_view->isZoomedByUser());
+    m_view->zoomIn(0.1);
+    QCOMPARE(m_view->getScale(), 20.0);
+    QCOMPARE(zoom.last().at(0).toString(), QStringLiteral("2000.00%"));
+    QCOMPARE(m_view->getMessageText(), QStringLiteral("2000.00%"));
+    const int emitted = zoom.count();
+    m_view->zoomIn(0.1);
+    QCOMPARE(zoom.count(), emitted);
+
+    m_view->zoomIn(-100);
+    QCOMPARE(m_view->getScale(), 0.1);
+    m_view->zoomIn(-0.05);
+    QCOMPARE(m_view->getScale(), 0.1);
+    // The message goes after its second.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isMessageActive(), 3000);
+}
+
+void TestImageViewer::pivotOutsideDoesNothing()
+{
+    showPicture(4000, 3000);
+    const double scale = m_view->getScale();
+    m_view->zoomIn(0.5, QPoint(-1, 300));
+    m_view->zoomIn(0.5, QPoint(500, 700));
+    QCOMPARE(m_view->getScale(), scale);
+    QVERIFY(!m_view->isZoomedByUser());
+}
+
+void TestImageViewer::pivotZoomKeepsPointUnderMouse()
+{
+    showPicture(4000, 3000, Config::KeepImageSize);
+    const QPoint pivot(800, 200);
+    const QRectF before = m_view->getImageRect();
+    const QPointF underMouse = (pivot - before.topLeft()) / m_view->getScale();
+    m_view->zoomIn(0.5, pivot);
+    const QRectF after = m_view->getImageRect();
+    const QPointF moved = after.topLeft() + underMouse * m_view->getScale();
+    QVERIFY2(qAbs(moved.x() - pivot.x()) <= 1 && qAbs(moved.y() - pivot.y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(moved.x()).arg(moved.y())));
+}
+
+void TestImageViewer::turnsAndMirrors()
+{
+    showPicture(400, 200);
+    m_view->rotateLeft();
+    QCOMPARE(m_view->getRotation(), -90);
+    QCOMPARE(m_view->getImage().size(), QSize(200, 400));
+    m_view->rotateLeft();
+    m_view->rotateLeft();
+    m_view->rotateLeft();
+    QCOMPARE(m_view->getRotation(), 0);
+    QCOMPARE(m_view->getImage().size(), QSize(400, 200));
+    m_view->rotateRight();
+    m_view->rotateLeft();
+    QCOMPARE(m_view->getRotation(), 0);
+
+    QImageMill marked(4, 2, QImage::Format_ARGB32);
+    marked.fill(Qt::white);
+    marked.setPixel(0, 0, qRgb(255, 0, 0));
+    m_view->setImage(marked, QString(), QStringLiteral("m.png"), 10);
+    m_view->mirrorHorizontal();
+    QVERIFY(m_view->getMirrorH());
+    QCOMPARE(m_view->getImage().pixel(3, 0), qRgb(255, 0, 0));
+    m_view->mirrorVertical();
+    QCOMPARE(m_view->getImage().pixel(3, 1), qRgb(255, 0, 0));
+    m_view->rotate(90);
+    QCOMPARE(m_view->getImage().size(), QSize(2, 4));
+    // A new picture starts afresh.
+    m_view->setImage(marked, QString(), QStringLiteral("m.png"), 10);
+    QCOMPARE(m_view->getRotation(), 0);
+    QVERIFY(!m_view->getMirrorH() && !m_view->getMirrorV());
+}
+
+void TestImageViewer::alignBottomRightShowsCorner()
+{
+    showPicture(2000, 1500, Config::KeepImageSize);
+    m_view->changeAlignMode(Config::AlignRightBottom);
+    QRectF rect = m_view->getImageRect();
+    QCOMPARE(rect.right(), 1000.0);
+    QCOMPARE(rect.bottom(), 700.0);
+    m_view->changeAlignMode(Config::AlignLeftTop);
+    rect = m_view->getImageRect();
+    QCOMPARE(rect.topLeft(), QPointF(0, 0));
+    m_view->changeAlignMode(9);
+    QCOMPARE(m_view->getAlignMode(), int(Config::AlignLeftTop));
+}
+
+void TestImageViewer::overflowToleratesOnePixel_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("overflow");
+    QTest::newRow("one pixel taller") << 500 << 701 << false;
+    QTest::newRow("two pixels taller") << 500 << 702 << true;
+    QTest::newRow("one pixel wider") << 1001 << 300 << true;
+}
+
+void TestImageViewer::overflowToleratesOnePixel()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, overflow);
+    showPicture(width, height, Config::KeepImageSize);
+    QCOMPARE(m_view->hasOverflow(), overflow);
+    QCOMPARE(m_view->cursor().shape(), overflow ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void TestImageViewer::drag(const QList<QPoint> &points, int pauseMsec)
+{
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, points.first());
+    for (int i = 1; i < points.size(); ++i) {
+        if (pauseMsec > 0 && i == points.size() - 1)
+            QTest::qWait(pauseMsec);
+        QMouseEvent move(QEvent::MouseMove, points[i], m_view->mapToGlobal(points[i]), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(m_view.get(), &move);
+    }
+}
+
+void TestImageViewer::shortDragDoesNotScroll()
+{
+    showPicture(4000, 3000, Config::KeepImageSize);
+    const QPointF shift = m_view->getShift();
+    drag({QPoint(500, 350), QPoint(505, 355), QPoint(510, 360), QPoint(490, 340)});
+    QCOMPARE(m_view->getShift(), shift);
+    QCOMPARE(m_view->getTracker()->getState(), VelocityTracker::Pressed);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(490, 340));
+    QCOMPARE(m_view->getTracker()->getState(), VelocityTracker::Steady);
+    QCOMPARE(m_view->getShift(), shift);
+
+    drag({QPoint(500, 350), QPoint(511, 350)});
+    QCOMPARE(m_view->getShift(), shift + QPointF(11, 0));
+    QCOMPARE(m_view->getTracker()->getState(), VelocityTracker::ManualScroll);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(511, 350));
+}
+
+void TestImageViewer::fastDragKeepsScrollingAndDecays()
+{
+    showPicture(8000, 6000, Config::KeepImageSize);
+    VelocityTracker *tracker = m_view->getTracker();
+    QSignalSpy deltas(tracker, &VelocityTracker::changedDelta);
+    drag({QPoint(500, 350), QPoint(480, 350), QPoint(440, 350)}, 120);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 350));
+    QCOMPARE(tracker->getState(), VelocityTracker::AutoScroll);
+    const int dragDeltas = deltas.count();
+    const QPointF released = m_view->getShift();
+    QTRY_COMPARE_WITH_TIMEOUT(tracker->getState(), VelocityTracker::Steady, 5000);
+    QVERIFY(m_view->getShift().x() < released.x() - 100);
+    // Each follow-through step is one pixel slower than the one before, down to rest.
+    int previous = 1000;
+    for (int i = dragDeltas; i < deltas.count(); ++i) {
+        const int speed = qAbs(deltas.at(i).at(0).toPoint().x());
+        QCOMPARE(speed, previous == 1000 ? speed : previous - 1);
+        previous = speed;
+    }
+    QCOMPARE(previous, 0);
+}
+
+void TestImageViewer::pressStopsFollowThrough()
+{
+    showPicture(8000, 6000, Config::KeepImageSize);
+    VelocityTracker *tracker = m_view->getTracker();
+    drag({QPoint(500, 350), QPoint(520, 350), QPoint(580, 350)}, 120);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(580, 350));
+    QCOMPARE(tracker->getState(), VelocityTracker::AutoScroll);
+    QTest::qWait(60);
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(580, 350));
+    QCOMPARE(tracker->getState(), VelocityTracker::Stop);
+    QCOMPARE(tracker->getSpeed(), QPoint());
+    const QPointF stopped = m_view->getShift();
+    QTest::qWait(100);
+    QCOMPARE(m_view->getShift(), stopped);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(580, 350));
+    QCOMPARE(tracker->getState(), VelocityTracker::Steady);
+}
+
+void TestImageViewer::descriptionLine()
+{
+    QSignalSpy info(m_view.get(), &ImageViewer::setBrowseImageInfo);
+    QSignalSpy preview(m_view.get(), &ImageViewer::pagePreviewCheck);
+    showPicture(300, 200);
+    QCOMPARE(info.last().at(0).toString(), QStringLiteral("test.png  [w: 300px , h: 200px]  [size: 12.06K]"));
+    QCOMPARE(preview.last().at(0).toString(), QStringLiteral("test.png"));
+    m_view->setImage(QImageMill(), QString(), QStringLiteral("a"), 3 * 1048576 + 1);
+    QCOMPARE(info.last().at(0).toString(), QStringLiteral("a  [w: 0px , h: 0px]  [size: 3.00M]"));
+    m_view->setImage(QImageMill(), QString(), QStringLiteral("b"), 1024);
+    QCOMPARE(info.last().at(0).toString(), QStringLiteral("b  [w: 0px , h: 0px]  [size: 1024B]"));
+}
+
+QTEST_MAIN(TestImageViewer)
+#include "test_imageviewer.moc"

@@ -1,0 +1,359 @@
+#include "lvtestfixture.h"
+#include "viewer/config.h"
+#include "viewer/imagecache.h"
+#include "viewer/imagewrapper.h"
+#include "viewer/picmanager.h"
+
+#include <QMovie>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <memory>
+
+// The picture manager's files, folder list, watched files and pre-reading,
+// and the decoded-file cache behind it.
+class TestPicManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openShowsFileAndListsFolder();
+    void openingShownFileAgainDoesNotReload();
+    void fileOutsideFilterHasNoIndex();
+    void listModeFollowsDeletedFiles();
+    void unreadableFileShowsLoadError();
+    void previousAndNextRequests();
+    void preReadPictureIsShownAsIs();
+    void jpegOrientationTurnedOnce_data();
+    void jpegOrientationTurnedOnce();
+    void missingFileWrapperIsReadyAtOnce();
+    void withoutPreReadingOneWrapperIsReused();
+    void icoKeepsWidestFrame_data();
+    void icoKeepsWidestFrame();
+    void gifFramesAndMovies();
+    void pdfWithoutPluginKeepsPicture();
+
+private:
+    void setPreReading(bool on);
+    QString makeFolder(const QString &name, const QStringList &files);
+
+    std::unique_ptr<LvTestEnvironment> m_env;
+    std::unique_ptr<PicManager> m_manager;
+    QString m_data;
+};
+
+void TestPicManager::initTestCase()
+{
+    m_env = std::make_unique<LvTestEnvironment>();
+    m_data = LvTest::testDataDir();
+    Config::instance();
+}
+
+void TestPicManager::init()
+{
+    setPreReading(false);
+    m_manager = std::make_unique<PicManager>();
+    m_manager->resize(800, 600);
+    m_manager->show();
+}
+
+void TestPicManager::cleanup()
+{
+    m_manager.reset();
+}
+
+void TestPicManager::setPreReading(bool on)
+{
+    QSettings settings(Config::instance()->getIniFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Advanced/PreReading"), on);
+    settings.sync();
+    Config::instance()->initConfigValue();
+    QCOMPARE(Config::instance()->getPreReading(), on);
+}
+
+// Small pictures with distinct sizes, so that the shown one can be told apart.
+QString TestPicManager::makeFolder(const QString &name, const QStringList &files)
+{
+    const QString folder = m_env->path(name);
+    QDir().mkpath(folder);
+    int i = 0;
+    for (const QString &file : files) {
+        ++i;
+        const QString suffix = QFileInfo(file).suffix();
+        const char *format = suffix == QLatin1String("jpg") ? "JPG" : "PNG";
+        if (!QFile::exists(folder + "/" + file))
+            LvTest::makeImage(40 + i, 30 + i, QImage::Format_RGB32).save(folder + "/" + file, format);
+    }
+    return folder;
+}
+
+void TestPicManager::openShowsFileAndListsFolder()
+{
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(folder + "/b.jpg", -1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("b.jpg"));
+    QCOMPARE(m_manager->getCurrentPath(), QFileInfo(folder + "/b.jpg").absoluteFilePath());
+    QCOMPARE(m_manager->getFolder(), QFileInfo(folder).absoluteFilePath() + "/");
+    QCOMPARE(m_manager->getList(), QStringList({"a.png", "b.jpg", "c.png"}));
+    QCOMPARE(m_manager->getCurrentIndex(), 1);
+    QVERIFY(!m_manager->isListMode());
+    QCOMPARE(m_manager->getImage().size(), QSize(43, 33));
+    QVERIFY(m_manager->getWatchedPaths().contains(QFileInfo(folder).absoluteFilePath()));
+}
+
+void TestPicManager::openingShownFileAgainDoesNotReload()
+{
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    m_manager->openFile(folder + "/a.png", -1);
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
+    m_manager->rotateRight();
+    m_manager->openFile(folder + "/a.png", -1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(info.count(), 0);
+    QCOMPARE(m_manager->getRotation(), 90);
+}
+
+void TestPicManager::fileOutsideFilterHasNoIndex()
+{
+    setPreReading(true);
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    m_manager->openFile(folder + "/d.foo", -1);
+    QCOMPARE(m_manager->getCurrentIndex(), -1);
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("d.foo"));
+    QVERIFY(!m_manager->getImage().isNull());
+    QThreadPool::globalInstance()->waitForDone();
+    // The pre-read takes the first entry of the list.
+    bool preReadFirst = false;
+    for (ImageWrapper *wrapper : ImageCache::entries())
+        preReadFirst |= wrapper->getPath() == m_manager->getFolder() + "a.png";
+    QVERIFY(preReadFirst);
+}
+
+void TestPicManager::listModeFollowsDeletedFiles()
+{
+    const QString folder = makeFolder(QStringLiteral("list"), {"one.png", "two.png", "three.png"});
+    const QStringList files = {folder + "/one.png", folder + "/two.png", folder + "/three.png"};
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFiles(files);
+    QVERIFY(m_manager->isListMode());
+    QCOMPARE(m_manager->getFolder(), QString());
+    QCOMPARE(m_manager->getCurrentIndex(), 0);
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("one.png"));
+    QCOMPARE(m_manager->getWatchedPaths().size(), 3);
+
+    // The shown file goes: the entry now at its place is shown.
+    QVERIFY(QFile::remove(files[0]));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDisplayName(), QStringLiteral("two.png"), 5000);
+    QCOMPARE(m_manager->getList().size(), 2);
+    QCOMPARE(m_manager->getCurrentIndex(), 0);
+
+    // Another listed file goes: the shown one stays.
+    QVERIFY(QFile::remove(files[2]));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getList().size(), 1, 5000);
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("two.png"));
+    QCOMPARE(m_manager->getCurrentIndex(), 0);
+
+    // The only file goes: the view empties and announces an empty name.
+    QVERIFY(QFile::remove(files[1]));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getCurrentPath(), QString(), 5000);
+    QCOMPARE(changed.last().at(0).toString(), QString());
+    QVERIFY(m_manager->getImage().isNull());
+    QVERIFY(!m_manager->prePic());
+}
+
+void TestPicManager::unreadableFileShowsLoadError()
+{
+    const QString folder = makeFolder(QStringLiteral("broken"), {});
+    QVERIFY(LvTest::writeFile(folder + "/broken.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 17)));
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(folder + "/broken.png", -1);
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("broken.png"));
+    QVERIFY(m_manager->getImage().isNull());
+    QVERIFY(m_manager->isMessageActive());
+    QCOMPARE(m_manager->getMessageText(), QStringLiteral("Load error"));
+}
+
+void TestPicManager::previousAndNextRequests()
+{
+    QSignalSpy pressed(m_manager.get(), &PicManager::browserBtnPressed);
+    QVERIFY(!m_manager->prePic());
+    QVERIFY(m_manager->nextPic());
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(pressed.last().at(0).toInt(), 1);
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    m_manager->openFile(folder + "/c.png", -1);
+    QVERIFY(m_manager->prePic());
+    QCOMPARE(pressed.last().at(0).toInt(), 0);
+}
+
+// With pre-reading on, the next file's decode is shown as it is; the picture,
+// its name, size and description are those of a fresh load.
+void TestPicManager::preReadPictureIsShownAsIs()
+{
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
+    m_manager->openFile(folder + "/a.png", -1);
+    QThreadPool::globalInstance()->waitForDone();
+    m_manager->openFile(folder + "/b.jpg", -1);
+    QCOMPARE(m_manager->getPreReadHits(), 0);
+    const QImage fresh = m_manager->getImage();
+    const QString freshInfo = info.last().at(0).toString();
+
+    m_manager.reset();
+    setPreReading(true);
+    m_manager = std::make_unique<PicManager>();
+    QSignalSpy preReadInfo(m_manager.get(), &ImageViewer::setBrowseImageInfo);
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(folder + "/a.png", -1);
+    QThreadPool::globalInstance()->waitForDone();
+    m_manager->openFile(folder + "/b.jpg", -1);
+    QCOMPARE(m_manager->getPreReadHits(), 1);
+    QCOMPARE(m_manager->getImage().toImage(), fresh);
+    QCOMPARE(m_manager->getImage().format(), fresh.format());
+    QCOMPARE(preReadInfo.last().at(0).toString(), freshInfo);
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("b.jpg"));
+
+    // A file changed after its pre-read is decoded afresh.
+    m_manager->openFile(folder + "/a.png", -1);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(1100);
+    LvTest::makeImage(90, 70, QImage::Format_RGB32).save(folder + "/b.jpg");
+    m_manager->openFile(folder + "/b.jpg", -1);
+    QCOMPARE(m_manager->getImage().size(), QSize(90, 70));
+}
+
+void TestPicManager::jpegOrientationTurnedOnce_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::addRow("%d", orientation) << orientation;
+}
+
+// The picture manager's load and the wrapper's decode both turn the picture
+// by its EXIF orientation exactly once: it then matches the upright original.
+void TestPicManager::jpegOrientationTurnedOnce()
+{
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
+    QFETCH(int, orientation);
+    const QImage upright = QImage(m_data + "/exif/orientation/Landscape_1.jpg").scaled(90, 60).convertToFormat(QImage::Format_RGB32);
+    const QString file = m_data + QStringLiteral("/exif/orientation/Landscape_%1.jpg").arg(orientation);
+    const auto distance = [&upright](const QImage &picture) {
+        const QImage small = picture.scaled(90, 60).convertToFormat(QImage::Format_RGB32);
+        qint64 sum = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 90; ++x)
+                sum += qAbs(qGray(small.pixel(x, y)) - qGray(upright.pixel(x, y)));
+        return sum / (90 * 60);
+    };
+    m_manager->openFile(file, -1);
+    QCOMPARE(m_manager->getImage().size(), QSize(1800, 1200));
+    QVERIFY2(distance(m_manager->getImage()) < 20, qPrintable(QString::number(distance(m_manager->getImage()))));
+
+    ImageWrapper wrapper;
+    wrapper.key = 1;
+    wrapper.load(file, true);
+    QCOMPARE(wrapper.getImage().size(), QSize(1800, 1200));
+    QCOMPARE(wrapper.loadedImage().toImage(), m_manager->getImage().toImage());
+}
+
+void TestPicManager::missingFileWrapperIsReadyAtOnce()
+{
+    ImageWrapper *wrapper = ImageCache::getImage(m_env->path(QStringLiteral("no/such.png")));
+    QCOMPARE(wrapper->key, 0);
+    QVERIFY(wrapper->ready.load());
+    QVERIFY(wrapper->currentImage().isNull());
+    QCOMPARE(ImageCache::fileFingerprint(m_env->path(QStringLiteral("no/such.png"))), 0);
+}
+
+void TestPicManager::withoutPreReadingOneWrapperIsReused()
+{
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    m_manager.reset();
+    ImageCache::clearCache();
+    ImageWrapper *first = ImageCache::getImage(folder + "/a.png");
+    ImageWrapper *second = ImageCache::getImage(folder + "/c.png");
+    QCOMPARE(second, first);
+    QCOMPARE(ImageCache::entries().size(), 1);
+    second->waitUntilReady();
+    QCOMPARE(second->getPath(), folder + "/c.png");
+    QCOMPARE(second->currentImage().size(), QSize(41, 31));
+    ImageCache::clearCache();
+}
+
+void TestPicManager::icoKeepsWidestFrame_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("width");
+    QTest::newRow("16 32 48") << "ico/pillow/python.ico" << 2 << 48;
+    QTest::newRow("equal widths: first") << "ico/metadata-extractor/Icon_1.ico" << 3 << 256;
+    QTest::newRow("single") << "ico/pillow/hopper.ico" << 0 << 16;
+}
+
+void TestPicManager::icoKeepsWidestFrame()
+{
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
+    QFETCH(QString, file);
+    QFETCH(int, index);
+    QFETCH(int, width);
+    ImageWrapper wrapper;
+    wrapper.key = 1;
+    wrapper.load(m_data + "/" + file, false);
+    QCOMPARE(wrapper.getFormat(), QStringLiteral("ico"));
+    QCOMPARE(wrapper.getIcoIndex(), index);
+    QCOMPARE(wrapper.getImage().width(), width);
+    QVERIFY(wrapper.loadedImage().isNull());
+}
+
+void TestPicManager::gifFramesAndMovies()
+{
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
+    ImageWrapper still;
+    still.key = 1;
+    still.load(m_data + "/gif/danbooru/test-static-32x32.gif", false);
+    QCOMPARE(still.getKinds(), 0);
+    QVERIFY(!still.getMovie());
+    QCOMPARE(still.getImage().size(), QSize(32, 32));
+
+    ImageWrapper moving;
+    moving.key = 1;
+    moving.load(m_data + "/gif/danbooru/test-animated-86x52.gif", false);
+    QSignalSpy frames(&moving, &ImageWrapper::animationUpdated);
+    QCOMPARE(moving.getKinds(), int(ImageWrapper::MovieKind));
+    QVERIFY(moving.getFrameCount() > 1);
+    QCOMPARE(moving.currentImage().size(), QSize(86, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 1, 5000);
+    moving.switchAnimationState();
+    QCOMPARE(moving.getMovie()->state(), QMovie::Paused);
+    moving.switchAnimationState();
+    QCOMPARE(moving.getMovie()->state(), QMovie::Running);
+    QVERIFY(moving.infoText().contains(QStringLiteral("Frame count: ")));
+}
+
+// Without the page plug-in the open ends: no picture change, no folder watched.
+void TestPicManager::pdfWithoutPluginKeepsPicture()
+{
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    m_manager->openFile(folder + "/a.png", -1);
+    QVERIFY(LvTest::writeFile(folder + "/doc.pdf", QByteArray("%PDF-1.4\n")));
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(folder + "/doc.pdf", -1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("a.png"));
+    QVERIFY(m_manager->getWatchedPaths().isEmpty());
+    QVERIFY(QFileInfo(m_env->appDataPath() + "plugin").isDir());
+}
+
+QTEST_MAIN(TestPicManager)
+#include "test_picmanager.moc"
