@@ -109,6 +109,6 @@ int exifOrientation(const uchar *data, int size);
 // The toolkit's transformation for an EXIF/TIFF orientation value.
 inline int transformationForOrientation(int orientation)
 {
-    static const int map[9] = {0, 0, 1, 3, 2, 5, 4, 7, 6};
+    static const int map[9] = {0, 0, 1, 3, 2, 6, 4, 5, 7};
     return orientation >= 1 && orientation <= 8 ? map[orientation] : 0;
 }

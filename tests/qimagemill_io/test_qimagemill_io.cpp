@@ -110,8 +110,12 @@ private slots:
     void jpegOptionsReachTheFile();
     void sizeOnlyMeasures();
     void missingPluginLeavesNoFile();
-    void bigJpegMatchesOrdinary_data();
-    void bigJpegMatchesOrdinary();
+    void bigLoadMatchesOrdinary_data();
+    void bigLoadMatchesOrdinary();
+    void orientations_data();
+    void orientations();
+    void losslessRoundTrip_data();
+    void losslessRoundTrip();
     void bigConversions();
     void bigQuantisation_data();
     void bigQuantisation();
@@ -407,7 +411,7 @@ void TestQImageMillIo::missingPluginLeavesNoFile()
     QVERIFY(!QImageMill().save(m_env.path("null.jpg")));
 }
 
-void TestQImageMillIo::bigJpegMatchesOrdinary_data()
+void TestQImageMillIo::bigLoadMatchesOrdinary_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
@@ -416,9 +420,16 @@ void TestQImageMillIo::bigJpegMatchesOrdinary_data()
     QTest::newRow("CMYK") << "jpeg/jpeg-decoder/jpg-cmyk-2.jpg" << QSize(256, 256);
     QTest::newRow("turned by EXIF") << "exif/orientation/Landscape_6.jpg" << QSize(1800, 1200);
     QTest::newRow("mirrored by EXIF") << "exif/orientation/Landscape_5.jpg" << QSize(1800, 1200);
+    QTest::newRow("PNG") << "png/pngsuite/basn6a08.png" << QSize(32, 32);
+    QTest::newRow("interlaced PNG") << "png/go/benchRGB-interlace.png" << QSize(256, 256);
+    QTest::newRow("16-bit PNG") << "png/pngsuite/basn2c16.png" << QSize(32, 32);
+    QTest::newRow("palette PNG") << "png/pngsuite/basn3p08.png" << QSize(32, 32);
+    QTest::newRow("TIFF") << "tiff/libtiff-pics/rgb-3c-8b.tiff" << QSize(157, 151);
+    QTest::newRow("CMYK TIFF") << "tiff/libtiff-pics/cmyk-4c-8b.tiff" << QSize(157, 151);
+    QTest::newRow("turned TIFF") << "tiff/pillow-orientation/g4_orientation_6.tif" << QSize(0, 0);
 }
 
-void TestQImageMillIo::bigJpegMatchesOrdinary()
+void TestQImageMillIo::bigLoadMatchesOrdinary()
 {
     QFETCH(QString, file);
     QFETCH(QSize, size);
@@ -428,20 +439,98 @@ void TestQImageMillIo::bigJpegMatchesOrdinary()
     QImageMill ordinary;
     QVERIFY(ordinary.load(path));
     QVERIFY(!ordinary.isBigImage());
-    QCOMPARE(ordinary.size(), size);
+    if (!size.isEmpty())
+        QCOMPARE(ordinary.size(), size);
     QImageMillPrivate::setPixelLimits(100, 100);
     QImageMill big;
     QVERIFY(big.load(path));
     QVERIFY(big.isBigImage());
     QCOMPARE(big.format(), ordinary.format());
     QCOMPARE(IoTest::plain(big), ordinary.toImage());
-    QSize screen(size.width() / 4, size.height() / 4);
+    QSize screen(ordinary.width() / 4 + 1, ordinary.height() / 4 + 1);
     QRect all;
     const QImageMill view = big.scaleCrop(screen, all, Qt::SmoothTransformation);
     QCOMPARE(view.size(), screen);
     const QImageMill expected = ordinary.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double mean = IoTest::meanDifference(IoTest::plain(view), IoTest::plain(expected));
     QVERIFY2(mean < 3, qPrintable(QString::number(mean)));
+}
+
+void TestQImageMillIo::orientations_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("orientation");
+    for (int i = 2; i <= 8; ++i) {
+        QTest::addRow("TIFF %d", i) << "tiff/pillow-orientation/g4_orientation_%1.tif" << i;
+        QTest::addRow("JPEG %d", i) << "exif/orientation/Landscape_%1.jpg" << i;
+    }
+}
+
+void TestQImageMillIo::orientations()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, orientation);
+    const QString upright = IoTest::testFile(pattern.arg(1));
+    if (upright.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageMill expected, turned, big;
+    QVERIFY(expected.load(upright));
+    const QString path = IoTest::testFile(pattern.arg(orientation));
+    QVERIFY(turned.load(path));
+    QCOMPARE(turned.format(), expected.format());
+    // The files differ in a few marks (a digit, edge pixels); a wrong turn differs everywhere.
+    const double mean = IoTest::meanDifference(turned, expected);
+    QVERIFY2(mean < 3, qPrintable(QString::number(mean)));
+    QImageMillPrivate::setPixelLimits(100, 100);
+    QVERIFY(big.load(path));
+    QVERIFY(big.isBigImage());
+    QCOMPARE(IoTest::plain(big), turned.toImage());
+}
+
+void TestQImageMillIo::losslessRoundTrip_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("big");
+    for (const char *suffix : {"png", "tif"}) {
+        for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_Grayscale8, QImage::Format_Indexed8}) {
+            for (bool big : {false, true})
+                QTest::addRow("%s %d %s", suffix, int(format), big ? "big" : "ordinary")
+                    << QString(suffix) << format << big;
+        }
+    }
+}
+
+void TestQImageMillIo::losslessRoundTrip()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, big);
+    QImage picture = LvTest::makeImage(97, 61, QImage::Format_ARGB32);
+    if (format == QImage::Format_Indexed8)
+        picture = picture.convertToFormat(format, Qt::ThresholdDither);
+    else
+        picture = picture.convertToFormat(format);
+    if (big)
+        QImageMillPrivate::setPixelLimits(100, 100);
+    QImageMill image;
+    QVERIFY(QImageMill::create(image, picture.width(), picture.height(), format));
+    QCOMPARE(image.isBigImage(), big);
+    image.setColorTable(picture.colorTable());
+    for (int y = 0; y < picture.height(); ++y)
+        memcpy(image.scanLineEx(y), picture.constScanLine(y), size_t(picture.bytesPerLine()));
+    const QString path = m_env.path("round." + suffix);
+    QVERIFY(image.save(path));
+    QImageMill back;
+    QVERIFY(back.load(path));
+    QCOMPARE(back.isBigImage(), big);
+    QCOMPARE(IoTest::maxDifference(IoTest::plain(back), picture), 0);
+
+    image.setPsdLayerData(new PsdLayerData);
+    image.setText("filesizeonly", "true");
+    QVERIFY(image.save(m_env.path("measured." + suffix)));
+    QVERIFY(!QFile::exists(m_env.path("measured." + suffix)));
+    QCOMPARE(qint64(image.getPsdLayerData()->encodedSize), QFileInfo(path).size());
 }
 
 void TestQImageMillIo::bigConversions()

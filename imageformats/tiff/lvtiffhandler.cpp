@@ -1,0 +1,460 @@
+#include "lvtiffhandler.h"
+
+#include "formattarget.h"
+
+#include <QIODevice>
+#include <QVariant>
+#include <QVector>
+
+#include <cstring>
+#include <vector>
+
+#include <lcms2.h>
+#include <tiffio.h>
+
+namespace {
+
+// No single allocation of libtiff may exceed this, whatever a header claims.
+const tmsize_t MaxSingleAllocation = 512 * 1024 * 1024;
+
+// Discards what is written and remembers how far it reached (size-only mode).
+class CountingDevice : public QIODevice
+{
+public:
+    CountingDevice() { open(QIODevice::ReadWrite); }
+    qint64 size() const override { return m_end; }
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 length) override
+    {
+        m_end = qMax(m_end, pos() + length);
+        return length;
+    }
+
+private:
+    qint64 m_end = 0;
+};
+
+tmsize_t readProc(thandle_t handle, void *data, tmsize_t size)
+{
+    return tmsize_t(static_cast<QIODevice *>(handle)->read(static_cast<char *>(data), qint64(size)));
+}
+
+tmsize_t writeProc(thandle_t handle, void *data, tmsize_t size)
+{
+    return tmsize_t(static_cast<QIODevice *>(handle)->write(static_cast<const char *>(data), qint64(size)));
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence)
+{
+    auto *device = static_cast<QIODevice *>(handle);
+    qint64 target = qint64(offset);
+    if (whence == SEEK_CUR)
+        target += device->pos();
+    else if (whence == SEEK_END)
+        target += device->size();
+    if (target < 0)
+        return toff_t(-1);
+    if (device->isWritable() && target > device->size()) {
+        // Writers may seek past the end; fill the gap as a file would.
+        device->seek(device->size());
+        const QByteArray zeros(int(qMin<qint64>(target - device->size(), 1 << 20)), 0);
+        while (device->size() < target)
+            device->write(zeros.constData(), qMin<qint64>(zeros.size(), target - device->size()));
+    }
+    return device->seek(target) ? toff_t(device->pos()) : toff_t(-1);
+}
+
+int closeProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeProc(thandle_t handle)
+{
+    return toff_t(static_cast<QIODevice *>(handle)->size());
+}
+
+int mapProc(thandle_t, void **, toff_t *)
+{
+    return 0;
+}
+
+void unmapProc(thandle_t, void *, toff_t)
+{
+}
+
+int silent(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+TIFF *openTiff(QIODevice *device, const char *mode)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, silent, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, silent, nullptr);
+    TIFF *tiff = TIFFClientOpenExt("device", mode, device, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                   mapProc, unmapProc, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+enum class ReadPath { Rgba, Rgb, Cmyk, Grey };
+
+} // namespace
+
+struct LvTiffReader
+{
+    TIFF *tiff = nullptr;
+    bool ok = false;
+    bool consumed = false;
+    ReadPath path = ReadPath::Rgba;
+    QImage::Format format = QImage::Format_Invalid;
+    int width = 0;
+    int height = 0;
+    int orientation = ORIENTATION_TOPLEFT;
+    bool whiteIsZero = false;
+    QByteArray icc;
+
+    ~LvTiffReader()
+    {
+        if (tiff)
+            TIFFClose(tiff);
+    }
+};
+
+LvTiffHandler::LvTiffHandler() = default;
+LvTiffHandler::~LvTiffHandler() = default;
+
+bool LvTiffHandler::canRead(QIODevice *device)
+{
+    if (!device)
+        return false;
+    const QByteArray head = device->peek(4);
+    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)
+        || head == QByteArray("MM\0+", 4);
+}
+
+bool LvTiffHandler::canRead() const
+{
+    if (m_reader || canRead(device())) {
+        setFormat("tiff");
+        return true;
+    }
+    return false;
+}
+
+bool LvTiffHandler::readHeader() const
+{
+    if (m_reader)
+        return m_reader->ok;
+    if (!device())
+        return false;
+    m_reader.reset(new LvTiffReader);
+    LvTiffReader &r = *m_reader;
+    r.tiff = openTiff(device(), "rm");
+    if (!r.tiff)
+        return false;
+    uint32_t width = 0, height = 0;
+    uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT, extraCount = 0;
+    uint16_t *extra = nullptr;
+    if (!TIFFGetField(r.tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(r.tiff, TIFFTAG_IMAGELENGTH, &height)
+        || !TIFFGetField(r.tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        return false;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    uint32_t iccLength = 0;
+    void *icc = nullptr;
+    if (TIFFGetField(r.tiff, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
+        r.icc = QByteArray(static_cast<const char *>(icc), int(iccLength));
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_COMPRESSION, &compression);
+    const bool plain8 = bits == 8 && planar == PLANARCONFIG_CONTIG && sampleFormat == SAMPLEFORMAT_UINT
+        && !TIFFIsTiled(r.tiff) && compression != COMPRESSION_OJPEG && compression != COMPRESSION_JPEG;
+    if (photometric == PHOTOMETRIC_SEPARATED && samples >= 4 && plain8) {
+        r.path = ReadPath::Cmyk;
+        r.format = QImage::Format_ARGB32;
+    } else if (photometric == PHOTOMETRIC_RGB && plain8
+               && (samples == 3 || (samples == 4 && extraCount == 1 && extra[0] == EXTRASAMPLE_UNASSALPHA))) {
+        r.path = ReadPath::Rgb;
+        r.format = QImage::Format_ARGB32;
+    } else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samples == 1
+               && plain8) {
+        r.path = ReadPath::Grey;
+        r.format = QImage::Format_Grayscale8;
+        r.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    } else {
+        char message[1024];
+        if (!TIFFRGBAImageOK(r.tiff, message))
+            return false;
+        r.path = ReadPath::Rgba;
+        const bool alpha = extraCount > 0 && extra
+            && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+        r.format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+    }
+    r.width = int(width);
+    r.height = int(height);
+    r.orientation = orientation >= 1 && orientation <= 8 ? orientation : ORIENTATION_TOPLEFT;
+    r.ok = width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+    return r.ok;
+}
+
+namespace {
+
+bool readScanlines(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
+{
+    const tmsize_t lineBytes = TIFFScanlineSize(r.tiff);
+    if (lineBytes <= 0)
+        return false;
+    std::vector<uchar> line(static_cast<size_t>(lineBytes)), cmyk, bgr;
+    uint16_t samples = 1;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (r.path == ReadPath::Cmyk) {
+        cmyk.resize(size_t(r.width) * 4);
+        bgr.resize(size_t(r.width) * 3);
+    }
+    for (int y = 0; y < r.height; ++y) {
+        uchar *out = target.row(y);
+        if (!out || TIFFReadScanline(r.tiff, line.data(), uint32_t(y), 0) < 0)
+            return false;
+        if (r.path == ReadPath::Grey) {
+            for (int x = 0; x < r.width; ++x)
+                out[x] = r.whiteIsZero ? uchar(255 - line[size_t(x)]) : line[size_t(x)];
+            continue;
+        }
+        if (r.path == ReadPath::Rgb) {
+            const uchar *in = line.data();
+            for (int x = 0; x < r.width; ++x, in += samples) {
+                out[4 * x] = in[2];
+                out[4 * x + 1] = in[1];
+                out[4 * x + 2] = in[0];
+                out[4 * x + 3] = samples == 4 ? in[3] : 0xFF;
+            }
+            if (colour)
+                colour->doIccTransformRead(out, out, uint(r.width), 1, uint(r.width) * 4, uint(r.width) * 4);
+            continue;
+        }
+        for (int x = 0; x < r.width; ++x)
+            memcpy(cmyk.data() + 4 * x, line.data() + size_t(x) * samples, 4);
+        cmykRowToArgb(out, cmyk.data(), bgr.data(), r.width);
+    }
+    return true;
+}
+
+bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
+{
+    TIFFRGBAImage img;
+    char message[1024];
+    if (!TIFFRGBAImageBegin(&img, r.tiff, 0, message))
+        return false;
+    // Rows come as stored; the reader's transformation turns them.
+    img.req_orientation = uint16_t(r.orientation);
+    uint32_t band = 0;
+    if (TIFFIsTiled(r.tiff))
+        TIFFGetField(r.tiff, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(r.tiff, TIFFTAG_ROWSPERSTRIP, &band);
+    band = qBound<uint32_t>(1, band, 256);
+    std::vector<uint32_t> raster(size_t(r.width) * band);
+    bool ok = true;
+    for (int y = 0; ok && y < r.height; y += int(band)) {
+        const int rows = qMin(int(band), r.height - y);
+        img.row_offset = y;
+        img.col_offset = 0;
+        ok = TIFFRGBAImageGet(&img, raster.data(), uint32_t(r.width), uint32_t(rows));
+        for (int i = 0; ok && i < rows; ++i) {
+            uchar *out = target.row(y + i);
+            if (!out) {
+                ok = false;
+                break;
+            }
+            const uint32_t *in = raster.data() + size_t(i) * size_t(r.width);
+            QRgb *px = reinterpret_cast<QRgb *>(out);
+            for (int x = 0; x < r.width; ++x)
+                px[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), TIFFGetA(in[x]));
+            if (colour)
+                colour->doIccTransformRead(out, out, uint(r.width), 1, uint(r.width) * 4, uint(r.width) * 4);
+        }
+    }
+    TIFFRGBAImageEnd(&img);
+    return ok;
+}
+
+} // namespace
+
+bool LvTiffHandler::read(QImage *image)
+{
+    if (!image || !readHeader() || m_reader->consumed)
+        return false;
+    LvTiffReader &r = *m_reader;
+    r.consumed = true;
+    FormatTarget target(image);
+    if (!target.prepare(r.width, r.height, r.format))
+        return false;
+    QImageMill holder;
+    QImageMill *colour = target.mill() ? target.mill() : &holder;
+    uint16_t photometric = 0;
+    TIFFGetField(r.tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool useIcc = !r.icc.isEmpty() && photometric == PHOTOMETRIC_RGB;
+    if (useIcc)
+        colour->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
+    const bool ok = r.path == ReadPath::Rgba ? readRgba(r, target, useIcc ? colour : nullptr)
+                                             : readScanlines(r, target, useIcc ? colour : nullptr);
+    if (useIcc)
+        colour->releaseIccReadTransform();
+    if (!ok)
+        return false;
+    if (r.path == ReadPath::Cmyk && target.mill())
+        target.mill()->setOrgFileCmyk(true);
+    float resX = 0, resY = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(r.tiff, TIFFTAG_XRESOLUTION, &resX) && TIFFGetField(r.tiff, TIFFTAG_YRESOLUTION, &resY)
+        && resX > 0 && resY > 0 && resX < 1e6f && resY < 1e6f && unit != RESUNIT_NONE) {
+        const double perMeter = unit == RESUNIT_CENTIMETER ? 100.0 : 1 / 0.0254;
+        image->setDotsPerMeterX(qRound(resX * perMeter));
+        image->setDotsPerMeterY(qRound(resY * perMeter));
+    }
+    return true;
+}
+
+bool LvTiffHandler::write(const QImage &original)
+{
+    FormatSource source(original);
+    const bool cmykOut = source.saveAsCmyk();
+    QImage::Format format = original.format();
+    const bool direct = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32
+        || format == QImage::Format_Grayscale8 || format == QImage::Format_Indexed8;
+    QImage converted;
+    if (!direct || (cmykOut && format != QImage::Format_ARGB32 && format != QImage::Format_RGB32)) {
+        if (source.isBig())
+            return false;
+        converted = original.convertToFormat(QImage::Format_ARGB32);
+        format = QImage::Format_ARGB32;
+    }
+    const int width = original.width();
+    const int height = original.height();
+    CountingDevice counter;
+    const bool sizeOnly = m_gamma > 9.0f;
+    TIFF *tiff = openTiff(sizeOnly ? &counter : device(), "w");
+    if (!tiff)
+        return false;
+    uint16_t samples = 4;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, m_compression > 0 ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    QByteArray profile;
+    if (cmykOut) {
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+        QImageMill::getCmykIccProfile(profile);
+        if (!profile.isEmpty())
+            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
+    } else if (format == QImage::Format_Grayscale8) {
+        samples = 1;
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    } else if (format == QImage::Format_Indexed8) {
+        samples = 1;
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
+        const QVector<QRgb> table = original.colorTable();
+        for (int i = 0; i < table.size() && i < 256; ++i) {
+            red[size_t(i)] = uint16_t(qRed(table[i]) * 257);
+            green[size_t(i)] = uint16_t(qGreen(table[i]) * 257);
+            blue[size_t(i)] = uint16_t(qBlue(table[i]) * 257);
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    } else {
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        if (format == QImage::Format_RGB32) {
+            samples = 3;
+        } else {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+    }
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(original.dotsPerMeterX() / 100.0));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(original.dotsPerMeterY() / 100.0));
+
+    std::vector<uchar> line(size_t(width) * 4), bgr(size_t(width) * 3);
+    bool ok = true;
+    for (int y = 0; ok && y < height; ++y) {
+        const uchar *in = converted.isNull() ? source.row(y) : converted.constScanLine(y);
+        if (!in) {
+            ok = false;
+            break;
+        }
+        const uchar *row = in;
+        if (cmykOut) {
+            for (int x = 0; x < width; ++x)
+                memcpy(bgr.data() + 3 * x, in + 4 * x, 3);
+            naiveBgrToCmyk(line.data(), bgr.data(), width);
+            if (converted.isNull())
+                source.mill()->doCmykTransform(in, line.data(), uint(width), 1, uint(width) * 4, uint(width) * 4);
+            row = line.data();
+        } else if (samples >= 3) {
+            for (int x = 0; x < width; ++x) {
+                uchar *px = line.data() + size_t(x) * samples;
+                px[0] = in[4 * x + 2];
+                px[1] = in[4 * x + 1];
+                px[2] = in[4 * x];
+                if (samples == 4)
+                    px[3] = in[4 * x + 3];
+            }
+            row = line.data();
+        }
+        ok = TIFFWriteScanline(tiff, const_cast<uchar *>(row), uint32_t(y), 0) >= 0;
+    }
+    ok = ok && TIFFWriteDirectory(tiff);
+    TIFFClose(tiff);
+    if (ok && sizeOnly)
+        m_gamma = float(counter.size());
+    return ok;
+}
+
+QVariant LvTiffHandler::option(ImageOption option) const
+{
+    switch (option) {
+    case CompressionRatio:
+        return m_compression;
+    case Gamma:
+        return m_gamma;
+    case Size:
+        return readHeader() ? QSize(m_reader->width, m_reader->height) : QSize();
+    case ImageFormat:
+        return readHeader() ? m_reader->format : QImage::Format_Invalid;
+    case ImageTransformation:
+        return readHeader() ? transformationForOrientation(m_reader->orientation) : 0;
+    default:
+        return QVariant();
+    }
+}
+
+void LvTiffHandler::setOption(ImageOption option, const QVariant &value)
+{
+    if (option == CompressionRatio)
+        m_compression = value.toInt();
+    else if (option == Gamma)
+        m_gamma = value.toFloat();
+}
+
+bool LvTiffHandler::supportsOption(ImageOption option) const
+{
+    return option == CompressionRatio || option == Gamma || option == Size || option == ImageFormat
+        || option == ImageTransformation;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+
+#include <memory>
+
+struct LvTiffReader;
+
+// TIFF through libtiff, the first page of a file: rows go into the target in
+// bands (big images too); CMYK through the library's profile, ICC-tagged RGB to sRGB.
+class LvTiffHandler : public QImageIOHandler
+{
+public:
+    LvTiffHandler();
+    ~LvTiffHandler() override;
+
+    bool canRead() const override;
+    bool read(QImage *image) override;
+    bool write(const QImage &image) override;
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    static bool canRead(QIODevice *device);
+
+private:
+    bool readHeader() const;
+
+    mutable std::unique_ptr<LvTiffReader> m_reader;
+    int m_compression = 1;
+    float m_gamma = 0.0f;
+};
