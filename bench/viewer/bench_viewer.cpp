@@ -1,0 +1,119 @@
+// Stepping through a folder of 24-megapixel JPEGs: the time from nextPic() to
+// the new picture painted, with the next file pre-read in the background and
+// without it.
+#include "shell/cksappsetting.h"
+#include "viewer/config.h"
+#include "viewer/picmanager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+namespace {
+
+const int kFiles = 4;
+
+// A picture manager that counts its finished paints.
+class CountingManager : public PicManager
+{
+public:
+    int painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        PicManager::paintEvent(event);
+        ++painted;
+    }
+};
+
+QString pictureFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/lumivue-bench-viewer-24mp");
+    QDir().mkpath(folder);
+    for (int i = 0; i < kFiles; ++i) {
+        const QString file = QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i);
+        if (QFileInfo::exists(file))
+            continue;
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 6000, 4000);
+        gradient.setColorAt(0, QColor::fromHsv(i * 60, 200, 220));
+        gradient.setColorAt(1, QColor::fromHsv(i * 60 + 120, 160, 90));
+        painter.fillRect(image.rect(), gradient);
+        for (int y = 0; y < 4000; y += 97)
+            painter.drawLine(0, y, 6000, 4000 - y);
+        painter.end();
+        image.save(file, "JPG", 90);
+    }
+    return folder;
+}
+
+void setPreReading(bool on)
+{
+    QSettings settings(Config::instance()->getIniFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Advanced/PreReading"), on);
+    settings.sync();
+    Config::instance()->initConfigValue();
+}
+
+void BM_NextPicToPainted(benchmark::State &state)
+{
+    const bool preReading = state.range(0) != 0;
+    setPreReading(preReading);
+    const QString folder = pictureFolder();
+    CountingManager manager;
+    manager.resize(1600, 1000);
+    manager.show();
+    QCoreApplication::processEvents();
+
+    // Stands in for the main window: a request for the next picture opens it.
+    int index = 0;
+    QObject::connect(&manager, &PicManager::browserBtnPressed, [&](int button) {
+        if (button != 1)
+            return;
+        index = (index + 1) % kFiles;
+        manager.openFile(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(index), -1);
+    });
+    manager.openFile(folder + QStringLiteral("/photo0.jpg"), -1);
+    QThreadPool::globalInstance()->waitForDone();
+
+    for (auto _ : state) {
+        const int before = manager.painted;
+        manager.nextPic();
+        while (manager.painted == before)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        // The next file's pre-read finishes while the user looks at this one.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["preReadHits"] = manager.getPreReadHits();
+    state.SetLabel(preReading ? "pre-reading on" : "pre-reading off");
+}
+
+} // namespace
+
+BENCHMARK(BM_NextPicToPainted)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    qputenv("LUMIVUE_DATA_DIR", data.path().toUtf8());
+    QApplication app(argc, argv);
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
