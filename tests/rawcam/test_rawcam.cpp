@@ -4,6 +4,7 @@
 #include <KDCRAW/KDcraw>
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QImageIOPlugin>
 #include <QImageReader>
 #include <QJsonArray>
@@ -31,6 +32,7 @@ private slots:
     void readThroughImageReader();
     void previewOnceThenFullDecode();
     void failedDecodeKeepsNoOldPicture();
+    void everySampleReadsOrFailsCleanly();
 
 private:
     QString sample(const QString &relative) const { return LvTest::testDataDir() + "/raw/" + relative; }
@@ -218,6 +220,31 @@ void TestRawcam::failedDecodeKeepsNoOldPicture()
         QImage image = LvTest::makeImage(8, 8);
         QVERIFY(!reader.read(&image));
     }
+}
+
+// Stripped, cut and broken camera files: each read ends with a picture or a
+// clean failure, never a crash or an empty success.
+void TestRawcam::everySampleReadsOrFailsCleanly()
+{
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("third-party test pictures are not on this machine");
+    QDirIterator it(LvTest::testDataDir() + "/raw", QDir::Files, QDirIterator::Subdirectories);
+    int ours = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!CFileKinds::isRawImageFile(path))
+            continue;
+        ++ours;
+        for (const bool preview : { true, false }) {
+            QImageReader reader(path);
+            if (preview)
+                reader.setScaledSize(QSize(1, 1));
+            QImage image;
+            const bool read = reader.read(&image);
+            QVERIFY2(read == !image.isNull(), qPrintable(path));
+        }
+    }
+    QVERIFY(ours >= 10);
 }
 
 QTEST_MAIN(TestRawcam)
