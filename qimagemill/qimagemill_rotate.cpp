@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include <emmintrin.h>
@@ -297,16 +298,18 @@ void rotateBits(QImageMill &dst, const QImageMill &src, uint fill, int C, int S,
     }
 }
 
-template<int Bytes>
+// Bilinear in 10-bit fixed point over Channels channels of type T per pixel.
+template<typename T, int Channels>
 void rotateBilinear(QImageMill &dst, const QImageMill &src, int C, int S, int cx, int cy, int gx, int gy)
 {
+    typedef typename std::conditional<sizeof(T) == 1, int, qint64>::type Sum;
     const int srcW = src.width();
     const int srcH = src.height();
     const int width = dst.width();
     const int height = dst.height();
     for (int Y = 0; Y < height; ++Y) {
         const int v = Y - gy;
-        uchar *out = dst.scanLineEx(Y);
+        T *out = reinterpret_cast<T *>(dst.scanLineEx(Y));
         for (int X = 0; X < width; ++X) {
             const int u = X - gx;
             const int FX = cx * 1024 + u * C - v * S;
@@ -315,20 +318,19 @@ void rotateBilinear(QImageMill &dst, const QImageMill &src, int C, int S, int cx
                 continue;
             const int bx = FX < 0 ? -1 : FX >> 10;
             const int by = FY < 0 ? -1 : FY >> 10;
-            const int fx = FX - bx * 1024;
-            const int fy = FY - by * 1024;
+            const Sum fx = FX - bx * 1024;
+            const Sum fy = FY - by * 1024;
             const int col = qMax(bx, 0);
             const bool right = !(bx < 0 || bx >= srcW - 1);
             const bool below = !(by < 0 || by >= srcH - 1);
-            const uchar *row0 = src.scanLineEx(qMax(by, 0));
-            const uchar *p00 = row0 + col * Bytes;
-            const uchar *p10 = right ? p00 + Bytes : p00;
-            const uchar *p01 = below ? src.scanLineEx(by + 1) + col * Bytes : p00;
-            const uchar *p11 = right ? p01 + Bytes : p01;
-            uchar *o = out + X * Bytes;
-            for (int k = 0; k < Bytes; ++k) {
-                o[k] = uchar(((1024 - fy) * (fx * p10[k] + (1024 - fx) * p00[k])
-                              + fy * ((1024 - fx) * p01[k] + fx * p11[k])) >> 20);
+            const T *p00 = reinterpret_cast<const T *>(src.scanLineEx(qMax(by, 0))) + col * Channels;
+            const T *p10 = right ? p00 + Channels : p00;
+            const T *p01 = below ? reinterpret_cast<const T *>(src.scanLineEx(by + 1)) + col * Channels : p00;
+            const T *p11 = right ? p01 + Channels : p01;
+            T *o = out + X * Channels;
+            for (int k = 0; k < Channels; ++k) {
+                o[k] = T(((1024 - fy) * (fx * p10[k] + (1024 - fx) * p00[k])
+                          + fy * ((1024 - fx) * p01[k] + fx * p11[k])) >> 20);
             }
         }
         src.set_progress((Y + 1) * 100 / height);
@@ -385,10 +387,16 @@ bool rotate_any(QImageMill &dst, const QImageMill &srcIn, double angle, uint fil
     switch (src.depth()) {
     case 1: rotateBits(dst, src, fill, C, S, cx, cy, gx, gy); break;
     case 8: rotateNearest<1>(dst, src, C, S, cx, cy, gx, gy); break;
-    case 16: rotateNearest<2>(dst, src, C, S, cx, cy, gx, gy); break;
-    case 24: rotateBilinear<3>(dst, src, C, S, cx, cy, gx, gy); break;
-    case 32: rotateBilinear<4>(dst, src, C, S, cx, cy, gx, gy); break;
-    case 64: rotateNearest<8>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 16:
+        // Only gray has 16-bit channels; packed 16-bit colours take the nearest pixel.
+        if (src.format() == QImage::Format_Grayscale16)
+            rotateBilinear<quint16, 1>(dst, src, C, S, cx, cy, gx, gy);
+        else
+            rotateNearest<2>(dst, src, C, S, cx, cy, gx, gy);
+        break;
+    case 24: rotateBilinear<uchar, 3>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 32: rotateBilinear<uchar, 4>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 64: rotateBilinear<quint16, 4>(dst, src, C, S, cx, cy, gx, gy); break;
     default: return false;
     }
     return true;

@@ -216,6 +216,18 @@ void TestQImageMillGeometry::anyAngle()
     deep.fill(QColor(1, 2, 3));
     const QImageMill deepTurned = QImageMill(deep).rotated(10, 0);
     QCOMPARE(deepTurned.pixel(deepTurned.width() / 2, deepTurned.height() / 2), qRgb(1, 2, 3));
+
+    // 16-bit channels are interpolated like 8-bit ones, at their own precision.
+    const QImage photo = LvTest::makeImage(60, 40, QImage::Format_RGBA64);
+    const QImage narrow = QImageMill(photo.convertToFormat(QImage::Format_ARGB32)).rotated(33, 0).toImage();
+    const QImage wide = QImageMill(photo).rotated(33, 0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(wide.size(), narrow.size());
+    int worst = 0;
+    for (int y = 0; y < wide.height(); ++y) {
+        for (int x = 0; x < wide.width() * 4; ++x)
+            worst = qMax(worst, qAbs(wide.constScanLine(y)[x] - narrow.constScanLine(y)[x]));
+    }
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
 }
 
 void TestQImageMillGeometry::anyAngleBigMatchesOrdinary_data()
