@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QSize PhotoSize(6000, 4000);  // 24 megapixels
@@ -60,6 +62,35 @@ const QImage &premultipliedPhoto()
     return image;
 }
 
+// Processor time of all threads, so that work done on the pool is counted
+// and a busy machine does not hide which side does less.
+double processCpuMs()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+class CpuCounter
+{
+public:
+    explicit CpuCounter(benchmark::State &state)
+        : m_state(state)
+        , m_start(processCpuMs())
+    {
+    }
+    ~CpuCounter()
+    {
+        if (m_state.iterations() > 0)
+            m_state.counters["cpu_all_threads_ms"] = (processCpuMs() - m_start) / double(m_state.iterations());
+    }
+
+private:
+    benchmark::State &m_state;
+    double m_start;
+};
+
 // Mean absolute difference per channel of two equal-sized 32-bit pictures.
 double meanDifference(const QImage &a, const QImage &b)
 {
@@ -102,6 +133,7 @@ void BM_FitSmooth_Mill_ARGB32(benchmark::State &state)
         return;
     }
     state.counters["diff_vs_qt"] = difference;
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImageMill fit = source.scaledEx(FitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(fit.constBits());
@@ -115,6 +147,7 @@ void BM_FitSmooth_Qt_ARGB32(benchmark::State &state)
         state.SkipWithError("wrong result");
         return;
     }
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImage fit = source.scaled(FitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(fit.constBits());
@@ -128,6 +161,7 @@ void BM_FitSmooth_Qt_Premultiplied(benchmark::State &state)
         state.SkipWithError("wrong result");
         return;
     }
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImage fit = source.scaled(FitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(fit.constBits());
@@ -141,6 +175,7 @@ void BM_QuarterTurn_Mill(benchmark::State &state)
         state.SkipWithError("wrong result");
         return;
     }
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImageMill turned = source.rotated(90, 0);
         benchmark::DoNotOptimize(turned.constBits());
@@ -150,6 +185,7 @@ void BM_QuarterTurn_Mill(benchmark::State &state)
 void BM_QuarterTurn_Qt(benchmark::State &state)
 {
     const QImage &source = photo();
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImage turned = source.transformed(QTransform().rotate(90));
         benchmark::DoNotOptimize(turned.constBits());
@@ -165,6 +201,7 @@ void BM_Mirror_Mill(benchmark::State &state)
         state.SkipWithError("wrong result");
         return;
     }
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImageMill mirrored = source.mirrored(horizontal, vertical);
         benchmark::DoNotOptimize(mirrored.constBits());
@@ -176,6 +213,7 @@ void BM_Mirror_Qt(benchmark::State &state)
     const bool horizontal = state.range(0) & 1;
     const bool vertical = state.range(0) & 2;
     const QImage &source = photo();
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImage mirrored = source.mirrored(horizontal, vertical);
         benchmark::DoNotOptimize(mirrored.constBits());
@@ -223,6 +261,7 @@ void BM_PanBig_ScaleCrop(benchmark::State &state)
     int step = 0;
     const int travelX = scaled.width() - ViewSize.width();
     const int travelY = scaled.height() - ViewSize.height();
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         // A diagonal sweep in 97 steps: every frame shows new rows and columns.
         const int k = step++ % 97;
@@ -247,6 +286,7 @@ void BM_FitBig_Smooth(benchmark::State &state)
         state.SkipWithError("wrong result");
         return;
     }
+    const CpuCounter cpu(state);
     for (auto _ : state) {
         QImageMill shown = big.scaledEx(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(shown.constBits());
