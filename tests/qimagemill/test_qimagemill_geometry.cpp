@@ -3,6 +3,7 @@
 #include "lvtestfixture.h"
 
 #include <QImageReader>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtTest>
 
@@ -40,6 +41,51 @@ QImageMill source(QImage::Format format, bool big, int width = 37, int height = 
     return big ? MillTest::toBig(picture) : QImageMill(picture);
 }
 
+// A paint device that only counts the pictures drawn on it.
+class CountingEngine : public QPaintEngine
+{
+public:
+    int images = 0;
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
+    Type type() const override { return User; }
+};
+
+class CountingDevice : public QPaintDevice
+{
+public:
+    explicit CountingDevice(QSize size)
+        : m_size(size)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    int drawnImages() const { return m_engine.images; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1000;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable CountingEngine m_engine;
+};
+
 struct ProgressStop
 {
     int calls = 0;
@@ -70,6 +116,7 @@ private slots:
     void monoMirrorTenPixels_data();
     void monoMirrorTenPixels();
     void drawStripPlan();
+    void drawPathsCountImages();
     void drawBigMatchesOrdinary_data();
     void drawBigMatchesOrdinary();
     void mergeClipping_data();
@@ -287,6 +334,32 @@ void TestQImageMillGeometry::drawStripPlan()
     const DrawStrips wide = draw_strips(9000000, 5);
     QCOMPARE(wide.rows, 1);
     QCOMPARE(wide.count, 5);
+}
+
+void TestQImageMillGeometry::drawPathsCountImages()
+{
+    QImage picture(4200, 2100, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QImageMill big = MillTest::toBig(picture);
+    struct Case
+    {
+        QRectF target;
+        QRectF source;
+        int images;
+    };
+    // Below 8,388,608 target pixels one scaled picture; above, strips of
+    // 8,388,608 / 4200 = 1997 rows: two for 2100 rows.
+    const QList<Case> cases{{QRectF(0, 0, 1000, 500), QRectF(), 1},
+                            {QRectF(0, 0, 4200, 2100), QRectF(), 2},
+                            {QRectF(0, 0, 4200, 2100), QRectF(0, 100, 4200, 1997), 1},
+                            {QRectF(0, 0, 100, 100), QRectF(5000, 0, 10, 10), 0}};
+    for (const Case &c : cases) {
+        CountingDevice device(QSize(5000, 3000));
+        QPainter painter(&device);
+        painter_drawImageEx(&painter, c.target, big, c.source);
+        painter.end();
+        QCOMPARE(device.drawnImages(), c.images);
+    }
 }
 
 void TestQImageMillGeometry::drawBigMatchesOrdinary_data()
