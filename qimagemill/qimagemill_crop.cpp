@@ -1,24 +1,7 @@
+#include "monobits.h"
 #include "qimagemill_p.h"
 
 #include <cstring>
-
-namespace {
-
-inline bool monoBit(const uchar *row, int x, bool lsb)
-{
-    return lsb ? (row[x >> 3] >> (x & 7)) & 1 : (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
-inline void putMonoBit(uchar *row, int x, bool lsb, bool on)
-{
-    const uchar mask = lsb ? uchar(1 << (x & 7)) : uchar(0x80 >> (x & 7));
-    if (on)
-        row[x >> 3] |= mask;
-    else
-        row[x >> 3] &= uchar(~mask);
-}
-
-} // namespace
 
 uint getFillColorForRotate(const QImageMill &image, bool &transparent)
 {

@@ -1,3 +1,4 @@
+#include "monobits.h"
 #include "qimagemill_p.h"
 
 #include <cmath>
@@ -10,20 +11,11 @@
 
 namespace {
 
-// Square tiles keep both the rows read and the rows written in the L1 cache.
+// Tiles keep the rows read and the rows written in cache: small ones for the
+// pixel-by-pixel moves, larger ones (measured best) for 32-bit register transposes.
 const int Tile = 64;
 const int TileCols = 256;  // source columns: destination rows
 const int TileRows = 256;  // source rows: destination columns
-
-inline bool monoBit(const uchar *row, int x, bool lsb)
-{
-    return lsb ? (row[x >> 3] >> (x & 7)) & 1 : (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
-inline void setMonoBit(uchar *row, int x, bool lsb)
-{
-    row[x >> 3] |= lsb ? uchar(1 << (x & 7)) : uchar(0x80 >> (x & 7));
-}
 
 bool createLike(QImageMill &dst, const QImageMill &src, int width, int height)
 {

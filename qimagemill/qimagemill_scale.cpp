@@ -1,4 +1,5 @@
 #include "exactdivider.h"
+#include "monobits.h"
 #include "qimagemill_p.h"
 #include "rowresampler.h"
 
@@ -38,16 +39,6 @@ bool prepareScaledTarget(QImageMill &dst, const QImageMill &src, const QRect &re
     if (!src.colorTable().isEmpty())
         dst.setColorTable(src.colorTable());
     return true;
-}
-
-inline bool monoBit(const uchar *row, int x, bool lsb)
-{
-    return lsb ? (row[x >> 3] >> (x & 7)) & 1 : (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
-inline void setMonoBit(uchar *row, int x, bool lsb)
-{
-    row[x >> 3] |= lsb ? uchar(1 << (x & 7)) : uchar(0x80 >> (x & 7));
 }
 
 // The vertical box average of the reducing pass: sums of resampled rows and
