@@ -7,6 +7,13 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+namespace {
+
+// The hardware does not look far enough ahead in a row read this way.
+const int PrefetchBytes = 2048;
+
+} // namespace
+
 RowResampler::RowResampler(int srcW, int dstW, int bitsPerPixel, int x0, int x1)
     : m_srcW(srcW)
     , m_dstW(dstW)
@@ -80,8 +87,12 @@ void RowResampler::planReduce()
     }
 
     int widest = 0;
-    for (int n : qAsConst(m_second))
+    m_reciprocals32.resize(m_columns);
+    for (int c = 0; c < m_columns; ++c) {
+        const int n = m_second[c];
         widest = qMax(widest, n);
+        m_reciprocals32[c] = n <= ExactDivider::MaxCount32 ? ExactDivider::reciprocal32(n) : 0;
+    }
     m_simd = m_bpp == 4 && widest <= ExactDivider::MaxCount16;
     if (!m_simd)
         return;
@@ -132,8 +143,35 @@ void RowResampler::enlarge(uchar *out, const uchar *in) const
     }
 }
 
+template<int Bpp>
+void RowResampler::reduceFixed(uchar *out, const uchar *in) const
+{
+    for (int c = 0; c < m_columns; ++c) {
+        const uchar *p = in + qint64(m_first[c]) * Bpp;
+        _mm_prefetch(reinterpret_cast<const char *>(p) + PrefetchBytes, _MM_HINT_T0);
+        const int n = m_second[c];
+        uint sums[Bpp] = {};
+        for (int j = 0; j < n; ++j) {
+            for (int k = 0; k < Bpp; ++k)
+                sums[k] += p[j * Bpp + k];
+        }
+        uchar *o = out + qint64(c) * Bpp;
+        const quint64 m = m_reciprocals32[c];
+        for (int k = 0; k < Bpp; ++k)
+            o[k] = uchar(m ? ExactDivider::divide32(sums[k], m) : sums[k] / uint(n));
+    }
+}
+
 void RowResampler::reduce(uchar *out, const uchar *in) const
 {
+    switch (m_bpp) {
+    case 1: reduceFixed<1>(out, in); return;
+    case 2: reduceFixed<2>(out, in); return;
+    case 3: reduceFixed<3>(out, in); return;
+    case 4: reduceFixed<4>(out, in); return;
+    case 8: reduceFixed<8>(out, in); return;
+    default: break;
+    }
     const int bpp = m_bpp;
     for (int c = 0; c < m_columns; ++c) {
         const uchar *p = in + qint64(m_first[c]) * bpp;
@@ -165,8 +203,6 @@ inline __m128i sumPixels(const quint32 *p, int n)
         acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[j])), zero));
     return acc;
 }
-
-const int PrefetchBytes = 2048;
 
 // Byte masks keeping the first n of four pixels.
 alignas(16) const quint32 PixelMasks[5][4] = {
@@ -204,7 +240,6 @@ int RowResampler::reduceWindowed(uchar *out, const quint32 *src) const
     const int pairs = m_windowColumns / 2;
     for (int c = 0; c < pairs; ++c) {
         const int a = 2 * c;
-        // The hardware does not look far enough ahead in a row read this way.
         _mm_prefetch(reinterpret_cast<const char *>(src + m_first[a]) + PrefetchBytes, _MM_HINT_T0);
         const __m128i left = sumWindow<Window>(src + m_first[a], m_second[a]);
         const __m128i right = sumWindow<Window>(src + m_first[a + 1], m_second[a + 1]);

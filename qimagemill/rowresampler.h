@@ -22,6 +22,8 @@ private:
     void planReduce();
     void enlarge(uchar *out, const uchar *in) const;
     void reduce(uchar *out, const uchar *in) const;
+    template<int Bpp>
+    void reduceFixed(uchar *out, const uchar *in) const;
     void reduce4(uchar *out, const uchar *in) const;
     template<int Window>
     int reduceWindowed(uchar *out, const quint32 *src) const;
@@ -37,6 +39,8 @@ private:
     QVector<int> m_first;
     QVector<int> m_second;
     QVector<int> m_weight;
+    // Reduce: exact reciprocal of each column's pixel count (0: divide).
+    QVector<quint64> m_reciprocals32;
     // Reduce with 4-byte pixels: per pair of columns, divisor and 16-bit reciprocal per lane.
     QVector<quint16> m_divisors;
     QVector<quint16> m_reciprocals;
