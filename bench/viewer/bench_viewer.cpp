@@ -111,6 +111,8 @@ int main(int argc, char **argv)
     QTemporaryDir data;
     qputenv("LUMIVUE_DATA_DIR", data.path().toUtf8());
     QApplication app(argc, argv);
+    // The program's own image-format plug-ins, found as at start-up.
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/plugins"));
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

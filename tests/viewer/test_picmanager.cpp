@@ -1,10 +1,12 @@
 #include "lvtestfixture.h"
+#include "viewer/cdocumentpages.h"
 #include "viewer/config.h"
 #include "viewer/imagecache.h"
 #include "viewer/imagewrapper.h"
 #include "viewer/picmanager.h"
 
 #include <QMovie>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -37,6 +39,11 @@ private slots:
     void icoKeepsWidestFrame();
     void gifFramesAndMovies();
     void pdfWithoutPluginKeepsPicture();
+    void epsWithoutRendererIsALoadError();
+    void epsPageIsShownFromItsPng();
+    void documentPagesByIndex();
+    void zephrolaDocumentReloadsItsPreview();
+    void directoryChangeKeepsShownFile();
 
 private:
     void setPreReading(bool on);
@@ -51,6 +58,8 @@ void TestPicManager::initTestCase()
 {
     m_env = std::make_unique<LvTestEnvironment>();
     m_data = LvTest::testDataDir();
+    // The program's own image-format plug-ins, as at start-up.
+    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
     Config::instance();
 }
 
@@ -353,6 +362,105 @@ void TestPicManager::pdfWithoutPluginKeepsPicture()
     QCOMPARE(m_manager->getDisplayName(), QStringLiteral("a.png"));
     QVERIFY(m_manager->getWatchedPaths().isEmpty());
     QVERIFY(QFileInfo(m_env->appDataPath() + "plugin").isDir());
+}
+
+namespace {
+// Page renderers that answer, as the main window's will.
+class RenderedPages : public CDocumentPages
+{
+public:
+    QImage renderEpsPage(const QString &path) override
+    {
+        epsPath = path;
+        return LvTest::makeImage(30, 20, QImage::Format_RGB32);
+    }
+    bool isPdfPluginPresent(const QString &) const override { return true; }
+    QImage documentPageImage(int index) override { return LvTest::makeImage(10 + index, 10, QImage::Format_RGB32); }
+
+    QString epsPath;
+};
+}
+
+void TestPicManager::epsWithoutRendererIsALoadError()
+{
+    const QString folder = makeFolder(QStringLiteral("eps"), {"page.png"});
+    QVERIFY(LvTest::writeFile(folder + "/drawing.eps", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n")));
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(folder + "/drawing.eps", -1);
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("drawing.eps"));
+    QCOMPARE(m_manager->getCurrentPath(), m_env->appDataPath() + "tmp/drawing.png");
+    QVERIFY(m_manager->getImage().isNull());
+    QCOMPARE(m_manager->getMessageText(), QStringLiteral("Load error"));
+    QCOMPARE(m_manager->getFolder(), QFileInfo(folder).absoluteFilePath() + "/");
+}
+
+void TestPicManager::epsPageIsShownFromItsPng()
+{
+    RenderedPages pages;
+    m_manager->setDocumentPages(&pages);
+    const QString folder = makeFolder(QStringLiteral("eps"), {"page.png"});
+    QVERIFY(LvTest::writeFile(folder + "/drawing.eps", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n")));
+    QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
+    m_manager->openFile(folder + "/drawing.eps", -1);
+    QCOMPARE(pages.epsPath, folder + "/drawing.eps");
+    QVERIFY(QFile::exists(m_env->appDataPath() + "tmp/drawing.png"));
+    QCOMPARE(m_manager->getImage().size(), QSize(30, 20));
+    QVERIFY(info.last().at(0).toString().startsWith(QStringLiteral("drawing.eps  [w: 30px , h: 20px]")));
+    m_manager->setDocumentPages(nullptr);
+}
+
+void TestPicManager::documentPagesByIndex()
+{
+    RenderedPages pages;
+    m_manager->setDocumentPages(&pages);
+    const QString folder = makeFolder(QStringLiteral("plain"), {"c.png", "a.png", "b.jpg", "d.foo"});
+    QVERIFY(LvTest::writeFile(folder + "/doc.pdf", QByteArray("%PDF-1.4\n")));
+    m_manager->openFile(folder + "/doc.pdf", -1);
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("doc.pdf"));
+    QVERIFY(!m_manager->getWatchedPaths().isEmpty());
+    m_manager->openFile(QString(), 2);
+    QCOMPARE(m_manager->getImage().size(), QSize(12, 10));
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("doc.pdf"));
+    m_manager->setDocumentPages(nullptr);
+}
+
+void TestPicManager::zephrolaDocumentReloadsItsPreview()
+{
+    const QString folder = makeFolder(QStringLiteral("zephrola"), {"preview_01.jpg"});
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start(QStringLiteral("zip"), {"-q", "work.zpd", "preview_01.jpg"});
+    if (!zip.waitForFinished() || zip.exitCode() != 0)
+        QSKIP("zip is not installed");
+    QVERIFY(QFile::remove(folder + "/preview_01.jpg"));
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(folder + "/work.zpd", -1);
+    QCOMPARE(m_manager->getImage().size(), QSize(41, 31));
+    QCOMPARE(changed.count(), 1);
+    m_manager->openFile(folder + "/work.zpd", -1);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("work.zpd"));
+
+    QVERIFY(LvTest::writeFile(folder + "/empty.zpd", QByteArray("PK not really")));
+    m_manager->openFile(folder + "/empty.zpd", -1);
+    QVERIFY(m_manager->getImage().isNull());
+    QCOMPARE(m_manager->getMessageText(), QStringLiteral("Load error"));
+}
+
+void TestPicManager::directoryChangeKeepsShownFile()
+{
+    const QString folder = makeFolder(QStringLiteral("changing"), {"a.png", "b.png", "c.png"});
+    m_manager->openFile(folder + "/b.png", -1);
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    makeFolder(QStringLiteral("changing"), {"a.png", "b.png", "c.png", "aa.png"});
+    m_manager->directoryChanged();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_manager->getList().size(), 4);
+    QCOMPARE(m_manager->getCurrentIndex(), 2);
+    QVERIFY(QFile::remove(folder + "/b.png"));
+    m_manager->directoryChanged();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("c.png"));
 }
 
 QTEST_MAIN(TestPicManager)
