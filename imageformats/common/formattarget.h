@@ -40,6 +40,13 @@ public:
 
     // Null means stop: the user cancelled, or the row is outside the image.
     uchar *row(int y) { return image_scanLine(m_mill, m_image, y); }
+    // A row again, without progress: for readers that revisit rows.
+    uchar *rowAt(int y)
+    {
+        if (y < 0 || y >= m_image->height())
+            return nullptr;
+        return m_mill ? m_mill->scanLineEx(y) : m_image->scanLine(y);
+    }
     QImageMill *mill() const { return m_mill; }
     QImage *image() const { return m_image; }
 

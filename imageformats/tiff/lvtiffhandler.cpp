@@ -279,8 +279,10 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
             }
             const uint32_t *in = raster.data() + size_t(i) * size_t(r.width);
             QRgb *px = reinterpret_cast<QRgb *>(out);
+            // Extra samples that are not marked as alpha do not make pixels transparent.
+            const bool opaque = r.format != QImage::Format_ARGB32_Premultiplied;
             for (int x = 0; x < r.width; ++x)
-                px[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), TIFFGetA(in[x]));
+                px[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), opaque ? 255 : TIFFGetA(in[x]));
             if (colour)
                 colour->doIccTransformRead(out, out, uint(r.width), 1, uint(r.width) * 4, uint(r.width) * 4);
         }

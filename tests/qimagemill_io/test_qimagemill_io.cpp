@@ -5,6 +5,7 @@
 #include "qimagemillio_p.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -112,6 +113,8 @@ private slots:
     void missingPluginLeavesNoFile();
     void bigLoadMatchesOrdinary_data();
     void bigLoadMatchesOrdinary();
+    void decodesLikeImageMagick_data();
+    void decodesLikeImageMagick();
     void orientations_data();
     void orientations();
     void losslessRoundTrip_data();
@@ -427,6 +430,9 @@ void TestQImageMillIo::bigLoadMatchesOrdinary_data()
     QTest::newRow("TIFF") << "tiff/libtiff-pics/rgb-3c-8b.tiff" << QSize(157, 151);
     QTest::newRow("CMYK TIFF") << "tiff/libtiff-pics/cmyk-4c-8b.tiff" << QSize(157, 151);
     QTest::newRow("turned TIFF") << "tiff/pillow-orientation/g4_orientation_6.tif" << QSize(0, 0);
+    QTest::newRow("BMP palette") << "bmp/bmpsuite/g/pal8.bmp" << QSize(127, 64);
+    QTest::newRow("BMP run-length") << "bmp/bmpsuite/g/pal4rle.bmp" << QSize(127, 64);
+    QTest::newRow("BMP 24-bit") << "bmp/bmpsuite/g/rgb24.bmp" << QSize(127, 64);
 }
 
 void TestQImageMillIo::bigLoadMatchesOrdinary()
@@ -454,6 +460,40 @@ void TestQImageMillIo::bigLoadMatchesOrdinary()
     const QImageMill expected = ordinary.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double mean = IoTest::meanDifference(IoTest::plain(view), IoTest::plain(expected));
     QVERIFY2(mean < 3, qPrintable(QString::number(mean)));
+}
+
+void TestQImageMillIo::decodesLikeImageMagick_data()
+{
+    QTest::addColumn<QString>("file");
+    const QString root = LvTest::testDataDir();
+    if (root.isEmpty())
+        return;
+    const QStringList folders = {"bmp/bmpsuite/g", "png/pngsuite", "tiff/libtiff-pics"};
+    for (const QString &folder : folders) {
+        for (const QString &name : QDir(root + "/" + folder).entryList(QDir::Files, QDir::Name)) {
+            // Good 8-bit files only. ImageMagick drops the planar alpha plane of
+            // minisblack-2c-8b-alpha, which libtiff (and we) keep.
+            if (name.startsWith('x') || (folder.startsWith("png") && !name.startsWith("basn"))
+                || (folder.startsWith("tiff") && !name.contains("-8b")) || name.contains("cmyk")
+                || name.contains("alpha"))
+                continue;
+            QTest::newRow(qPrintable(folder + "/" + name)) << folder + "/" + name;
+        }
+    }
+}
+
+void TestQImageMillIo::decodesLikeImageMagick()
+{
+    QFETCH(QString, file);
+    const QString path = IoTest::testFile(file);
+    const QImage reference = IoTest::magick(path, {});
+    if (reference.isNull())
+        QSKIP("ImageMagick is not installed");
+    QImageMill image;
+    QVERIFY(image.load(path));
+    QCOMPARE(image.size(), reference.size());
+    QVERIFY2(IoTest::maxDifference(IoTest::plain(image), reference) <= 2,
+             qPrintable(QString::number(IoTest::maxDifference(IoTest::plain(image), reference))));
 }
 
 void TestQImageMillIo::orientations_data()
@@ -492,7 +532,7 @@ void TestQImageMillIo::losslessRoundTrip_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QImage::Format>("format");
     QTest::addColumn<bool>("big");
-    for (const char *suffix : {"png", "tif"}) {
+    for (const char *suffix : {"png", "tif", "bmp"}) {
         for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_Grayscale8, QImage::Format_Indexed8}) {
             for (bool big : {false, true})
                 QTest::addRow("%s %d %s", suffix, int(format), big ? "big" : "ordinary")

@@ -1,0 +1,365 @@
+// Picture loading beside the usual command-line decoders, in one run:
+//  - a 24-megapixel JPEG: QImageMill::load, the toolkit's own JPEG reader and
+//    djpeg writing to /dev/null;
+//  - a 40000 x 30000 picture as JPEG, PNG and TIFF: time and peak memory of a
+//    process that loads it into a big image (and makes its fit-to-screen view),
+//    beside djpeg, "vips copy", vipsthumbnail and the toolkit's reader, with a
+//    spot check of three crops against vips' decode.
+// The pictures are made with vips on first use in $LUMIVUE_BENCH_DATA (default
+// /tmp/lumivue-bench-imageio); they are never part of the repository.
+// LUMIVUE_BENCH_QUICK=1 leaves out the 40000 x 30000 pictures.
+
+#include "qimagemill.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageIOPlugin>
+#include <QLibraryInfo>
+#include <QMap>
+#include <QPluginLoader>
+
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const int BigWidth = 40000;
+const int BigHeight = 30000;
+const QString Source = QStringLiteral(LV_TESTDATA "/jpeg/pillow/xmp_test.jpg");
+
+struct Run
+{
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakBytes = 0;
+    QByteArray output;
+};
+
+// Runs a command, returning its wall time, peak resident memory and standard output.
+Run runProcess(const QStringList &command)
+{
+    Run run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return run;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<QByteArray> args;
+        for (const QString &a : command)
+            args.push_back(a.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, int(n));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.peakBytes = double(usage.ru_maxrss) * 1024.0;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+double field(const QByteArray &output, const char *name)
+{
+    for (const QByteArray &part : output.trimmed().split(' ')) {
+        if (part.startsWith(QByteArray(name) + '='))
+            return part.mid(int(strlen(name)) + 1).toDouble();
+    }
+    return -1;
+}
+
+QString dataDir()
+{
+    const QString dir = qEnvironmentVariable("LUMIVUE_BENCH_DATA", QStringLiteral("/tmp/lumivue-bench-imageio"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Makes a picture once with vips; empty when that is impossible.
+QString picture(const QString &name, const QStringList &vipsCommand)
+{
+    const QString path = dataDir() + "/" + name;
+    if (QFile::exists(path))
+        return path;
+    fprintf(stderr, "making %s ...\n", qPrintable(path));
+    if (!runProcess(vipsCommand).ok) {
+        QFile::remove(path);
+        return QString();
+    }
+    return path;
+}
+
+QString photo24()
+{
+    return picture("photo24.jpg", {"vips", "resize", Source, dataDir() + "/photo24.jpg[Q=90,strip]", "3", "--vscale", "3.7314"});
+}
+
+QString bigJpeg()
+{
+    return picture("big.jpg", {"vips", "resize", Source, dataDir() + "/big.jpg[Q=85,strip]", "20", "--vscale", "27.985"});
+}
+
+QString bigOther(const char *suffix, const char *options)
+{
+    const QString jpeg = bigJpeg();
+    if (jpeg.isEmpty())
+        return QString();
+    const QString name = QString("big.") + suffix;
+    return picture(name, {"vips", "copy", jpeg, dataDir() + "/" + name + options});
+}
+
+// The machine may be shared: wall time and CPU time are both kept.
+QMap<QString, double> g_seconds;
+QMap<QString, double> g_cpu;
+
+void note(const QString &name, double seconds, double cpuSeconds = -1)
+{
+    g_seconds[name] = seconds;
+    if (cpuSeconds >= 0)
+        g_cpu[name] = cpuSeconds;
+}
+
+double threadCpuSeconds()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// ---- 24 megapixels, in this process --------------------------------------------
+
+void jpeg24Djpeg(benchmark::State &state)
+{
+    const QString file = photo24();
+    double total = 0, cpu = 0;
+    for (auto _ : state) {
+        const Run run = runProcess({"djpeg", "-outfile", "/dev/null", file});
+        if (!run.ok) {
+            state.SkipWithError("djpeg failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        total += run.seconds;
+        cpu += run.cpuSeconds;
+    }
+    note("24MP djpeg", total / double(state.iterations()), cpu / double(state.iterations()));
+}
+
+void jpeg24Mill(benchmark::State &state)
+{
+    const QString file = photo24();
+    double total = 0, cpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuSeconds();
+        QImageMill image;
+        if (!image.load(file)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        cpu += threadCpuSeconds() - cpuStart;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    note("24MP QImageMill::load", total / double(state.iterations()), cpu / double(state.iterations()));
+}
+
+void jpeg24Qt(benchmark::State &state)
+{
+    const QString file = photo24();
+    QPluginLoader loader(QLibraryInfo::location(QLibraryInfo::PluginsPath) + "/imageformats/libqjpeg.so");
+    auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance());
+    if (!plugin) {
+        state.SkipWithError("the toolkit's JPEG plug-in is missing");
+        return;
+    }
+    double total = 0, cpu = 0;
+    for (auto _ : state) {
+        QFile device(file);
+        device.open(QIODevice::ReadOnly);
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuSeconds();
+        std::unique_ptr<QImageIOHandler> handler(plugin->create(&device, "jpeg"));
+        QImage image;
+        if (!handler->read(&image)) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        cpu += threadCpuSeconds() - cpuStart;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    note("24MP toolkit reader", total / double(state.iterations()), cpu / double(state.iterations()));
+}
+
+// ---- 40000 x 30000, one process each -----------------------------------------------
+
+void reportProcess(benchmark::State &state, const QString &name, const Run &run)
+{
+    state.SetIterationTime(run.seconds);
+    state.counters["peak_GB"] = run.peakBytes / 1e9;
+    state.counters["peak_vs_pixels"] = run.peakBytes / (double(BigWidth) * BigHeight * 4);
+    state.counters["cpu_s"] = run.cpuSeconds;
+    note(name, run.seconds, run.cpuSeconds);
+}
+
+void bigTool(benchmark::State &state, const QString &file, const QString &name, const QStringList &command)
+{
+    if (file.isEmpty()) {
+        state.SkipWithError("vips could not make the picture");
+        return;
+    }
+    for (auto _ : state) {
+        const Run run = runProcess(command);
+        if (!run.ok) {
+            state.SkipWithError("the command failed");
+            return;
+        }
+        reportProcess(state, name, run);
+    }
+}
+
+void bigMill(benchmark::State &state, const QString &file, const QString &name, bool qt)
+{
+    if (file.isEmpty()) {
+        state.SkipWithError("vips could not make the picture");
+        return;
+    }
+    // Reference crops decoded by vips: corners and middle.
+    const QList<QRect> crops = {QRect(0, 0, 256, 256), QRect(BigWidth / 2 - 128, BigHeight / 2 - 128, 256, 256),
+                                QRect(BigWidth - 256, BigHeight - 256, 256, 256)};
+    QStringList command = {LV_LOAD_TOOL, qt ? "qt" : "mill", file, "1920"};
+    for (int i = 0; i < crops.size() && !qt; ++i) {
+        const QRect r = crops[i];
+        const QString ref = QString("%1/crop%2-%3.png").arg(dataDir()).arg(i).arg(QFileInfo(file).suffix());
+        if (!QFile::exists(ref))
+            runProcess({"vips", "crop", file, ref, QString::number(r.x()), QString::number(r.y()),
+                        QString::number(r.width()), QString::number(r.height())});
+        command << QString::number(r.x()) << QString::number(r.y()) << QString::number(r.width())
+                << QString::number(r.height()) << ref;
+    }
+    for (auto _ : state) {
+        const Run run = runProcess(command);
+        if (!run.ok) {
+            state.SkipWithError("loading failed");
+            return;
+        }
+        reportProcess(state, name, run);
+        state.counters["load_s"] = field(run.output, "load_ms") / 1000.0;
+        state.counters["fit_s"] = field(run.output, "fit_ms") / 1000.0;
+        state.counters["big_image"] = field(run.output, "big");
+        if (!qt)
+            state.counters["crop_max_diff"] = field(run.output, "crop_diff");
+        note(name + " (load only)", field(run.output, "load_ms") / 1000.0);
+    }
+}
+
+void registerBig()
+{
+    const QString out = dataDir() + "/copy-out.v";
+    const QString thumb = dataDir() + "/thumb.jpg";
+    struct Format
+    {
+        const char *suffix;
+        QString file;
+    };
+    const QList<Format> formats = {{"jpg", bigJpeg()}, {"png", bigOther("png", "[compression=1]")},
+                                   {"tif", bigOther("tif", "")}};
+    for (const Format &f : formats) {
+        const QString tag = QString("40000x30000 %1").arg(f.suffix);
+        const QString file = f.file;
+        benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/QImageMill::load"),
+                                     [=](benchmark::State &s) { bigMill(s, file, tag + " QImageMill", false); })
+            ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+        if (QString(f.suffix) == "jpg") {
+            benchmark::RegisterBenchmark("Big/jpg/djpeg", [=](benchmark::State &s) {
+                bigTool(s, file, tag + " djpeg", {"djpeg", "-outfile", "/dev/null", file});
+            })->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+            benchmark::RegisterBenchmark("Big/jpg/toolkit reader",
+                                         [=](benchmark::State &s) { bigMill(s, file, tag + " toolkit", true); })
+                ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+        }
+        benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/vips copy"), [=](benchmark::State &s) {
+            bigTool(s, file, tag + " vips copy", {"vips", "copy", file, out});
+            QFile::remove(out);
+        })->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+        benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/vipsthumbnail"),
+                                     [=](benchmark::State &s) {
+                                         bigTool(s, file, tag + " vipsthumbnail",
+                                                 {"vipsthumbnail", file, "-s", "1920", "-o", thumb});
+                                     })
+            ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+    }
+}
+
+void printRatio(const QString &name, const QString &reference)
+{
+    if (!g_seconds.contains(name) || g_seconds.value(reference) <= 0)
+        return;
+    printf("  %-40s wall %8.3f s = %5.2f x %s", qPrintable(name), g_seconds[name],
+           g_seconds[name] / g_seconds[reference], qPrintable(reference));
+    if (g_cpu.contains(name) && g_cpu.value(reference) > 0)
+        printf("; CPU %.3f s = %.2f x", g_cpu[name], g_cpu[name] / g_cpu[reference]);
+    printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QStringLiteral(LV_PROGRAM_DIR "/plugins"));
+    benchmark::RegisterBenchmark("Jpeg24MP/djpeg", jpeg24Djpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("Jpeg24MP/QImageMill::load", jpeg24Mill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("Jpeg24MP/toolkit reader", jpeg24Qt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    if (qEnvironmentVariableIntValue("LUMIVUE_BENCH_QUICK") == 0)
+        registerBig();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    printf("\nRatios in this run:\n");
+    printRatio("24MP QImageMill::load", "24MP djpeg");
+    printRatio("24MP toolkit reader", "24MP djpeg");
+    for (const char *suffix : {"jpg", "png", "tif"}) {
+        const QString tag = QString("40000x30000 %1").arg(suffix);
+        const QString reference = QString(suffix) == "jpg" ? tag + " djpeg" : tag + " vips copy";
+        printRatio(tag + " QImageMill", reference);
+        printRatio(tag + " QImageMill (load only)", reference);
+        printRatio(tag + " toolkit", reference);
+        printRatio(tag + " toolkit (load only)", reference);
+        printRatio(tag + " vips copy", reference);
+        printRatio(tag + " vipsthumbnail", reference);
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+// Loads one picture and reports on standard output, for whole-process runs:
+//   imageio-load mill|qt FILE [FIT_WIDTH] [X Y W H REFERENCE.png]...
+// "mill" reads through QImageMill::load with our plug-ins first, as the
+// program does; "qt" reads with the toolkit's own handlers only.
+// Output: load_ms=… fit_ms=… big=0|1 width=… height=… crop_diff=…
+
+#include "qimagemill.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int cropDifference(const QImageMill &image, const QRect &rect, const QString &referenceFile)
+{
+    const QImage reference = QImage(referenceFile).convertToFormat(QImage::Format_ARGB32);
+    if (reference.size() != rect.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < rect.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.scanLineEx(rect.y() + y)) + rect.x();
+        const QRgb *ref = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+        for (int x = 0; x < rect.width(); ++x) {
+            worst = qMax(worst, qAbs(qRed(row[x]) - qRed(ref[x])));
+            worst = qMax(worst, qAbs(qGreen(row[x]) - qGreen(ref[x])));
+            worst = qMax(worst, qAbs(qBlue(row[x]) - qBlue(ref[x])));
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: imageio-load mill|qt FILE [FIT_WIDTH] [X Y W H REFERENCE]...\n");
+        return 2;
+    }
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QCoreApplication app(argc, argv);
+    const bool mill = qstrcmp(argv[1], "mill") == 0;
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    if (mill)
+        QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../bin/plugins");
+
+    QElapsedTimer timer;
+    timer.start();
+    QImageMill image;
+    bool ok = false;
+    if (mill) {
+        ok = image.load(file);
+    } else {
+        QImage plain;
+        ok = QImageReader(file).read(&plain);
+        image = plain;
+    }
+    const qint64 loadMs = timer.restart();
+    if (!ok) {
+        fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 1;
+    }
+    qint64 fitMs = -1;
+    if (argc > 3 && image.format() == QImage::Format_ARGB32) {
+        const int fitWidth = atoi(argv[3]);
+        QSize size(fitWidth, int(qint64(fitWidth) * image.height() / image.width()));
+        QRect all;
+        const QImageMill view = image.scaleCrop(size, all, Qt::SmoothTransformation);
+        fitMs = view.isNull() ? -1 : timer.elapsed();
+    }
+    int cropDiff = 0;
+    for (int i = 4; i + 4 < argc; i += 5) {
+        const QRect rect(atoi(argv[i]), atoi(argv[i + 1]), atoi(argv[i + 2]), atoi(argv[i + 3]));
+        cropDiff = qMax(cropDiff, image.format() == QImage::Format_ARGB32 ? cropDifference(image, rect, argv[i + 4]) : 256);
+    }
+    printf("load_ms=%lld fit_ms=%lld big=%d width=%d height=%d crop_diff=%d\n", static_cast<long long>(loadMs),
+           static_cast<long long>(fitMs), image.isBigImage() ? 1 : 0, image.width(), image.height(), cropDiff);
+    return 0;
+}
