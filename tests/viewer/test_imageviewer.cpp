@@ -2,6 +2,7 @@
 #include "viewer/imageviewer.h"
 #include "viewer/velocitytracker.h"
 
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +31,7 @@ private slots:
     void fastDragKeepsScrollingAndDecays();
     void pressStopsFollowThrough();
     void descriptionLine();
+    void copiesToClipboard();
 
 private:
     void showPicture(int width, int height, int mode = Config::ScaleLargeImageToFitWidget);
@@ -59,7 +61,7 @@ void TestImageViewer::showPicture(int width, int height, int mode)
 {
     m_view->changeScaleMode(mode);
     QImageMill image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
+    image.fill(QColor(Qt::darkCyan));
     m_view->setImage(image, QString(), QStringLiteral("test.png"), 12345);
 }
 
@@ -175,7 +177,7 @@ void TestImageViewer::turnsAndMirrors()
     QCOMPARE(m_view->getRotation(), 0);
 
     QImageMill marked(4, 2, QImage::Format_ARGB32);
-    marked.fill(Qt::white);
+    marked.fill(QColor(Qt::white));
     marked.setPixel(0, 0, qRgb(255, 0, 0));
     m_view->setImage(marked, QString(), QStringLiteral("m.png"), 10);
     m_view->mirrorHorizontal();
@@ -305,6 +307,17 @@ void TestImageViewer::descriptionLine()
     QCOMPARE(info.last().at(0).toString(), QStringLiteral("a  [w: 0px , h: 0px]  [size: 3.00M]"));
     m_view->setImage(QImageMill(), QString(), QStringLiteral("b"), 1024);
     QCOMPARE(info.last().at(0).toString(), QStringLiteral("b  [w: 0px , h: 0px]  [size: 1024B]"));
+}
+
+void TestImageViewer::copiesToClipboard()
+{
+    showPicture(30, 20);
+    m_view->rotateRight();
+    QCOMPARE(QColor(m_view->getImage().pixel(5, 5)), QColor(Qt::darkCyan));
+    m_view->copyToClipboard();
+    const QImage copied = QApplication::clipboard()->image();
+    QCOMPARE(copied.size(), QSize(20, 30));
+    QCOMPARE(QColor(copied.pixel(5, 5)), QColor(Qt::darkCyan));
 }
 
 QTEST_MAIN(TestImageViewer)

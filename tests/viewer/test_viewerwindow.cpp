@@ -1,6 +1,7 @@
 #include "lvtestfixture.h"
 #include "shell/cksappsetting.h"
 #include "viewer/cbackframe.h"
+#include "viewer/config.h"
 #include "viewer/floatframe.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
@@ -34,6 +35,7 @@ private slots:
     void doubleClickTogglesFullScreen();
     void slideShowNeedsAFile();
     void backFrameOutlinesDesktop();
+    void boundKeysRunActions();
 
 private:
     QString makePicture(const QString &name, int width = 60, int height = 40);
@@ -253,6 +255,26 @@ void TestViewerWindow::backFrameOutlinesDesktop()
     const QImage shot = frame.grab().toImage();
     QCOMPARE(QColor(shot.pixel(10, 50)), QColor(Qt::gray));
     QCOMPARE(qAlpha(shot.pixel(50, 50)), 0);
+}
+
+// The program ships no key bindings; a binding reaches its action, and keys
+// that would open or delete stay idle during a slide show.
+void TestViewerWindow::boundKeysRunActions()
+{
+    Config *config = Config::instance();
+    Config::keyTable().insert(QStringLiteral("Ctrl+K"), QStringLiteral("KeepImageSize"));
+    Config::keyTable().insert(QStringLiteral("Ctrl+O"), QStringLiteral("MainWindow::openFile"));
+    const int mode = config->getScaleMode();
+    QTest::keyClick(m_window.get(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(config->getScaleMode() != mode, 5000);
+    QTest::keyClick(m_window.get(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(config->getScaleMode(), 0, 5000);
+
+    m_window->getPicManager()->openFile(makePicture("pics/keys.png"), -1);
+    m_window->switchSlideShow();
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(m_window->getSlideTimer()->isActive());
+    Config::keyTable().clear();
 }
 
 QTEST_MAIN(TestViewerWindow)
