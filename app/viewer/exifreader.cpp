@@ -207,17 +207,17 @@ int ExifReader::estimateQuality(const QByteArray &segment)
         if (pos + 64 * entrySize > size)
             break;
         int table[64];
-        for (int k = 0; k < 64; ++k) {
+        for (int k = 0; k < 64; ++k)
             table[k] = entrySize == 1 ? data[pos + k] : (data[pos + 2 * k] << 8) | data[pos + 2 * k + 1];
-            if (table[k] != 1)
-                allOnes = false;
-        }
         pos += 64 * entrySize;
         if (id > 1)
             continue;
         const int *standard = id == 0 ? kLuminance : kChrominance;
-        for (int k = 0; k < 64; ++k)
+        for (int k = 0; k < 64; ++k) {
             sum += table[k] * 100.0 / standard[kNaturalOrder[k]];
+            if (table[k] != 1)
+                allOnes = false;
+        }
         if (id != 0)
             continue;
         if (allOnes)

@@ -38,6 +38,7 @@ private slots:
     void icoKeepsWidestFrame_data();
     void icoKeepsWidestFrame();
     void gifFramesAndMovies();
+    void animatedSvgRerenders();
     void pdfWithoutPluginKeepsPicture();
     void epsWithoutRendererIsALoadError();
     void epsPageIsShownFromItsPng();
@@ -348,6 +349,29 @@ void TestPicManager::gifFramesAndMovies()
     moving.switchAnimationState();
     QCOMPARE(moving.getMovie()->state(), QMovie::Running);
     QVERIFY(moving.infoText().contains(QStringLiteral("Frame count: ")));
+}
+
+void TestPicManager::animatedSvgRerenders()
+{
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
+    ImageWrapper still;
+    still.key = 1;
+    still.load(m_data + "/svg/sdl2-image/svg.svg", false);
+    QCOMPARE(still.getFormat(), QStringLiteral("svg"));
+    QCOMPARE(still.getKinds(), 0);
+    QVERIFY(!still.getImage().isNull());
+
+    ImageWrapper animated;
+    animated.key = 1;
+    animated.load(m_data + "/svg/svg-loaders-animated/oval.svg", false);
+    QCOMPARE(animated.getKinds(), int(ImageWrapper::SvgKind));
+    QCOMPARE(animated.getImage().format(), QImage::Format_ARGB32);
+    const QSize size = animated.getImage().size();
+    QVERIFY(!size.isEmpty());
+    QSignalSpy frames(&animated, &ImageWrapper::animationUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 1, 5000);
+    QCOMPARE(animated.currentImage().size(), size);
 }
 
 // Without the page plug-in the open ends: no picture change, no folder watched.
