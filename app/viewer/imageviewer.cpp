@@ -58,6 +58,11 @@ QString ImageViewer::getMessageText() const
     return m_messageLabel->text();
 }
 
+bool ImageViewer::isMessageVisible() const
+{
+    return m_messageLabel->isVisible();
+}
+
 bool ImageViewer::hasOverflow() const
 {
     return m_image.width() * m_scale > width() + 0 || m_image.height() * m_scale > height() + 1;
@@ -282,6 +287,8 @@ void ImageViewer::showTimedMessage(const QString &text)
         return;
     startMessage();
     m_messageLabel->setText(text);
+    // Shown for its second, so that a load error is seen without a zoom display.
+    m_messageLabel->show();
 }
 
 void ImageViewer::rotate(int degrees)

@@ -48,6 +48,7 @@ public:
     bool isMessageActive() const { return m_messageActive; }
     QString getScaleText() const;
     QString getMessageText() const;
+    bool isMessageVisible() const;
     VelocityTracker *getTracker() const { return m_tracker; }
     bool hasOverflow() const;
     // The picture's rectangle on the widget, as painted.

@@ -189,6 +189,8 @@ void TestPicManager::unreadableFileShowsLoadError()
     QVERIFY(m_manager->getImage().isNull());
     QVERIFY(m_manager->isMessageActive());
     QCOMPARE(m_manager->getMessageText(), QStringLiteral("Load error"));
+    QVERIFY(m_manager->isMessageVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isMessageVisible(), 3000);
 }
 
 void TestPicManager::previousAndNextRequests()
