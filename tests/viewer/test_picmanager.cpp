@@ -6,7 +6,8 @@
 #include "viewer/picmanager.h"
 
 #include <QMovie>
-#include <QProcess>
+#include <quazip.h>
+#include <quazipfile.h>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -453,11 +454,15 @@ void TestPicManager::documentPagesByIndex()
 void TestPicManager::zephrolaDocumentReloadsItsPreview()
 {
     const QString folder = makeFolder(QStringLiteral("zephrola"), {"preview_01.jpg"});
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start(QStringLiteral("zip"), {"-q", "work.zpd", "preview_01.jpg"});
-    if (!zip.waitForFinished() || zip.exitCode() != 0)
-        QSKIP("zip is not installed");
+    {
+        QuaZip zip(folder + "/work.zpd");
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        QuaZipFile entry(&zip);
+        QVERIFY(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("preview_01.jpg"))));
+        entry.write(LvTest::readFile(folder + "/preview_01.jpg"));
+        entry.close();
+        zip.close();
+    }
     QVERIFY(QFile::remove(folder + "/preview_01.jpg"));
     QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
     m_manager->openFile(folder + "/work.zpd", -1);
