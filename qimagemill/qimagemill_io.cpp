@@ -7,9 +7,12 @@
 #include <QImageReader>
 #include <QTime>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <thread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +92,58 @@ void unpremultiplyRows(QImageMill &image)
     }
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Faults the pages of a fresh ordinary picture in on another core while the
+// decoder fills it, so the kernel's page clearing does not stand in the
+// decoder's way; the pages' contents are never touched. Big pictures are left
+// alone: faulting gigabytes from two threads at once only contends in the kernel.
+class PagePrefetcher
+{
+public:
+    explicit PagePrefetcher(const QImageMill &image)
+    {
+        if (image.isBigImage() || image.sizeInBytes() < MinimumBytes)
+            return;
+        const quintptr page = quintptr(sysconf(_SC_PAGE_SIZE));
+        const quintptr start = quintptr(image.constBits());
+        const quintptr first = (start + page - 1) & ~(page - 1);
+        const quintptr end = (start + quintptr(image.sizeInBytes())) & ~(page - 1);
+        if (end <= first)
+            return;
+        m_start = reinterpret_cast<char *>(first);
+        m_bytes = size_t(end - first);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PagePrefetcher()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    PagePrefetcher(const PagePrefetcher &) = delete;
+    PagePrefetcher &operator=(const PagePrefetcher &) = delete;
+
+private:
+    static const qint64 MinimumBytes = 16 * 1024 * 1024;
+    static const size_t Step = 2 * 1024 * 1024;
+
+    void run()
+    {
+        for (size_t done = 0; done < m_bytes && !m_stop; done += Step) {
+            if (madvise(m_start + done, qMin(Step, m_bytes - done), MADV_POPULATE_WRITE) != 0)
+                return;
+        }
+    }
+
+    char *m_start = nullptr;
+    size_t m_bytes = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 void apply_transformation(QImageMill &image, int flags)
@@ -146,6 +201,7 @@ bool QImageMill::loadPrepared(QImageReader &reader, const QString &fileName)
     }
     if (!isBigImage()) {
         reader.setAutoTransform(true);
+        PagePrefetcher prefetch(*this);
         return reader.read(this);
     }
     const uchar *header = constBits();

@@ -103,6 +103,8 @@ private slots:
     void upperCaseSuffixGoesToReaders();
     void dimensionLimit_data();
     void dimensionLimit();
+    void impossibleHeaderLeavesImage();
+    void jpegThumbnailUsesScaledDecode();
     void palettesAfterLoad_data();
     void palettesAfterLoad();
     void rgb32BecomesOpaqueArgb32();
@@ -283,6 +285,65 @@ void TestQImageMillIo::dimensionLimit()
     // The first row asks to stop, so an accepted picture costs no more than its row store.
     QVERIFY(!image.load(path));
     QCOMPARE(called, reads);
+}
+
+void TestQImageMillIo::impossibleHeaderLeavesImage()
+{
+    // An RGB TIFF header of 2,000,000,000 x 1 pixels: below the pixel limit, but
+    // one row would not fit the toolkit's row size, so nothing may be made for it.
+    QByteArray tiff("II*\0", 4);
+    auto put16 = [&tiff](quint16 v) { char b[2]; qToLittleEndian(v, b); tiff.append(b, 2); };
+    auto put32 = [&tiff](quint32 v) { char b[4]; qToLittleEndian(v, b); tiff.append(b, 4); };
+    put32(8);
+    const quint16 entries = 10;
+    const quint32 bitsAt = 8 + 2 + entries * 12 + 4;
+    put16(entries);
+    auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    entry(256, 4, 1, 2000000000);
+    entry(257, 4, 1, 1);
+    entry(258, 3, 3, bitsAt);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, bitsAt + 6);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, 1);
+    entry(279, 4, 1, 64);
+    entry(284, 3, 1, 1);
+    put32(0);
+    put16(8);
+    put16(8);
+    put16(8);
+    tiff.append(QByteArray(64, 'x'));
+    const QString path = m_env.path("wide.tif");
+    QVERIFY(LvTest::writeFile(path, tiff));
+    QCOMPARE(QImageReader(path).size(), QSize(2000000000, 1));
+
+    QImageMill image(LvTest::makeImage(10, 10));
+    const QImage before = image.copy();
+    QVERIFY(!image.load(path));
+    QCOMPARE(image.toImage(), before);
+}
+
+void TestQImageMillIo::jpegThumbnailUsesScaledDecode()
+{
+    const QString path = IoTest::testFile("jpeg/pillow/xmp_test.jpg");
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageReader reader(path);
+    QVERIFY(reader.supportsOption(QImageIOHandler::ScaledSize));
+    reader.setScaledSize(QSize(250, 134));
+    const QImage thumbnail = reader.read();
+    QCOMPARE(thumbnail.size(), QSize(250, 134));
+    QImageMill full;
+    QVERIFY(full.load(path));
+    const QImage expected = full.toImage().scaled(250, 134, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double mean = IoTest::meanDifference(thumbnail, expected);
+    QVERIFY2(mean < 4, qPrintable(QString::number(mean)));
 }
 
 void TestQImageMillIo::palettesAfterLoad_data()
