@@ -302,7 +302,7 @@ BENCHMARK(BM_QuarterTurn_Mill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurn_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mirror_Mill)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mirror_Qt)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PanBig_ScaleCrop)->Args({100, 0})->Args({100, 1})->Args({25, 0})->Args({25, 1})
+BENCHMARK(BM_PanBig_ScaleCrop)->Args({100, 0})->Args({100, 1})->Args({25, 0})->Args({25, 1})->Args({200, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitBig_Smooth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
