@@ -339,15 +339,19 @@ void ImageViewer::mirrorVertical()
 
 void ImageViewer::copyToClipboard()
 {
-    // A big picture has no pixels in its QImage part; hand over a copy that has.
-    if (m_image.isBigImage()) {
-        QSize size = m_image.size();
-        QRect all;
-        const QImageMill whole = m_image.scaleCrop(size, all, Qt::FastTransformation);
-        QApplication::clipboard()->setImage(whole.toImage());
-    } else {
+    if (!m_image.isBigImage()) {
         QApplication::clipboard()->setImage(m_image.toImage());
+        return;
     }
+    // A big picture has no pixels in its QImage part: copy its rows out.
+    QImage plain(m_image.size(), m_image.format());
+    if (plain.isNull())
+        return;
+    plain.setColorTable(m_image.colorTable());
+    const int rowBytes = int(qMin(plain.bytesPerLine(), m_image.bytesPerLine()));
+    for (int y = 0; y < plain.height(); ++y)
+        memcpy(plain.scanLine(y), m_image.scanLineEx(y), size_t(rowBytes));
+    QApplication::clipboard()->setImage(plain);
 }
 
 QString ImageViewer::sizeText(qint64 byteSize)
@@ -420,8 +424,9 @@ void ImageViewer::paintBigImage(QPainter &painter, const QRect &exposed)
     const Qt::TransformationMode mode =
         scaledSize.width() >= m_image.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
     const QImageMill part = m_image.scaleCrop(scaledSize, crop, mode);
+    // Unscaled and uncropped, the result can be the big picture itself.
     if (!part.isNull())
-        painter.drawImage(target, part);
+        painter_drawImageEx(&painter, QRectF(target), part, QRectF(part.rect()));
 }
 
 void ImageViewer::paintScrollIndicators(QPainter &painter)

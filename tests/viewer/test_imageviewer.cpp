@@ -32,6 +32,7 @@ private slots:
     void pressStopsFollowThrough();
     void descriptionLine();
     void copiesToClipboard();
+    void bigPicturePaintsVisiblePart();
 
 private:
     void showPicture(int width, int height, int mode = Config::ScaleLargeImageToFitWidget);
@@ -318,6 +319,38 @@ void TestImageViewer::copiesToClipboard()
     const QImage copied = QApplication::clipboard()->image();
     QCOMPARE(copied.size(), QSize(20, 30));
     QCOMPARE(QColor(copied.pixel(5, 5)), QColor(Qt::darkCyan));
+}
+
+// A picture kept in row blocks is painted through scale-and-crop of its visible part.
+void TestImageViewer::bigPicturePaintsVisiblePart()
+{
+    QImageMill big(400, 300, QImage::Format_ARGB32);
+    QVERIFY(big.alloc_buffer(400 * 4, 300));
+    QVERIFY(big.isBigImage());
+    for (int y = 0; y < 300; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(big.scanLineEx(y));
+        for (int x = 0; x < 400; ++x)
+            row[x] = x < 200 ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+    }
+    m_view->changeScaleMode(Config::KeepImageSize);
+    m_view->setImage(big, QString(), QStringLiteral("big.tif"), 480000);
+    QVERIFY(m_view->getImage().isBigImage());
+    QImage shot = m_view->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(350, 350)), QColor(255, 0, 0));
+    QCOMPARE(QColor(shot.pixel(650, 350)), QColor(0, 0, 255));
+    QCOMPARE(QColor(shot.pixel(100, 100)), QColor(QStringLiteral("#1b1b1b")));
+    m_view->copyToClipboard();
+    const QImage copied = QApplication::clipboard()->image();
+    QCOMPARE(copied.size(), QSize(400, 300));
+    QCOMPARE(QColor(copied.pixel(10, 10)), QColor(255, 0, 0));
+    QCOMPARE(QColor(copied.pixel(390, 290)), QColor(0, 0, 255));
+
+    // Zoomed past the view, only the part on screen is made.
+    m_view->zoomIn(2.0, QPoint(500, 350));
+    QCOMPARE(m_view->getScale(), 3.0);
+    shot = m_view->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(10, 350)), QColor(255, 0, 0));
+    QCOMPARE(QColor(shot.pixel(990, 350)), QColor(0, 0, 255));
 }
 
 QTEST_MAIN(TestImageViewer)
