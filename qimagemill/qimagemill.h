@@ -198,6 +198,11 @@ private:
     double m_progressScale = 1.0;
 };
 
+// Image-format handlers that fill big images through image_scanLine say so by
+// answering the sub-type option with this name; other handlers (the toolkit's
+// own) never get a big image to fill, since they would write into its header.
+#define QIMAGEMILL_ROW_HANDLER "QImageMill"
+
 // Row access for image-format plug-ins. ex may be null; then image is used
 // directly. A null result means "stop": the row is out of range or the user
 // cancelled through the progress callback.

@@ -199,6 +199,18 @@ bool QImageMill::loadPrepared(QImageReader &reader, const QString &fileName)
             return false;
         }
     }
+    const bool fillsRows = reader.supportsOption(QImageIOHandler::SubType)
+        && reader.subType() == QByteArray(QIMAGEMILL_ROW_HANDLER);
+    if (isBigImage() && !fillsRows) {
+        // This handler writes through QImage, which a big image does not have.
+        *this = QImage();
+        QImage plain;
+        reader.setAutoTransform(true);
+        if (!reader.read(&plain))
+            return false;
+        *this = plain;
+        return true;
+    }
     if (!isBigImage()) {
         reader.setAutoTransform(true);
         PagePrefetcher prefetch(*this);

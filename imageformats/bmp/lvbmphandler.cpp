@@ -407,6 +407,8 @@ QVariant LvBmpHandler::option(ImageOption option) const
         return readHeader() ? QSize(m_header.width, m_header.height) : QSize();
     case ImageFormat:
         return readHeader() ? m_header.format : QImage::Format_Invalid;
+    case SubType:
+        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
         return QVariant();
     }
@@ -420,5 +422,5 @@ void LvBmpHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvBmpHandler::supportsOption(ImageOption option) const
 {
-    return option == Gamma || option == Size || option == ImageFormat;
+    return option == SubType || option == Gamma || option == Size || option == ImageFormat;
 }

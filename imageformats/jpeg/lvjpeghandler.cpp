@@ -459,6 +459,8 @@ QVariant LvJpegHandler::option(ImageOption option) const
         return readHeader() ? m_reader->format : QImage::Format_Invalid;
     case ImageTransformation:
         return readHeader() ? m_reader->transformation : 0;
+    case SubType:
+        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
         return QVariant();
     }
@@ -489,6 +491,6 @@ void LvJpegHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvJpegHandler::supportsOption(ImageOption option) const
 {
-    return option == Quality || option == Gamma || option == OptimizedWrite || option == ProgressiveScanWrite
+    return option == SubType || option == Quality || option == Gamma || option == OptimizedWrite || option == ProgressiveScanWrite
         || option == ScaledSize || option == Size || option == ImageFormat || option == ImageTransformation;
 }

@@ -335,6 +335,8 @@ QVariant LvPngHandler::option(ImageOption option) const
         return readHeader() ? QSize(m_reader->width, m_reader->height) : QSize();
     case ImageFormat:
         return readHeader() ? m_reader->format : QImage::Format_Invalid;
+    case SubType:
+        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
         return QVariant();
     }
@@ -350,5 +352,5 @@ void LvPngHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvPngHandler::supportsOption(ImageOption option) const
 {
-    return option == Quality || option == Gamma || option == Size || option == ImageFormat;
+    return option == SubType || option == Quality || option == Gamma || option == Size || option == ImageFormat;
 }

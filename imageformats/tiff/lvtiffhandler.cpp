@@ -442,6 +442,8 @@ QVariant LvTiffHandler::option(ImageOption option) const
         return readHeader() ? m_reader->format : QImage::Format_Invalid;
     case ImageTransformation:
         return readHeader() ? transformationForOrientation(m_reader->orientation) : 0;
+    case SubType:
+        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
         return QVariant();
     }
@@ -457,6 +459,6 @@ void LvTiffHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvTiffHandler::supportsOption(ImageOption option) const
 {
-    return option == CompressionRatio || option == Gamma || option == Size || option == ImageFormat
+    return option == SubType || option == CompressionRatio || option == Gamma || option == Size || option == ImageFormat
         || option == ImageTransformation;
 }
