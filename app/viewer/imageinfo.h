@@ -9,6 +9,7 @@ struct GpsCoordinate;
 
 // The rich-text description of a picture: file, format and size lines and, for
 // JPEG files, the quality estimate and the camera information.
+// Only the picture's size is read, never its pixels, so a big picture will do.
 class ImageInfo
 {
     Q_DECLARE_TR_FUNCTIONS(ImageInfo)

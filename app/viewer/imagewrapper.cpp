@@ -184,12 +184,12 @@ void ImageWrapper::applyOrientation(int orientation)
     m_image = image;
 }
 
-QImage ImageWrapper::currentImage() const
+QImageMill ImageWrapper::currentImage() const
 {
     if (!ready.load(std::memory_order_acquire) || key == 0)
-        return QImage();
+        return QImageMill();
     if ((m_kinds & MovieKind) && m_movie)
-        return m_movie->currentImage();
+        return QImageMill(m_movie->currentImage());
     return m_image;
 }
 
@@ -203,8 +203,7 @@ QImageMill ImageWrapper::loadedImage() const
 QString ImageWrapper::infoText()
 {
     if (m_infoText.isEmpty())
-        m_infoText = ImageInfo::infoText(m_path, m_image.isBigImage() ? QImage() : QImage(m_image), m_format,
-                                         m_frameCount, m_exifReader);
+        m_infoText = ImageInfo::infoText(m_path, m_image, m_format, m_frameCount, m_exifReader);
     return m_infoText;
 }
 

@@ -31,7 +31,7 @@ public:
 
     // The picture to show: the movie's current frame or the decoded picture;
     // empty until the decode has finished.
-    QImage currentImage() const;
+    QImageMill currentImage() const;
     // The picture exactly as the picture manager's own load would give it, or
     // a null image when this decode took another road (movie, vector, icon
     // frame, or a turn of its own).

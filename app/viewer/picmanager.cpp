@@ -259,7 +259,7 @@ void PicManager::setAnimationPaused(bool paused)
 
 void PicManager::updateAnimation()
 {
-    QImage frame = m_wrapper->currentImage();
+    QImage frame = m_wrapper->currentImage().toImage();
     if (getRotation() != 0)
         frame = frame.transformed(QTransform().rotate(getRotation()), Qt::SmoothTransformation);
     if (getMirrorH() || getMirrorV())
@@ -270,7 +270,7 @@ void PicManager::updateAnimation()
 
 void PicManager::updateImage()
 {
-    setImage(QImageMill(m_wrapper->currentImage()), QString(), QString(), 0);
+    setImage(m_wrapper->currentImage(), QString(), QString(), 0);
 }
 
 int PicManager::indexOfCurrent() const
