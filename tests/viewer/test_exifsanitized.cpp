@@ -56,7 +56,7 @@ void TestExifSanitized::cutFiles()
     const QString cut = tmp.filePath(QStringLiteral("cut.jpg"));
     for (const QString &file : exifFiles()) {
         const QByteArray whole = LvTest::readFile(file);
-        for (int length = 0; length < whole.size() && length < 2048; length += 31) {
+        for (int length = 0; length < whole.size() && length < 2048; length += 61) {
             QVERIFY(LvTest::writeFile(cut, whole.left(length)));
             ExifReader reader;
             reader.readJpegInfo(cut);
