@@ -1,5 +1,6 @@
 #include "loading/cfilekinds.h"
-#include "mainwindow/cksstartwindow.h"
+#include "mainwindow/cksmainwindow.h"
+#include "mainwindow/zpimage.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckscustomfonts.h"
 #include "shell/cksinstanceguard.h"
@@ -15,6 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QOpenGLContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -70,8 +74,27 @@ int secondStart(const QStringList &arguments)
     return 0;
 }
 
+// Without a working OpenGL (virtual machines, remote desktops) the QML pages
+// draw in software instead of failing to show.
+void chooseSceneGraphBackend()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return;
+    QOpenGLContext probe;
+    if (!probe.create())
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
+void registerQmlTypes()
+{
+    qmlRegisterType<ZpImage>("com.kestrune.ZpImage", 1, 0, "ZpImage");
+    qmlRegisterType<CKSMainWindow>("com.kestrune.mainwindow", 1, 0, "CKSMainWindow");
+}
+
 void prepareSoleInstance(QApplication &app)
 {
+    registerQmlTypes();
+    chooseSceneGraphBackend();
     CKSCustomFonts::initialize(*CKSAppSetting::instance());
     app.setApplicationName(CKSTranslator::instance()->getString("IDS_LUMIVUE_NAME", "Lumi Vue"));
     app.setOrganizationName("orvan");
@@ -108,6 +131,7 @@ int main(int argc, char *argv[])
 {
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);
+    Q_INIT_RESOURCE(qml);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);
@@ -125,22 +149,25 @@ int main(int argc, char *argv[])
         return secondStart(arguments);
 
     prepareSoleInstance(app);
-    auto *window = new CKSStartWindow;
-    QObject::connect(&instance, &CKSInstanceGuard::filesHandedOver, window, &CKSStartWindow::onFilesHandedOver);
+    auto *window = new CKSMainWindow;
+    window->listenForHandOver(&instance);
     KSLog::write("CKSMainWindow init finished");
 
     CWindowMessage::post(kHelperMessage, kHelperInitProcessId, QCoreApplication::applicationPid());
     showMainWindow(*window);
     CWindowMessage::post(kHelperMessage, kHelperShowFinished, 0);
 
+    app.installEventFilter(window);
     window->processArgument(arguments);
+    window->setStartupFile(arguments.isEmpty() ? QString() : arguments.last(), true);
     app.setFont(QFont(CKSAppSetting::instance()->getFontFamily()));
     CEndSession endSession;
     QObject::connect(&endSession, &CEndSession::endRequested, &app, &QApplication::quit);
     const int exitCode = app.exec();
 
+    window->setExiting(true);
     shutDown();
+    // The window's destruction also saves and releases the settings.
     delete window;
-    CKSAppSetting::destroyInstance();
     return exitCode;
 }

@@ -1,0 +1,767 @@
+#include "cksmainwindow.h"
+
+#include "ccodeimageprovider.h"
+#include "cksdialoghost.h"
+#include "ckscursortable.h"
+#include "cksmsgbox.h"
+#include "ckstooltip.h"
+#include "cobjectlistmodel.h"
+#include "conlinestepping.h"
+#include "cphotostepping.h"
+#include "tooltip.h"
+
+#include "loading/cfilekinds.h"
+#include "shell/cksappsetting.h"
+#include "shell/cksinstanceguard.h"
+#include "shell/ckstranslator.h"
+#include "shell/kslog.h"
+#include "viewer/cbackframe.h"
+#include "viewer/mainwindow.h"
+#include "viewer/picmanager.h"
+
+#include "cscreeninfo.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+const char *const CKSMainWindow::kBrowseCtrl = "KsBrowseCtrl.qml";
+const char *const CKSMainWindow::kStartupPage = "KsStartup.qml";
+CKSMainWindow *CKSMainWindow::s_instance = nullptr;
+
+namespace {
+const char kPhotoListRoles[] = "sortId,name,thumb_url,image_url,image_storage_size,image_pixel_size,selected_flag";
+const char kFileRecordsRoles[] = "file,path,time";
+const char kNullImage[] = "show null image";
+constexpr int kHeaderHeight = 45;
+constexpr int kWidePanel = 360;
+constexpr int kNarrowPanel = 52;
+constexpr int kBigPreview = 2048;
+
+QSize screenSize()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    return QSize(setting->getScreenWidth(), setting->getScreenHeight());
+}
+} // namespace
+
+CKSMainWindow *CKSMainWindow::instance()
+{
+    return s_instance;
+}
+
+CKSMainWindow::CKSMainWindow(QWidget *parent)
+    : QWidget(parent)
+    , m_photoListModel(new CObjectListModel(kPhotoListRoles, this))
+    , m_fileRecordsModel(new CObjectListModel(kFileRecordsRoles, this))
+    , m_toolTip(new ToolTip(this))
+{
+    s_instance = this;
+    CCodeImageProvider::setSource(this);
+    // A dialog-type window would get no task-bar entry on Linux desktops.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    buildFrame();
+
+    m_customTooltip = new CKSTooltip(this);
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_englishSystem = setting->getLanguageCode() != "chs";
+
+    createViewer();
+    m_dialogs = new CKSDialogHost(
+        this, [this](QQmlContext *context, QQuickWidget *, const QString &qmlName) { setupContext(context, qmlName); },
+        this);
+    connect(m_dialogs, &CKSDialogHost::settingPageChanged, this, &CKSMainWindow::settingPageChanged);
+    connect(m_dialogs, &CKSDialogHost::dialogClosed, this, &CKSMainWindow::dialogClosed);
+    connect(m_dialogs, &CKSDialogHost::shortcutsEnabled, this, [this](bool enabled) { m_shortcutsEnabled = enabled; });
+    createRootView();
+
+    m_cursors = new CKSCursorTable(setting->getCommonSkinFilePath() + "cursor");
+    setMinimumSize(minimumWindowSize());
+    connect(this, &CKSMainWindow::notifyShowMessage, this, &CKSMainWindow::showInformationBox);
+    connect(setting, &CKSAppSetting::desktopSizeChanged, this, &CKSMainWindow::slotScreenSizeChanged);
+    new CBackFrame(this);
+}
+
+CKSMainWindow::~CKSMainWindow()
+{
+    qDebug() << "CKSMainWindow exit begin!";
+    // The pages read the settings while they go; they leave first.
+    m_dialogs->deleteAll();
+    delete m_rootView;
+    m_rootView = nullptr;
+    CCodeImageProvider::setSource(nullptr);
+    delete m_cursors;
+    s_instance = nullptr;
+    CKSAppSetting::destroyInstance();
+    qDebug() << "CKSMainWindow exit end!";
+}
+
+void CKSMainWindow::buildFrame()
+{
+    m_mainFrame = new QFrame(this);
+    m_mainFrame->setObjectName("mainframe");
+    m_mainFrame->setStyleSheet(QString("QFrame#%1 { background:#000000; border-width: 1px; border-style: solid; "
+                                       "border-top-right-radius: 8px; border-top-left-radius: 8px; "
+                                       "border-color: #8D8D8D; }")
+                                   .arg("mainframe"));
+    m_mainFrame->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_mainFrame);
+    auto *frameLayout = new QVBoxLayout(m_mainFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CKSMainWindow::createViewer()
+{
+    m_browseWidget = new MainWindow(this);
+    connect(m_browseWidget, &MainWindow::browserBtnPressed, this, &CKSMainWindow::browserBtnPressed);
+    connect(m_browseWidget, &MainWindow::setCurBrowserImageFileName, this,
+            &CKSMainWindow::onSetCurBrowserImageFileName);
+    connect(m_browseWidget, &MainWindow::setDropImageName, this, &CKSMainWindow::setDropImageName);
+    connect(m_browseWidget, &MainWindow::setBrowseScaledInfo, this, &CKSMainWindow::setBrowseScaledInfo);
+    connect(m_browseWidget, &MainWindow::setBrowseImageInfo, this, &CKSMainWindow::setBrowseImageInfo);
+    // Keys pressed in the viewer step through the folder like keys on the window.
+    m_browseWidget->installEventFilter(this);
+    m_browseWidget->getPicManager()->installEventFilter(this);
+    m_browseWidget->hide();
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CKSMainWindow::createRootView()
+{
+    m_rootView = new QQuickWidget(m_mainFrame);
+    setupContext(m_rootView->rootContext(), QString());
+    m_rootView->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    m_rootView->engine()->addImageProvider(CCodeImageProvider::kName, new CCodeImageProvider);
+    m_rootView->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_rootView->setSource(QUrl("qrc:///qml/KsMain.qml"));
+    m_mainFrame->layout()->addWidget(m_rootView);
+}
+
+void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
+{
+    context->setContextProperty("appTranslator", CKSTranslator::instance());
+    context->setContextProperty("appSetting", CKSAppSetting::instance());
+    context->setContextProperty("appMainWindow", this);
+    context->setContextProperty("mtoolTip", m_toolTip);
+    if (qmlName.isEmpty()) {
+        context->setContextProperty("fileRecordsModel", m_fileRecordsModel);
+        context->setContextProperty("photoListModel", m_photoListModel);
+        return;
+    }
+    // Every page gets a fresh file-system model of its own.
+    auto *fileSystem = new QFileSystemModel(context);
+    fileSystem->setFilter(QDir::AllDirs | QDir::Drives | QDir::Files | QDir::NoDotAndDotDot);
+    fileSystem->setNameFilterDisables(false);
+    fileSystem->setResolveSymlinks(true);
+    const QModelIndex root = fileSystem->setRootPath(QDir::rootPath());
+    context->setContextProperty("fileSystemModel", fileSystem);
+    context->setContextProperty("rootPathIndex", root);
+    if (qmlName == kBrowseCtrl)
+        context->setContextProperty("photoListModel", m_photoListModel);
+}
+
+QSize CKSMainWindow::minimumWindowSize() const
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const QSize screen = screenSize();
+    return QSize(4 * screen.width() / 5 + int(80 * setting->getObjectWidthRatio()),
+                 int(10 * setting->getObjectHeightRatio()) + 3 * screen.height() / 4);
+}
+
+// ---- Start-up and hand-over ------------------------------------------------
+
+void CKSMainWindow::listenForHandOver(CKSInstanceGuard *guard)
+{
+    connect(guard, &CKSInstanceGuard::filesHandedOver, this, &CKSMainWindow::onFilesHandedOver);
+}
+
+void CKSMainWindow::onFilesHandedOver(const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    processArgument(names);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void CKSMainWindow::processArgument(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        qDebug().noquote() << "processArgument strArgument:" << argument;
+        // File names are case-sensitive here: the path is used as given.
+        if (!CFileKinds::supportFileFormat(argument))
+            continue;
+        if (CKSAppSetting::instance()->getShowStartUp() == "y")
+            closeDialog(kStartupPage);
+        m_currentImageIndex = -1;
+        if (m_browseWidget) {
+            m_currentFile = argument;
+            openInViewer(argument, -1);
+            emit setCurBrowserImageFileName(argument);
+        }
+    }
+}
+
+void CKSMainWindow::setStartupFile(const QString &file, bool fromCommandLine)
+{
+    m_startedFromCommandLine = fromCommandLine;
+    m_startupFile = file;
+}
+
+void CKSMainWindow::notifyFolderThreadEnd(const QString &)
+{
+    if (!m_browseOpen)
+        return;
+    m_browseOpen = false;
+    if (m_startedFromCommandLine) {
+        m_startedFromCommandLine = false;
+        if (!m_startupFile.isEmpty()) {
+            doBrowseImage(m_startupFile, -1);
+            m_startupFile.clear();
+        }
+        return;
+    }
+    forwardImage(1);
+}
+
+// ---- Window ------------------------------------------------------------------
+
+void CKSMainWindow::quitWindow()
+{
+    KSLog::write("quitWindow 1");
+    close();
+    KSLog::write("quitWindow 2");
+}
+
+void CKSMainWindow::startWindowMove()
+{
+    if (QWindow *window = windowHandle())
+        window->startSystemMove();
+}
+
+void CKSMainWindow::miniWindow()
+{
+    showMinimized();
+}
+
+void CKSMainWindow::windowSwitch()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        showMinimized();
+}
+
+void CKSMainWindow::normalWindow()
+{
+    m_maximized = !m_maximized;
+    if (m_maximized) {
+        m_normalGeometry = geometry();
+        QTimer::singleShot(100, this, &CKSMainWindow::maximizeLater);
+    } else {
+        restoreNormal();
+    }
+    emit updateIsBeMaximizedChanged();
+}
+
+void CKSMainWindow::maximizeLater()
+{
+    const QSize screen = CScreenInfo::screenSize();
+    const QRect workArea = CScreenInfo::workArea();
+    setGeometry(0, 0, screen.width(), workArea.height());
+    if (workArea.height() > screen.height())
+        resize(workArea.width(), workArea.height() - 2);
+    setBrowserSize(m_rightPanelMode);
+}
+
+void CKSMainWindow::restoreNormal()
+{
+    showNormal();
+    const QRect screen(QPoint(0, 0), CScreenInfo::screenSize());
+    QRect target;
+    if (!m_restoredOnce || !m_normalGeometry.isValid()) {
+        target = QRect(QPoint(0, 0), minimumSize());
+        target.moveCenter(screen.center());
+    } else {
+        target = m_normalGeometry;
+        if (target.top() <= 0)
+            target.moveTop(1);
+        target = target.intersected(screen);
+    }
+    m_restoredOnce = true;
+    setGeometry(target);
+    normalBrowseWidget();
+}
+
+void CKSMainWindow::keyPressEvent(int key, int modifiers, bool isAutoRepeat)
+{
+    Q_UNUSED(isAutoRepeat)
+    if (key == Qt::Key_Shift)
+        m_shiftEntered = true;
+    handleShortcut(key, Qt::KeyboardModifiers(modifiers));
+}
+
+void CKSMainWindow::keyReleaseEvent(int key, int modifiers, bool isAutoRepeat)
+{
+    Q_UNUSED(modifiers)
+    Q_UNUSED(isAutoRepeat)
+    if (key == Qt::Key_Shift)
+        m_shiftEntered = false;
+}
+
+void CKSMainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        m_shiftEntered = true;
+    if (!handleShortcut(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}
+
+void CKSMainWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        m_shiftEntered = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+bool CKSMainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_shortcutsEnabled)
+        return false;
+    if (key == Qt::Key_Q && (modifiers & Qt::ControlModifier)) {
+        quitWindow();
+        return true;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+        backImage(1);
+        return true;
+    case Qt::Key_Right:
+        forwardImage(1);
+        return true;
+    case Qt::Key_Up:
+        backImage(3);
+        return true;
+    case Qt::Key_Down:
+        forwardImage(3);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKSMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_browseWidget
+        && (watched == m_browseWidget || watched == m_browseWidget->getPicManager())) {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (handleShortcut(keyEvent->key(), keyEvent->modifiers()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CKSMainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    m_dialogs->closeAll();
+    QWidget::closeEvent(event);
+}
+
+void CKSMainWindow::slotScreenSizeChanged()
+{
+    setMinimumSize(minimumWindowSize());
+    if (m_browseWidget && m_browseWidget->isVisible())
+        setBrowserSize(m_rightPanelMode);
+}
+
+// ---- Dialogs -------------------------------------------------------------------
+
+void CKSMainWindow::showDialog(const QString &qmlName, const QString &strPageData, bool modalDialog, int x, int y,
+                               int width, int height, bool bTop)
+{
+    m_dialogs->show(qmlName, strPageData, modalDialog, QRect(x, y, width, height), bTop);
+    if (qmlName == kBrowseCtrl) {
+        m_currentImageIndex = -1;
+        m_browseOpen = true;
+        setBrowserSize(m_rightPanelMode);
+    }
+}
+
+void CKSMainWindow::doShowDialog(const QString &qmlName, const QString &strPageData, bool modalDialog, int x, int y,
+                                 int width, int height, bool bTop)
+{
+    QTimer::singleShot(0, this, [=] { showDialog(qmlName, strPageData, modalDialog, x, y, width, height, bTop); });
+}
+
+void CKSMainWindow::closeDialog(const QString &qmlName, const QVariantMap &results)
+{
+    const bool browsing = qmlName == kBrowseCtrl && m_dialogs->isOpen(kBrowseCtrl);
+    m_dialogs->close(qmlName, results);
+    if (browsing && m_browseWidget) {
+        openInViewer(kNullImage, -1);
+        m_browseWidget->hide();
+    }
+}
+
+void CKSMainWindow::moveDialog(const QString &qmlName, int xOffset, int yOffset)
+{
+    m_dialogs->move(qmlName, xOffset, yOffset);
+}
+
+QVariantMap CKSMainWindow::getMessageboxParam() const
+{
+    return m_dialogs->getResults();
+}
+
+void CKSMainWindow::setDialogCached(const QString &qmlName, bool cached)
+{
+    m_dialogs->setCached(qmlName, cached);
+}
+
+void CKSMainWindow::updateLanguage(const QString &qmlName)
+{
+    Q_UNUSED(qmlName)
+    emit notifyLanguageChanged();
+}
+
+int CKSMainWindow::showMessage(const QString &msgTitle, const QString &msgContent, const QString &strType,
+                               const QString &strIcon)
+{
+    return showMessage(msgTitle, msgContent, CKSMsgBox::buttonKind(strType), CKSMsgBox::iconKind(strIcon));
+}
+
+int CKSMainWindow::showMessage(const QString &msgTitle, const QString &msgContent, int buttonKind, int iconKind)
+{
+    CKSMsgBox box(this, CKSMsgBox::ButtonKind(buttonKind), CKSMsgBox::IconKind(iconKind));
+    box.placeOnScreen(screenSize());
+    box.setTitle(msgTitle);
+    box.setMessage(msgContent);
+    const bool wereEnabled = m_shortcutsEnabled;
+    m_shortcutsEnabled = false;
+    const int result = box.exec();
+    m_shortcutsEnabled = wereEnabled;
+    return result;
+}
+
+void CKSMainWindow::showInformationBox(const QString &info)
+{
+    showMessage(CKSTranslator::instance()->getString("IDS_SETUP_MSG_TITLE", "Message"), info, CKSMsgBox::ButtonOk,
+                CKSMsgBox::IconWarning);
+}
+
+// ---- Viewer ------------------------------------------------------------------------
+
+void CKSMainWindow::setBrowseWidget()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const int panel = int(setting->getWorkArea().value("rightPanelWidth").toInt() * setting->getObjectWidthRatio());
+    const int top = int(setting->getObjectHeightRatio() * kHeaderHeight);
+    const QSize screen = screenSize();
+    const QSize viewer(screen.width() - panel, screen.height() - top);
+    m_browseWidget->raise();
+    m_browseWidget->setGeometry(0, top, viewer.width(), viewer.height());
+    m_browseWidget->setMinimumSize(qMax(0, minimumWidth() - panel), qMax(0, minimumHeight() - top));
+    m_browseWidget->setMaximumSize(viewer);
+    m_browseWidget->show();
+    setBrowserSize(m_rightPanelMode);
+}
+
+void CKSMainWindow::setBrowserSize(const QString &rightPanelSize)
+{
+    m_rightPanelMode = rightPanelSize;
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const int panel = int(setting->getObjectWidthRatio() * (rightPanelSize == "max" ? kWidePanel : kNarrowPanel));
+    const int top = int(setting->getObjectHeightRatio() * kHeaderHeight);
+    if (QWidget *container = m_dialogs->container(kBrowseCtrl)) {
+        container->setGeometry(width() - panel, top, panel, height() - top);
+        if (QQuickWidget *view = m_dialogs->view(kBrowseCtrl))
+            view->setGeometry(0, 0, panel, height() - top);
+    }
+    if (m_browseWidget) {
+        m_browseWidget->setMinimumWidth(qMax(0, minimumWidth() - panel));
+        m_browseWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_browseWidget->setGeometry(0, top, width() - panel, height() - top);
+        m_browseWidget->raise();
+    }
+}
+
+void CKSMainWindow::normalBrowseWidget()
+{
+    setBrowserSize(m_rightPanelMode);
+}
+
+void CKSMainWindow::changeBrowserBgColor(const QString &color)
+{
+    if (m_browseWidget)
+        m_browseWidget->getPicManager()->changeBgColor(QColor(color));
+}
+
+void CKSMainWindow::openInViewer(const QString &fileName, int index)
+{
+    m_browseWidget->getPicManager()->openFile(fileName, index);
+}
+
+void CKSMainWindow::doBrowseImage(const QString &fileName, int nIndex)
+{
+    m_currentImageIndex = nIndex;
+    if (!m_browseWidget)
+        return;
+    m_currentFile = fileName;
+    openInViewer(fileName, -1);
+    emit setCurBrowserImageFileName(fileName);
+}
+
+void CKSMainWindow::onSetCurBrowserImageFileName(const QString &fileName)
+{
+    if (!fileName.isEmpty())
+        setCurDirectory(QFileInfo(fileName).absolutePath());
+    m_lastShownFile = fileName;
+    emit updateFolderInfo();
+    emit setCurBrowserImageFileName(fileName);
+    emit setCurBrowserImageFileNameList();
+}
+
+void CKSMainWindow::browserBtnPressed(int btnIndex)
+{
+    if (btnIndex == 0)
+        emit browserBtnPre();
+    else
+        emit browserBtnNext();
+}
+
+void CKSMainWindow::setDropImageName(const QString &name)
+{
+    const int slash = name.lastIndexOf('/');
+    m_dropImageName = slash < 0 ? name : name.mid(slash + 1);
+}
+
+void CKSMainWindow::setOnlineBrowseList(const QVariantList &jsonList)
+{
+    m_onlineList.clear();
+    for (int i = 0; i < jsonList.size(); ++i)
+        m_onlineList.insert(i, jsonList.at(i).toString());
+}
+
+int CKSMainWindow::stepOnline(int nStep, bool forward)
+{
+    const int count = m_onlineList.size();
+    if (count == 0)
+        return -1;
+    const int next = forward ? COnlineStepping::forward(count, m_currentImageIndex, nStep)
+                             : COnlineStepping::backward(count, m_currentImageIndex, nStep);
+    m_currentImageIndex = next;
+    const QString file = m_onlineList.value(next);
+    if (!file.isEmpty()) {
+        emit setCurBrowserImageFileName(file);
+        emit browseImageOrder(m_browseSource, next, count);
+        emit browseOnlineImageItem(file, next);
+    }
+    return next;
+}
+
+void CKSMainWindow::forwardImage(int nStep)
+{
+    if (m_browseSource == "online") {
+        stepOnline(nStep, true);
+        return;
+    }
+    QString file;
+    int count = 0;
+    {
+        QMutexLocker locker(&m_modelMutex);
+        count = m_photoListModel->length();
+        if (count <= 1)
+            return;
+        m_currentImageIndex = CPhotoStepping::forward(count, m_currentImageIndex, nStep);
+        file = m_photoListModel->get(m_currentImageIndex, "image_url").toString();
+    }
+    if (file.isEmpty())
+        return;
+    m_currentFile = file;
+    openInViewer(file, -1);
+    emit setCurBrowserImageFileName(file);
+    emit browseImageOrder(m_browseSource, m_currentImageIndex, count);
+}
+
+void CKSMainWindow::backImage(int nStep)
+{
+    if (m_browseSource == "online") {
+        stepOnline(nStep, false);
+        return;
+    }
+    QString file;
+    int count = 0;
+    {
+        QMutexLocker locker(&m_modelMutex);
+        count = m_photoListModel->length();
+        if (count <= 1)
+            return;
+        m_currentImageIndex = CPhotoStepping::backward(count, m_currentImageIndex, nStep);
+        file = m_photoListModel->get(m_currentImageIndex, "image_url").toString();
+    }
+    if (file.isEmpty())
+        return;
+    m_currentFile = file;
+    openInViewer(file, -1);
+    emit setCurBrowserImageFileName(file);
+    emit browseImageOrder(m_browseSource, m_currentImageIndex, count);
+}
+
+void CKSMainWindow::rotateImage(int nRotate)
+{
+    if (m_browseWidget)
+        m_browseWidget->getPicManager()->rotate(nRotate);
+}
+
+bool CKSMainWindow::deleteImageFile(const QString &strFileName, int nIndex)
+{
+    QFile file(strFileName);
+    if (!QFileInfo(strFileName).isFile())
+        return false;
+    file.setPermissions(file.permissions() | QFile::ReadOther | QFile::WriteOther | QFile::WriteOwner);
+    if (!file.remove())
+        return false;
+    int remaining = 0;
+    {
+        QMutexLocker locker(&m_modelMutex);
+        m_photoListModel->remove(nIndex, 1);
+        remaining = m_photoListModel->length();
+    }
+    --m_currentImageIndex;
+    forwardImage(1);
+    emit browseDeleteImageSelect();
+    // Only the open-file tile left (or no listing at all): nothing to show.
+    if (remaining <= 1) {
+        m_currentImageIndex = -1;
+        m_currentFile.clear();
+        openInViewer(QString(), -1);
+        emit setCurBrowserImageFileName(QString());
+    }
+    return true;
+}
+
+// ---- Cursors, tooltips, fonts, files ----------------------------------------------------
+
+void CKSMainWindow::setCustomCursor(const QString &type, int angle)
+{
+    m_cursors->cursor(type, angle);
+    m_cursorName = type;
+}
+
+void CKSMainWindow::setSliderComboBoxCustomCursor(bool slider)
+{
+    if (slider)
+        setCursor(m_cursors->cursor("slider"));
+    else
+        setCursor(Qt::PointingHandCursor);
+}
+
+void CKSMainWindow::showTooltip(const QPoint &pos, const QString &mainText, const QString &additionText,
+                                const QString &imgPath)
+{
+    m_customTooltip->showAt(pos, mainText, additionText, imgPath);
+}
+
+void CKSMainWindow::hideTooltip()
+{
+    m_customTooltip->hide();
+}
+
+QStringList CKSMainWindow::getFontFamilies() const
+{
+    return QFontDatabase().families();
+}
+
+int CKSMainWindow::getFontFamilyIndex(const QString &family) const
+{
+    return getFontFamilies().indexOf(family);
+}
+
+QStringList CKSMainWindow::getFontStyles(const QString &family) const
+{
+    return QFontDatabase().styles(family);
+}
+
+bool CKSMainWindow::isRawImageFile(const QString &filePath) const
+{
+    return CFileKinds::isRawImageFile(filePath);
+}
+
+bool CKSMainWindow::checkFileExists(const QString &filePath) const
+{
+    QString path = filePath;
+    if (path.startsWith("file:///"))
+        path = QUrl(path).toLocalFile();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void CKSMainWindow::setCurDirectory(const QString &directory)
+{
+    QString target = directory;
+    if (target.isEmpty() || !QFileInfo(target).isDir()) {
+        target = QDir::homePath() + "/Pictures";
+        if (!QFileInfo(target).isDir())
+            target = QDir::homePath();
+    }
+    if (target == m_curDirectory)
+        return;
+    m_curDirectory = target;
+    emit updateFolderInfo();
+}
+
+void CKSMainWindow::setRunCache(const QVariantMap &cache)
+{
+    m_runCache = cache;
+    emit updateRunCache();
+}
+
+void CKSMainWindow::setUserOperRecord(const QVariantMap &record)
+{
+    m_userOperRecord = record;
+    emit updateUserOperRecord();
+}
+
+QImage CKSMainWindow::getCurrentImage() const
+{
+    if (!m_browseWidget)
+        return {};
+    const QImageMill &image = m_browseWidget->getPicManager()->getImage();
+    // A big picture's rows are not reachable through QImage: hand out a
+    // screen-sized copy instead.
+    if (image.isBigImage())
+        return image.scaledEx(QSize(kBigPreview, kBigPreview), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage CKSMainWindow::getRawPreviewImage() const
+{
+    return {};
+}
+
+QImage CKSMainWindow::getRawHistogramImage(const QUrlQuery &) const
+{
+    return {};
+}

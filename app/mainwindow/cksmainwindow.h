@@ -1,0 +1,224 @@
+#pragma once
+
+#include "icodeimagesource.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QRect>
+#include <QVariantMap>
+#include <QWidget>
+
+class CKSCursorTable;
+class CKSDialogHost;
+class CKSInstanceGuard;
+class CKSTooltip;
+class CObjectListModel;
+class MainWindow;
+class QFrame;
+class QQmlContext;
+class QQuickWidget;
+class ToolTip;
+
+// lumivue's single top-level window: frameless, hosting the QML user interface,
+// embedding the viewer window and opening further QML pages as dialogs. QML
+// reaches the native side through it ("appMainWindow").
+class CKSMainWindow : public QWidget, public ICodeImageSource
+{
+    Q_OBJECT
+    Q_PROPERTY(QString curDirectory READ getCurDirectory WRITE setCurDirectory NOTIFY updateFolderInfo)
+    Q_PROPERTY(QVariantMap runCache READ getRunCache WRITE setRunCache NOTIFY updateRunCache)
+    Q_PROPERTY(QVariantMap userOperRecord READ getUserOperRecord WRITE setUserOperRecord NOTIFY updateUserOperRecord)
+    Q_PROPERTY(bool isBeMaximized READ isBeMaximized NOTIFY updateIsBeMaximizedChanged)
+    Q_PROPERTY(bool isEnglishSystem READ isEnglishSystem NOTIFY isEnglishSystemChanged)
+
+public:
+    static const char *const kBrowseCtrl;
+    static const char *const kStartupPage;
+
+    explicit CKSMainWindow(QWidget *parent = nullptr);
+    ~CKSMainWindow() override;
+
+    // The process-wide window; null before it exists and after it is gone.
+    static CKSMainWindow *instance();
+
+    // Start-up and hand-over
+    void processArgument(const QStringList &arguments);
+    void setStartupFile(const QString &file, bool fromCommandLine);
+    void setExiting(bool exiting) { m_exiting = exiting; }
+    void listenForHandOver(CKSInstanceGuard *guard);
+
+    // Window
+    Q_INVOKABLE void quitWindow();
+    Q_INVOKABLE void normalWindow();
+    Q_INVOKABLE void miniWindow();
+    Q_INVOKABLE void windowSwitch();
+    Q_INVOKABLE QRect getMainWindowRect() const { return geometry(); }
+    Q_INVOKABLE QSize getMainWindowSize() const { return size(); }
+    Q_INVOKABLE bool isMacSystem() const { return false; }
+    Q_INVOKABLE bool isWin7() const { return false; }
+    Q_INVOKABLE void keyPressEvent(int key, int modifiers, bool isAutoRepeat);
+    Q_INVOKABLE void keyReleaseEvent(int key, int modifiers, bool isAutoRepeat);
+    Q_INVOKABLE bool isShiftEntered() const { return m_shiftEntered; }
+    // Lets the desktop move the frameless window with the mouse (title-strip drag).
+    Q_INVOKABLE void startWindowMove();
+    bool areShortcutsEnabled() const { return m_shortcutsEnabled; }
+
+    // Dialogs
+    Q_INVOKABLE void showDialog(const QString &qmlName, const QString &strPageData, bool modalDialog, int x, int y,
+                                int width, int height, bool bTop = false);
+    Q_INVOKABLE void doShowDialog(const QString &qmlName, const QString &strPageData, bool modalDialog, int x, int y,
+                                  int width, int height, bool bTop = false);
+    Q_INVOKABLE void closeDialog(const QString &qmlName, const QVariantMap &results = {});
+    Q_INVOKABLE void moveDialog(const QString &qmlName, int xOffset, int yOffset);
+    Q_INVOKABLE QVariantMap getMessageboxParam() const;
+    Q_INVOKABLE void setDialogCached(const QString &qmlName, bool cached);
+    Q_INVOKABLE int showMessage(const QString &msgTitle, const QString &msgContent, const QString &strType = "OK",
+                                const QString &strIcon = "INFO");
+    int showMessage(const QString &msgTitle, const QString &msgContent, int buttonKind, int iconKind);
+    Q_INVOKABLE void updateLanguage(const QString &qmlName);
+    CKSDialogHost *dialogHost() const { return m_dialogs; }
+
+    // Viewer
+    Q_INVOKABLE void setBrowseWidget();
+    Q_INVOKABLE void normalBrowseWidget();
+    Q_INVOKABLE void setBrowserSize(const QString &rightPanelSize);
+    Q_INVOKABLE void setBrowseOpen(bool open) { m_browseOpen = open; }
+    Q_INVOKABLE void setBrowseImgInfo(const QString &info) { emit setBrowseImageInfo(info); }
+    Q_INVOKABLE void setBrowseScaleInfo(const QString &info) { emit setBrowseScaledInfo(info); }
+    Q_INVOKABLE void changeBrowserBgColor(const QString &color);
+    Q_INVOKABLE void doBrowseImage(const QString &fileName, int nIndex);
+    Q_INVOKABLE void setBrowseSource(const QString &source) { m_browseSource = source; }
+    Q_INVOKABLE QString getBrowseSource() const { return m_browseSource; }
+    Q_INVOKABLE void setOnlineBrowseList(const QVariantList &jsonList);
+    Q_INVOKABLE void backImage(int nStep = 1);
+    Q_INVOKABLE void forwardImage(int nStep = 1);
+    Q_INVOKABLE void rotateImage(int nRotate);
+    Q_INVOKABLE bool deleteImageFile(const QString &strFileName, int nIndex);
+    Q_INVOKABLE void setDropImageName(const QString &name);
+    Q_INVOKABLE QString getDropImageName() const { return m_dropImageName; }
+    Q_INVOKABLE QString getCurrentFile() const { return m_currentFile; }
+    Q_INVOKABLE int getCurrentImageIndex() const { return m_currentImageIndex; }
+    MainWindow *browseWidget() const { return m_browseWidget; }
+
+    // Cursors and tooltips
+    Q_INVOKABLE void setCustomCursor(const QString &type, int angle = 0);
+    Q_INVOKABLE void setSliderComboBoxCustomCursor(bool slider);
+    Q_INVOKABLE QString getCustomCursorName() const { return m_cursorName; }
+    Q_INVOKABLE void showTooltip(const QPoint &pos, const QString &mainText, const QString &additionText = "",
+                                 const QString &imgPath = "");
+    Q_INVOKABLE void hideTooltip();
+
+    // Fonts
+    Q_INVOKABLE QStringList getFontFamilies() const;
+    Q_INVOKABLE int getFontFamilyIndex(const QString &family) const;
+    Q_INVOKABLE QStringList getFontStyles(const QString &family) const;
+
+    // Files
+    Q_INVOKABLE bool isRawImageFile(const QString &filePath) const;
+    Q_INVOKABLE bool checkFileExists(const QString &filePath) const;
+
+    QString getCurDirectory() const { return m_curDirectory; }
+    void setCurDirectory(const QString &directory);
+    QVariantMap getRunCache() const { return m_runCache; }
+    void setRunCache(const QVariantMap &cache);
+    QVariantMap getUserOperRecord() const { return m_userOperRecord; }
+    void setUserOperRecord(const QVariantMap &record);
+    bool isBeMaximized() const { return m_maximized; }
+    bool isEnglishSystem() const { return m_englishSystem; }
+    CObjectListModel *getPhotoListModel() const { return m_photoListModel; }
+    QMutex *getModelMutex() { return &m_modelMutex; }
+    QQuickWidget *rootView() const { return m_rootView; }
+
+    // ICodeImageSource
+    QImage getCurrentImage() const override;
+    QImage getRawPreviewImage() const override;
+    QImage getRawHistogramImage(const QUrlQuery &query) const override;
+
+    // The online album step: the new index, or -1 when the album is not browsed.
+    int stepOnline(int nStep, bool forward);
+
+signals:
+    void browserBtnPre();
+    void browserBtnNext();
+    void browseLocalImageSelect();
+    void browseImageOrder(QString browseSource, int nIndex, int imgCnt);
+    void browseOnlineImageItem(QString photoUrl, int nIndex);
+    void browseDeleteImageSelect();
+    void setCurBrowserImageFileName(QString fileName);
+    void setCurBrowserImageFileNameList();
+    void setBrowseImageInfo(QString imgInfo);
+    void setBrowseScaledInfo(QString scaleInfo);
+    void notifyShowMessage(QString info);
+    void notifyLanguageChanged();
+    void dialogClosed();
+    void settingPageChanged(QString pageData);
+    void updateFolderInfo();
+    void photoChanged();
+    void notifyZoom(QString zoomType);
+    void updateRunCache();
+    void updateUserOperRecord();
+    void updateIsBeMaximizedChanged();
+    void isEnglishSystemChanged();
+
+public slots:
+    void showInformationBox(const QString &info);
+    void onSetCurBrowserImageFileName(const QString &fileName);
+    void browserBtnPressed(int btnIndex);
+    void notifyFolderThreadEnd(const QString &folder);
+    void onFilesHandedOver(const QStringList &names);
+    void slotScreenSizeChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildFrame();
+    void createViewer();
+    void createRootView();
+    void setupContext(QQmlContext *context, const QString &qmlName);
+    bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
+    void openInViewer(const QString &fileName, int index);
+    void placeBrowseControl();
+    void maximizeLater();
+    void restoreNormal();
+    QSize minimumWindowSize() const;
+
+    static CKSMainWindow *s_instance;
+
+    QString m_rightPanelMode = "max";
+    QString m_browseSource = "local";
+    QString m_fileFilter = "all_supported";
+    QFrame *m_mainFrame = nullptr;
+    QQuickWidget *m_rootView = nullptr;
+    CKSDialogHost *m_dialogs = nullptr;
+    MainWindow *m_browseWidget = nullptr;
+    CObjectListModel *m_photoListModel = nullptr;
+    CObjectListModel *m_fileRecordsModel = nullptr;
+    ToolTip *m_toolTip = nullptr;
+    CKSTooltip *m_customTooltip = nullptr;
+    CKSCursorTable *m_cursors = nullptr;
+    QString m_cursorName;
+    bool m_maximized = false;
+    bool m_restoredOnce = false;
+    QRect m_normalGeometry;
+    int m_currentImageIndex = -1;
+    QString m_currentFile;
+    QString m_lastShownFile;
+    QString m_dropImageName;
+    QString m_curDirectory;
+    bool m_startedFromCommandLine = false;
+    QString m_startupFile;
+    bool m_browseOpen = false;
+    bool m_exiting = false;
+    bool m_closing = false;
+    bool m_shortcutsEnabled = true;
+    bool m_shiftEntered = false;
+    bool m_englishSystem = false;
+    QVariantMap m_runCache;
+    QVariantMap m_userOperRecord;
+    QMap<int, QString> m_onlineList;
+    QMutex m_modelMutex;
+};

@@ -1,0 +1,236 @@
+#include "mainwindow/cksdialoghost.h"
+#include "mainwindow/cksmainwindow.h"
+#include "mainwindow/cksmsgbox.h"
+#include "mainwindow/cobjectlistmodel.h"
+#include "shell/cksappsetting.h"
+#include "shell/kslog.h"
+#include "viewer/mainwindow.h"
+#include "viewer/picmanager.h"
+
+#include "cscreeninfo.h"
+#include "lvtestfixture.h"
+
+#include <QPushButton>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The main window on its own, offscreen: pages, window states, keys, the
+// start-up file and deleting the shown picture.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void samePageTwiceReusesContainer();
+    void cachedPageHidesAndComesBack();
+    void closeAllPages();
+    void maximizeAndRestoreKeepGeometry();
+    void ctrlQClosesAndLogs();
+    void shortcutsOffWhileMessageBoxOpen();
+    void startupFileShownOnce();
+    void argumentsOpenInTurn();
+    void deletingLastPictureEmptiesViewer();
+
+private:
+    void fillPhotoList(const QStringList &files);
+
+    QScopedPointer<LvTestEnvironment> m_env;
+    CKSMainWindow *m_window = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    Q_INIT_RESOURCE(qml);
+    m_env.reset(new LvTestEnvironment);
+    CKSAppSetting::createInstance(LvTest::programDir());
+    m_window = new CKSMainWindow;
+    m_window->show();
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    KSLog::close();
+    m_env.reset();
+}
+
+void TestMainWindow::fillPhotoList(const QStringList &files)
+{
+    CObjectListModel *model = m_window->getPhotoListModel();
+    model->clear();
+    model->append(QVariantMap{{"image_url", ""}});
+    for (const QString &file : files)
+        model->append(QVariantMap{{"image_url", file}, {"name", QFileInfo(file).fileName()}});
+}
+
+void TestMainWindow::samePageTwiceReusesContainer()
+{
+    QSignalSpy pageData(m_window, &CKSMainWindow::settingPageChanged);
+    m_window->showDialog("KsNoSuchPage.qml", "", false, 10, 20, 300, 200);
+    QWidget *first = m_window->dialogHost()->container("KsNoSuchPage.qml");
+    QVERIFY(first);
+    QCOMPARE(first->geometry(), QRect(10, 20, 300, 200));
+    QCOMPARE(pageData.count(), 0);
+
+    m_window->showDialog("KsNoSuchPage.qml", "a=1", false, 30, 40, 300, 200);
+    QCOMPARE(m_window->dialogHost()->container("KsNoSuchPage.qml"), first);
+    QCOMPARE(m_window->dialogHost()->loadCount("KsNoSuchPage.qml"), 1);
+    QCOMPARE(pageData.count(), 1);
+    QCOMPARE(pageData.at(0).at(0).toString(), QString("pageName=KsNoSuchPage.qml&a=1"));
+
+    // A modal page covers the window; its view sits where asked.
+    m_window->showDialog("KsModal.qml", "", true, 100, 50, 400, 300);
+    QCOMPARE(m_window->dialogHost()->container("KsModal.qml")->geometry(), QRect(QPoint(0, 0), m_window->size()));
+    QCOMPARE(m_window->dialogHost()->view("KsModal.qml")->geometry(), QRect(100, 50, 400, 300));
+    QVERIFY(!m_window->areShortcutsEnabled());
+    QSignalSpy closed(m_window, &CKSMainWindow::dialogClosed);
+    m_window->closeDialog("KsModal.qml", {{"ok", true}});
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(m_window->getMessageboxParam().value("ok"), QVariant(true));
+    QVERIFY(m_window->areShortcutsEnabled());
+}
+
+void TestMainWindow::cachedPageHidesAndComesBack()
+{
+    m_window->setDialogCached("KsCached.qml", true);
+    m_window->showDialog("KsCached.qml", "", false, 0, 0, 100, 100);
+    QWidget *container = m_window->dialogHost()->container("KsCached.qml");
+    m_window->closeDialog("KsCached.qml");
+    QVERIFY(m_window->dialogHost()->isOpen("KsCached.qml"));
+    QVERIFY(!container->isVisible());
+
+    m_window->showDialog("KsCached.qml", "", false, 50, 60, 100, 100);
+    QCOMPARE(m_window->dialogHost()->container("KsCached.qml"), container);
+    QVERIFY(container->isVisible());
+    QCOMPARE(container->pos(), QPoint(50, 60));
+    QCOMPARE(m_window->dialogHost()->loadCount("KsCached.qml"), 1);
+
+    m_window->closeDialog("KsPlain.qml");
+    m_window->showDialog("KsPlain.qml", "", false, 0, 0, 10, 10);
+    m_window->closeDialog("KsPlain.qml");
+    QVERIFY(!m_window->dialogHost()->isOpen("KsPlain.qml"));
+}
+
+void TestMainWindow::closeAllPages()
+{
+    m_window->showDialog("KsOne.qml", "", false, 0, 0, 10, 10);
+    m_window->showDialog("KsTwo.qml", "", true, 0, 0, 10, 10);
+    QVERIFY(m_window->dialogHost()->openPages().size() >= 2);
+    m_window->closeDialog("");
+    QVERIFY(m_window->dialogHost()->openPages().isEmpty());
+    QVERIFY(m_window->areShortcutsEnabled());
+}
+
+void TestMainWindow::maximizeAndRestoreKeepGeometry()
+{
+    m_window->showNormal();
+    const QSize screen = CScreenInfo::screenSize();
+    m_window->setGeometry(screen.width() / 40, screen.height() / 20, screen.width() * 9 / 10,
+                          screen.height() * 17 / 20);
+    for (int round = 0; round < 2; ++round) {
+        const QRect before = m_window->geometry();
+        m_window->normalWindow();
+        QVERIFY(m_window->isBeMaximized());
+        QTRY_COMPARE(m_window->geometry().topLeft(), QPoint(0, 0));
+        m_window->normalWindow();
+        QVERIFY(!m_window->isBeMaximized());
+        if (round == 0) {
+            // The first restore centres the minimum size on the screen.
+            QCOMPARE(m_window->size(), m_window->minimumSize());
+            m_window->setGeometry(before);
+        } else {
+            QCOMPARE(m_window->geometry(), before);
+        }
+        QVERIFY(m_window->geometry().top() >= 0);
+    }
+}
+
+void TestMainWindow::ctrlQClosesAndLogs()
+{
+    QVERIFY(KSLog::open(m_env->path("log.txt")));
+    QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!m_window->isVisible());
+    const QByteArray log = LvTest::readFile(m_env->path("log.txt"));
+    QVERIFY(log.indexOf(">>quitWindow 1\n") >= 0);
+    QVERIFY(log.indexOf(">>quitWindow 1\n") < log.indexOf(">>quitWindow 2\n"));
+}
+
+void TestMainWindow::shortcutsOffWhileMessageBoxOpen()
+{
+    int result = -1;
+    bool visibleDuringBox = false;
+    QTimer::singleShot(0, m_window, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+        visibleDuringBox = m_window->isVisible();
+        qobject_cast<CKSMsgBox *>(box)->buttons().first()->click();
+    });
+    result = m_window->showMessage("Title", "Text");
+    QCOMPARE(result, 0);
+    QVERIFY(visibleDuringBox);
+    QVERIFY(m_window->areShortcutsEnabled());
+}
+
+void TestMainWindow::startupFileShownOnce()
+{
+    const QString first = m_env->path("first.png");
+    const QString startup = m_env->path("startup.png");
+    QVERIFY(LvTest::makeImage(40, 30).save(first));
+    QVERIFY(LvTest::makeImage(30, 40).save(startup));
+    fillPhotoList({first, startup});
+
+    QSignalSpy shown(m_window, &CKSMainWindow::setCurBrowserImageFileName);
+    m_window->setStartupFile(startup, true);
+    m_window->setBrowseOpen(true);
+    m_window->notifyFolderThreadEnd(m_env->root());
+    QCOMPARE(m_window->getCurrentFile(), startup);
+    QCOMPARE(m_window->getCurrentImageIndex(), -1);
+
+    // Later listings step to the first picture instead.
+    m_window->setBrowseOpen(true);
+    m_window->notifyFolderThreadEnd(m_env->root());
+    QCOMPARE(m_window->getCurrentFile(), first);
+    // Without the browse page open, a listing shows nothing new.
+    m_window->notifyFolderThreadEnd(m_env->root());
+    QCOMPARE(m_window->getCurrentFile(), first);
+    QCOMPARE(shown.count(), 2);
+}
+
+void TestMainWindow::argumentsOpenInTurn()
+{
+    const QString one = m_env->path("One.PNG");
+    const QString two = m_env->path("Two Words.png");
+    QVERIFY(LvTest::makeImage(20, 20).save(one, "PNG"));
+    QVERIFY(LvTest::makeImage(20, 20).save(two));
+    QSignalSpy shown(m_window, &CKSMainWindow::setCurBrowserImageFileName);
+    m_window->processArgument({"disable_splash", one, m_env->path("notes.txt"), two});
+    QCOMPARE(shown.count(), 2);
+    // Case-sensitive file names are kept as given.
+    QCOMPARE(shown.at(0).at(0).toString(), one);
+    QCOMPARE(m_window->getCurrentFile(), two);
+    QCOMPARE(m_window->getCurrentImageIndex(), -1);
+}
+
+void TestMainWindow::deletingLastPictureEmptiesViewer()
+{
+    const QString only = m_env->path("only.png");
+    QVERIFY(LvTest::makeImage(20, 20).save(only));
+    fillPhotoList({only});
+    m_window->doBrowseImage(only, 1);
+    QSignalSpy shown(m_window, &CKSMainWindow::setCurBrowserImageFileName);
+    QVERIFY(!m_window->deleteImageFile(m_env->path("missing.png"), 1));
+    QVERIFY(m_window->deleteImageFile(only, 1));
+    QVERIFY(!QFileInfo::exists(only));
+    QCOMPARE(m_window->getCurrentImageIndex(), -1);
+    QCOMPARE(m_window->getPhotoListModel()->length(), 1);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().at(0).toString(), QString());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
