@@ -341,6 +341,11 @@ void QImageMill::fill(const QColor &color)
     fill(uint(color.rgba()));
 }
 
+void QImageMill::fill(Qt::GlobalColor color)
+{
+    fill(QColor(color));
+}
+
 QImage QImageMill::toImage() const
 {
     return *this;

@@ -55,6 +55,8 @@ public:
 
     void fill(uint pixel);
     void fill(const QColor &color);
+    // Without it a colour name would silently pass as a pixel value.
+    void fill(Qt::GlobalColor color);
     // For a big image only the header; do not use its pixels.
     QImage toImage() const;
     // Relabels the pixels without converting them (same depth, same row size).

@@ -295,6 +295,8 @@ void TestQImageMill::fillPaths()
     QImageMill colour(QImage(3, 2, QImage::Format_ARGB32));
     colour.fill(QColor(0x10, 0x20, 0x30));
     QCOMPARE(rowBytes(colour, 1, 4), QByteArray("\x30\x20\x10\xFF", 4));
+    colour.fill(Qt::red);
+    QCOMPARE(colour.pixel(2, 1), qRgb(255, 0, 0));
 }
 
 void TestQImageMill::createImageFollowsStorage()
