@@ -39,15 +39,15 @@ qint64 physicalMemory()
     return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : LLONG_MAX;
 }
 
-// A header may claim any size; refuse what no allocation of this machine can hold
-// before anything is allocated for it.
+// A header may claim any size; refuse what this machine cannot hold (three
+// quarters of its memory at most) before anything is allocated for it.
 bool canHold(const QSize &size, QImage::Format format)
 {
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     if (size.width() <= 0 || size.height() <= 0 || depth <= 0)
         return false;
     const qint64 bytesPerLine = ((qint64(size.width()) * depth + 31) >> 5) << 2;
-    return bytesPerLine <= INT_MAX && bytesPerLine * size.height() <= physicalMemory();
+    return bytesPerLine <= INT_MAX && bytesPerLine * size.height() <= physicalMemory() / 4 * 3;
 }
 
 bool greyTable(const QVector<QRgb> &table)
@@ -127,8 +127,8 @@ public:
     PagePrefetcher &operator=(const PagePrefetcher &) = delete;
 
 private:
-    static const qint64 MinimumBytes = 16 * 1024 * 1024;
-    static const size_t Step = 2 * 1024 * 1024;
+    static constexpr qint64 MinimumBytes = 16 * 1024 * 1024;
+    static constexpr size_t Step = 2 * 1024 * 1024;
 
     void run()
     {

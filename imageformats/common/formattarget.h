@@ -4,6 +4,12 @@
 
 #include <QImage>
 
+qint64 physicalMemoryBytes();
+// Whether one picture (with its decoder's working memory) may take this many
+// bytes here: three quarters of the machine's memory at most. A header can claim
+// any size, and nothing is allocated for a claim this memory cannot hold.
+bool fitsInMemory(qint64 bytes);
+
 // Where a reading handler puts its rows: the extended image behind the
 // reader's QImage (big images included) or the plain QImage itself.
 class FormatTarget
@@ -18,6 +24,9 @@ public:
     // Makes the target an unshared image of that size and format.
     bool prepare(int width, int height, QImage::Format format)
     {
+        const qint64 bytesPerLine = ((qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) >> 5) << 2;
+        if (width <= 0 || height <= 0 || !fitsInMemory(bytesPerLine * height))
+            return false;
         if (m_mill) {
             if (m_mill->width() == width && m_mill->height() == height && m_mill->format() == format
                 && m_mill->isDetached())

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QVariant>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -234,7 +235,7 @@ bool LvJpegHandler::read(QImage *image)
     QImage small;
     FormatTarget target(scaled ? &small : image);
     QImageMill colour;
-    QImageMill *colourHolder = target.mill() ? target.mill() : &colour;
+    QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
     std::vector<uchar> cmyk, bgr;
     JSAMPROW rows[16];
     const bool cmykFile = isCmyk(info.jpeg_color_space);
@@ -253,6 +254,12 @@ bool LvJpegHandler::read(QImage *image)
     jpeg_calc_output_dimensions(&info);
     const int width = int(info.output_width);
     const int height = int(info.output_height);
+    // Progressive files keep every coefficient of the picture until the last scan.
+    const qint64 coefficients = jpeg_has_multiple_scans(&info)
+        ? qint64(info.image_width) * info.image_height * info.num_components * 2 : 0;
+    if (!fitsInMemory(coefficients + qint64(width) * height * 4))
+        return false;
+    info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
     if (!target.prepare(width, height, r.format))
         return false;
     jpeg_start_decompress(&info);

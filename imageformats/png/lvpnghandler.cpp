@@ -159,7 +159,7 @@ bool LvPngHandler::read(QImage *image)
     r.consumed = true;
     FormatTarget target(image);
     QImageMill colour;
-    QImageMill *colourHolder = target.mill() ? target.mill() : &colour;
+    QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
     QVector<QRgb> table;
     const volatile uint iccType = r.icc.isEmpty() ? 0
         : r.format == QImage::Format_ARGB32     ? TYPE_BGRA_8

@@ -128,5 +128,5 @@ void TestImageIoWalk::everyClaimedFile()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
 }
 
-QTEST_MAIN(TestImageIoWalk)
+QTEST_GUILESS_MAIN(TestImageIoWalk)
 #include "test_imageio_walk.moc"

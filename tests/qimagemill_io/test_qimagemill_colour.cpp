@@ -234,5 +234,5 @@ void TestQImageMillColour::chainSharesSaveTransform()
     QCOMPARE(QByteArray(reinterpret_cast<char *>(c), 16), QByteArray(reinterpret_cast<char *>(a), 16));
 }
 
-QTEST_MAIN(TestQImageMillColour)
+QTEST_GUILESS_MAIN(TestQImageMillColour)
 #include "test_qimagemill_colour.moc"

@@ -716,5 +716,5 @@ void TestQImageMillIo::bigIndexedRelabel()
     QCOMPARE(short255.format(), QImage::Format_Indexed8);
 }
 
-QTEST_MAIN(TestQImageMillIo)
+QTEST_GUILESS_MAIN(TestQImageMillIo)
 #include "test_qimagemill_io.moc"

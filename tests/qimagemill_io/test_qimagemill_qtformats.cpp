@@ -85,5 +85,5 @@ void TestQImageMillQtFormats::savesOnlyThroughPlugins()
     QVERIFY(!QFile::exists(m_env.path("builtin.png")));
 }
 
-QTEST_MAIN(TestQImageMillQtFormats)
+QTEST_GUILESS_MAIN(TestQImageMillQtFormats)
 #include "test_qimagemill_qtformats.moc"
