@@ -17,7 +17,7 @@ build_pkgs=(
   fonts-noto-core
 )
 test_pkgs=(
-  xvfb xauth dbus
+  xvfb xauth dbus xdotool
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
 )

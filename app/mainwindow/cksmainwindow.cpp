@@ -27,6 +27,7 @@
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -72,6 +73,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     CCodeImageProvider::setSource(this);
     // A dialog-type window would get no task-bar entry on Linux desktops.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QApplication::applicationName());
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     buildFrame();
 
