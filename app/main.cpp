@@ -1,3 +1,5 @@
+#include "browsing/displayfilesystemmodel.h"
+#include "browsing/filecontent.h"
 #include "loading/cfilekinds.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/zpimage.h"
@@ -89,6 +91,8 @@ void registerQmlTypes()
 {
     qmlRegisterType<ZpImage>("com.kestrune.ZpImage", 1, 0, "ZpImage");
     qmlRegisterType<CKSMainWindow>("com.kestrune.mainwindow", 1, 0, "CKSMainWindow");
+    qmlRegisterType<FileContent>("protocol.filecontent", 1, 0, "FileContentItem");
+    qmlRegisterType<DisplayFileSystemModel>("io.qt.examples.quick.controls.filesystembrowser", 1, 0, "FileSystemModel");
 }
 
 void prepareSoleInstance(QApplication &app)

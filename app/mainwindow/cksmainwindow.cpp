@@ -10,6 +10,14 @@
 #include "cphotostepping.h"
 #include "tooltip.h"
 
+#include "browsing/cfiledialogs.h"
+#include "browsing/cfileservices.h"
+#include "browsing/cfoldertree.h"
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cphotolistrow.h"
+#include "browsing/displayfilesystemmodel.h"
+#include "cfilebrowser.h"
+#include "cshellexecute.h"
 #include "loading/cfilekinds.h"
 #include "shell/cksappsetting.h"
 #include "shell/cksinstanceguard.h"
@@ -21,10 +29,14 @@
 
 #include "cscreeninfo.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QDebug>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QApplication>
@@ -95,11 +107,15 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     connect(this, &CKSMainWindow::notifyShowMessage, this, &CKSMainWindow::showInformationBox);
     connect(setting, &CKSAppSetting::desktopSizeChanged, this, &CKSMainWindow::slotScreenSizeChanged);
     new CBackFrame(this);
+    m_folderTree = new CFolderTree(this);
+    connect(m_folderTree, &CFolderTree::folderHighlighted, this,
+            [this](const QString &folder) { notifyFolderChanged(folder, false, QString()); });
 }
 
 CKSMainWindow::~CKSMainWindow()
 {
     qDebug() << "CKSMainWindow exit begin!";
+    stopAllFolderThreads();
     // The pages read the settings while they go; they leave first.
     m_dialogs->deleteAll();
     delete m_rootView;
@@ -166,7 +182,7 @@ void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
         return;
     }
     // Every page gets a fresh file-system model of its own.
-    auto *fileSystem = new QFileSystemModel(context);
+    auto *fileSystem = new DisplayFileSystemModel(context);
     fileSystem->setFilter(QDir::AllDirs | QDir::Drives | QDir::Files | QDir::NoDotAndDotDot);
     fileSystem->setNameFilterDisables(false);
     fileSystem->setResolveSymlinks(true);
@@ -226,8 +242,15 @@ void CKSMainWindow::setStartupFile(const QString &file, bool fromCommandLine)
     m_startupFile = file;
 }
 
-void CKSMainWindow::notifyFolderThreadEnd(const QString &)
+void CKSMainWindow::notifyFolderThreadEnd(const QString &folder)
 {
+    // A listing that was stopped for a newer one reports nothing.
+    if (QObject *from = sender()) {
+        QMutexLocker locker(&m_threadMutex);
+        if (m_folderThreads.value(folder) != from)
+            return;
+        m_folderThreads.remove(folder);
+    }
     if (!m_browseOpen)
         return;
     m_browseOpen = false;
@@ -766,4 +789,276 @@ QImage CKSMainWindow::getRawPreviewImage() const
 QImage CKSMainWindow::getRawHistogramImage(const QUrlQuery &) const
 {
     return {};
+}
+
+// ---- Folder listing ------------------------------------------------------------
+
+void CKSMainWindow::notifyFolderChanged(const QString &folderFullName, bool bForceRefresh, const QString &fileFormat)
+{
+    if (!QFileInfo(folderFullName).isDir()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (QFileInfo(pictures).isDir() && pictures != folderFullName)
+            notifyFolderChanged(pictures, true, fileFormat);
+        return;
+    }
+    if (folderFullName == m_currentFolder && !bForceRefresh)
+        return;
+    m_currentFolder = folderFullName;
+    QVariantMap record = m_userOperRecord;
+    record.insert("localpic", QVariantMap{{"curdir", folderFullName}});
+    setUserOperRecord(record);
+    emit updateFolderInfo();
+    {
+        QMutexLocker locker(&m_modelMutex);
+        m_photoListModel->clear();
+    }
+    stopFolderThread(folderFullName);
+    const QString filterWord = fileFormat.isEmpty() ? m_fileFilter : fileFormat;
+    auto *thread = new CLocalFolderManage(folderFullName, filterWord, getDropImageName(),
+                                          CKSAppSetting::instance()->getAppDataPath(false));
+    {
+        QMutexLocker locker(&m_threadMutex);
+        m_folderThreads.insert(folderFullName, thread);
+    }
+    connect(thread, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
+            &CKSMainWindow::notifyUpgradePhotoListModel, Qt::QueuedConnection);
+    connect(thread, &CLocalFolderManage::notifyFolderThreadEnd, this, &CKSMainWindow::notifyFolderThreadEnd,
+            Qt::QueuedConnection);
+    connect(thread, &CLocalFolderManage::notifyDorpImageIndex, this, &CKSMainWindow::onDropImageIndex,
+            Qt::QueuedConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void CKSMainWindow::stopFolderThread(const QString &folder)
+{
+    QMutexLocker locker(&m_threadMutex);
+    CLocalFolderManage *thread = m_folderThreads.take(folder);
+    if (!thread)
+        return;
+    thread->stopAndWait();
+    delete thread;
+}
+
+void CKSMainWindow::stopAllFolderThreads()
+{
+    const QStringList folders = m_folderThreads.keys();
+    for (const QString &folder : folders)
+        stopFolderThread(folder);
+}
+
+bool CKSMainWindow::isListing(const QString &folder)
+{
+    QMutexLocker locker(&m_threadMutex);
+    return m_folderThreads.contains(folder);
+}
+
+void CKSMainWindow::batchProcessImageClear()
+{
+    QMutexLocker locker(&m_modelMutex);
+    for (int row = 0; row < m_photoListModel->length(); ++row) {
+        if (m_photoListModel->get(row, "selected_flag").toBool())
+            m_photoListModel->setProperty(row, "selected_flag", false);
+    }
+}
+
+void CKSMainWindow::batchProcessChangeFilter(const QString &fileFormat)
+{
+    batchProcessImageClear();
+    m_fileFilter = fileFormat;
+    notifyFolderChanged(m_currentFolder.isEmpty() ? m_curDirectory : m_currentFolder, true, QString());
+}
+
+void CKSMainWindow::notifyUpgradePhotoListModel(const QString &strFolder, const QJsonArray &listArr, int index,
+                                               int checkedCnt)
+{
+    if (strFolder != m_currentFolder)
+        return;
+    if (!QFileInfo(strFolder).isDir()) {
+        QMutexLocker locker(&m_modelMutex);
+        m_photoListModel->clear();
+        m_photoListModel->append(CPhotoListRow::placeholder());
+        return;
+    }
+    const int count = listArr.size();
+    if (m_lastFilledFolder != strFolder) {
+        m_lastFilledFolder = strFolder;
+        m_currentImageIndex = -1;
+        emit browseImageOrder(m_browseSource, -1, 0);
+    } else if (index >= 0 && index < count) {
+        {
+            QMutexLocker locker(&m_modelMutex);
+            m_photoListModel->modifyItem(index + 1, CPhotoListRow::fromItem(listArr.at(index).toObject(), index));
+        }
+        emit updateProgressValue(checkedCnt + 1, count + 1);
+        emit updateProgressFinished();
+        return;
+    }
+    fillPhotoList(listArr);
+}
+
+void CKSMainWindow::fillPhotoList(const QJsonArray &listArr)
+{
+    const int count = listArr.size();
+    QVariantList rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append(CPhotoListRow::fromItem(listArr.at(i).toObject(), i));
+    {
+        QMutexLocker locker(&m_modelMutex);
+        m_photoListModel->clear();
+        m_photoListModel->append(CPhotoListRow::placeholder());
+        // One insertion for all rows: the grid is not rebuilt once per file.
+        m_photoListModel->append(rows);
+    }
+    emit updateProgressValue(0, count);
+    emit updateProgressValue(0, count + 1);
+    emit updateProgressFinished();
+}
+
+void CKSMainWindow::showFolderTree(int, int, int, int, const QString &)
+{
+    const QString startFolder = m_currentFolder;
+    connect(m_folderTree, &CFolderTree::folderChosen, this, [this, startFolder](const QString &chosen) {
+        disconnect(m_folderTree, &CFolderTree::folderChosen, this, nullptr);
+        const QString folder = CFolderTree::folderAfterDialog(chosen, startFolder, m_currentFolder);
+        if (!folder.isEmpty())
+            notifyFolderChanged(folder, true, QString());
+    });
+    m_folderTree->exec(startFolder);
+}
+
+void CKSMainWindow::closeFolderTree()
+{
+    m_folderTree->close();
+}
+
+// ---- File dialogs and file services ------------------------------------------------
+
+QString CKSMainWindow::runFileDialog(const QString &type, const QString &title, const QString &filter,
+                                     const QString &saveDir)
+{
+    const CFileDialogs::Request request =
+        type.isEmpty() ? CFileDialogs::Request{CFileDialogs::OpenFile, title, filter} : CFileDialogs::forType(type);
+    QFileDialog dialog(this, request.title, CFileDialogs::startFolder(saveDir, m_runCache), request.filter);
+    if (request.mode == CFileDialogs::ChooseFolder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (request.mode == CFileDialogs::SaveFile) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return CFileDialogs::finalName(request.mode, dialog.selectedFiles().first(), dialog.selectedNameFilter());
+}
+
+QString CKSMainWindow::getFileNameOrDirForQml(const QString &type, const QString &saveDir)
+{
+    return runFileDialog(type.isEmpty() ? QStringLiteral("save") : type, QString(), QString(), saveDir);
+}
+
+QString CKSMainWindow::getOpenFileName()
+{
+    const QString path = runFileDialog(
+        QString(), CKSTranslator::instance()->getString("IDS_SETUP_SELECT_IMAGE_FILE", "Please choose an image file"),
+        "PNG Files(*.png);;JPEG Files(*.jpg *.jpeg);;BMP Files(*.bmp)", QString());
+    if (!path.isEmpty() && !path.endsWith("kestrune.main")) {
+        m_lastOpenFolder = QFileInfo(path).absolutePath();
+        QVariantMap record = m_userOperRecord;
+        record.insert("dirparam", QVariantMap{{"savedir", m_lastOpenFolder}});
+        setUserOperRecord(record);
+        emit updateSaveFolderInfo();
+    }
+    return path;
+}
+
+QString CKSMainWindow::getOpenFileForAddName()
+{
+    return runFileDialog(QString(), CKSTranslator::instance()->getString("IDS_FILE_OPEN", "Open"),
+                         CFileDialogs::addPictureFilter(), QString());
+}
+
+void CKSMainWindow::openFileForAddPic(const QString &opType, const QString &)
+{
+    const QString path = getOpenFileForAddName();
+    if (opType == "browse" && !path.isEmpty())
+        doBrowseImage(path, -1);
+}
+
+QString CKSMainWindow::getExistingDirectory(const QString &path)
+{
+    return QFileDialog::getExistingDirectory(this, CKSTranslator::instance()->getString("IDS_EDIT_BROWSE", "Browse"),
+                                             CFileDialogs::startFolder(path, m_runCache),
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+QString CKSMainWindow::getDefaultFileName() const
+{
+    return QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss");
+}
+
+QString CKSMainWindow::getCurFolderOfPictures() const
+{
+    QString first;
+    {
+        QMutexLocker locker(const_cast<QMutex *>(&m_modelMutex));
+        // Row 0 is the open-file tile; the first picture tells the folder.
+        if (m_photoListModel->length() > 1)
+            first = m_photoListModel->get(1, "image_url").toString();
+    }
+    return first.isEmpty() ? m_lastOpenFolder : QFileInfo(first).absolutePath();
+}
+
+void CKSMainWindow::saveImageFile(const QString &strFilePath, const QString &strFileName,
+                                  const QByteArray &fileContent)
+{
+    CFileServices::saveImageFile(strFilePath, strFileName, fileContent);
+}
+
+bool CKSMainWindow::deleteFile(const QString &strFileName)
+{
+    return QFileInfo(strFileName).isFile() && QFile::remove(strFileName);
+}
+
+void CKSMainWindow::copyToClipboard(const QString &cpContent)
+{
+    QGuiApplication::clipboard()->setText(cpContent);
+}
+
+qint64 CKSMainWindow::getLocalFileSize(const QString &filePath) const
+{
+    return QFileInfo(CFileServices::localPath(filePath)).size();
+}
+
+QSize CKSMainWindow::getImageSize(const QString &filePath) const
+{
+    return CFileServices::getImageSize(CFileServices::localPath(filePath));
+}
+
+int CKSMainWindow::getImgTransformation(const QString &filePath) const
+{
+    return CFileServices::getImgTransformation(CFileServices::localPath(filePath));
+}
+
+void CKSMainWindow::editImageFile(const QString &strFileName, bool, const QString &)
+{
+    const QString path = CFileServices::localPath(strFileName);
+    if (m_editor.open(path) != CEditorLauncher::NotInstalled)
+        return;
+    CKSTranslator *translator = CKSTranslator::instance();
+    const int answer = showMessage(
+        translator->getString("IDS_MSGBOX_INFO_TITLE", "Information"),
+        translator->getString("IDS_INFO_GOTO_WEBSITE",
+                              "You have not installed Zephrola.Go to the official website to download it")
+            + "?",
+        "YESNO", "QUESTION");
+    if (answer == 0)
+        CShellExecute::execute(CEditorLauncher::kWebSite, "open");
+}
+
+bool CKSMainWindow::showInFileBrowser(const QString &filePath)
+{
+    return CFileBrowser::showInFolder(CFileServices::localPath(filePath));
 }

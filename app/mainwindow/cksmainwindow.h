@@ -2,6 +2,10 @@
 
 #include "icodeimagesource.h"
 
+#include "browsing/ceditorlauncher.h"
+
+#include <QJsonArray>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QRect>
@@ -12,6 +16,8 @@ class CKSCursorTable;
 class CKSDialogHost;
 class CKSInstanceGuard;
 class CKSTooltip;
+class CLocalFolderManage;
+class CFolderTree;
 class CObjectListModel;
 class MainWindow;
 class QFrame;
@@ -116,6 +122,37 @@ public:
     // Files
     Q_INVOKABLE bool isRawImageFile(const QString &filePath) const;
     Q_INVOKABLE bool checkFileExists(const QString &filePath) const;
+    Q_INVOKABLE QString getFileNameOrDirForQml(const QString &type, const QString &saveDir = QString());
+    Q_INVOKABLE QString getOpenFileName();
+    Q_INVOKABLE QString getOpenFileForAddName();
+    Q_INVOKABLE void openFileForAddPic(const QString &opType, const QString &fillType = QString());
+    Q_INVOKABLE QString getExistingDirectory(const QString &path);
+    Q_INVOKABLE QString getDefaultFileName() const;
+    Q_INVOKABLE QString getCurFolderOfPictures() const;
+    Q_INVOKABLE void saveImageFile(const QString &strFilePath, const QString &strFileName,
+                                   const QByteArray &fileContent);
+    Q_INVOKABLE bool deleteFile(const QString &strFileName);
+    Q_INVOKABLE void copyToClipboard(const QString &cpContent);
+    Q_INVOKABLE qint64 getLocalFileSize(const QString &filePath) const;
+    Q_INVOKABLE QSize getImageSize(const QString &filePath) const;
+    Q_INVOKABLE int getImgTransformation(const QString &filePath) const;
+    Q_INVOKABLE void editImageFile(const QString &strFileName, bool isPuzzle = false, const QString &strTitle = "");
+    Q_INVOKABLE bool showInFileBrowser(const QString &filePath);
+    QString getLastOpenFolder() const { return m_lastOpenFolder; }
+
+    // Folders
+    Q_INVOKABLE void notifyFolderChanged(const QString &folderFullName, bool bForceRefresh = false,
+                                         const QString &fileFormat = QString());
+    Q_INVOKABLE QString getCurrentFolder() const { return m_currentFolder; }
+    Q_INVOKABLE void batchProcessImageClear();
+    Q_INVOKABLE void batchProcessChangeFilter(const QString &fileFormat);
+    Q_INVOKABLE void showFolderTree(int x = 0, int y = 0, int width = 0, int height = 0,
+                                    const QString &opModel = QString());
+    Q_INVOKABLE void closeFolderTree();
+    Q_INVOKABLE void doBrowseLocalImageSelect() { emit browseLocalImageSelect(); }
+    CFolderTree *folderTree() const { return m_folderTree; }
+    // Whether a listing thread of the folder is registered.
+    bool isListing(const QString &folder);
 
     QString getCurDirectory() const { return m_curDirectory; }
     void setCurDirectory(const QString &directory);
@@ -159,12 +196,18 @@ signals:
     void updateUserOperRecord();
     void updateIsBeMaximizedChanged();
     void isEnglishSystemChanged();
+    void updateProgressValue(int nChecked, int nAmount);
+    void updateProgressFinished();
+    void notifyDorpIndex(int dorpImageIndex);
+    void updateSaveFolderInfo();
 
 public slots:
     void showInformationBox(const QString &info);
     void onSetCurBrowserImageFileName(const QString &fileName);
     void browserBtnPressed(int btnIndex);
     void notifyFolderThreadEnd(const QString &folder);
+    void notifyUpgradePhotoListModel(const QString &strFolder, const QJsonArray &listArr, int index, int checkedCnt);
+    void onDropImageIndex(int index) { emit notifyDorpIndex(index); }
     void onFilesHandedOver(const QStringList &names);
     void slotScreenSizeChanged();
 
@@ -185,6 +228,10 @@ private:
     void maximizeLater();
     void restoreNormal();
     QSize minimumWindowSize() const;
+    void stopFolderThread(const QString &folder);
+    void stopAllFolderThreads();
+    void fillPhotoList(const QJsonArray &listArr);
+    QString runFileDialog(const QString &type, const QString &title, const QString &filter, const QString &saveDir);
 
     static CKSMainWindow *s_instance;
 
@@ -221,4 +268,11 @@ private:
     QVariantMap m_userOperRecord;
     QMap<int, QString> m_onlineList;
     QMutex m_modelMutex;
+    QString m_currentFolder;
+    QString m_lastFilledFolder;
+    QString m_lastOpenFolder;
+    QMap<QString, CLocalFolderManage *> m_folderThreads;
+    QMutex m_threadMutex;
+    CFolderTree *m_folderTree = nullptr;
+    CEditorLauncher m_editor;
 };

@@ -163,6 +163,12 @@ Rectangle {
                 }
             }
         }
+
+        KsLocalPicPage {
+            width: sections.width
+            height: sections.height - 2 * 38 * ctrl.ratio
+            visible: ctrl.functionName === "localpic"
+        }
     }
 
     Component.onCompleted: {

@@ -1,0 +1,70 @@
+#include "ceditorlauncher.h"
+
+#include "shell/kslog.h"
+
+#include "ccopydatawindow.h"
+#include "cprocesstable.h"
+#include "cregistry.h"
+#include "cshellexecute.h"
+
+#include <QFileInfo>
+
+const char *const CEditorLauncher::kEditorWindowTitle = "Zephrola";
+const char *const CEditorLauncher::kWebSite = "https://www.kestrune.com/";
+
+namespace {
+const char kInstallKey[] = "HKEY_LOCAL_MACHINE/SOFTWARE/WOW6432Node/Velquore/Kestrune";
+constexpr quint64 kCopyDataPicture = 2000;
+
+QList<qint64> editorProcesses(const QString &exeName)
+{
+    QList<qint64> ids;
+    for (const CProcessTable::Entry &entry : CProcessTable::list()) {
+        if (entry.exeName == exeName)
+            ids.append(entry.pid);
+    }
+    return ids;
+}
+} // namespace
+
+QString CEditorLauncher::editorPath()
+{
+    const QString installDir = CRegistry::value(kInstallKey, "InstallDir").toString();
+    if (installDir.isEmpty())
+        return {};
+    return installDir + CShellExecute::executableName("zephrola");
+}
+
+bool CEditorLauncher::start(const QString &editor, const QString &picturePath)
+{
+    const bool ok = CShellExecute::execute(editor, "open", {picturePath});
+    m_started = true;
+    const QList<qint64> ids = editorProcesses(QFileInfo(editor).fileName());
+    if (!ids.isEmpty())
+        m_startedPid = ids.first();
+    return ok;
+}
+
+CEditorLauncher::Result CEditorLauncher::open(const QString &picturePath)
+{
+    const QString editor = editorPath();
+    if (editor.isEmpty())
+        return NotInstalled;
+    qint64 active = 0;
+    for (qint64 pid : editorProcesses(QFileInfo(editor).fileName())) {
+        if (pid == m_deadPid)
+            continue;
+        if (CProcessTable::isStillActive(pid)) {
+            active = pid;
+            break;
+        }
+        m_deadPid = pid;
+    }
+    if (active == 0 || (m_started && active == m_startedPid)) {
+        start(editor, picturePath);
+        return Started;
+    }
+    KSLog::write("SendMessage: " + picturePath);
+    CCopyDataWindow::send(kEditorWindowTitle, kCopyDataPicture, picturePath.toUtf8());
+    return HandedOver;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Hands a picture to the sibling editor zephrola: starts it with the picture,
+// or passes the picture to the running editor's window.
+class CEditorLauncher
+{
+public:
+    enum Result { NotInstalled, Started, HandedOver };
+
+    static const char *const kEditorWindowTitle;
+    static const char *const kWebSite;
+
+    // The editor program, or "" when the editor is not installed.
+    static QString editorPath();
+    Result open(const QString &picturePath);
+
+private:
+    bool start(const QString &editor, const QString &picturePath);
+
+    qint64 m_startedPid = 0;
+    qint64 m_deadPid = 0;
+    bool m_started = false;
+};

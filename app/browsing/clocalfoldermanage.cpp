@@ -1,0 +1,212 @@
+#include "clocalfoldermanage.h"
+
+#include "cthumbnailmaker.h"
+
+#include "loading/cfilekinds.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cmath>
+#include <future>
+#include <map>
+
+namespace {
+constexpr int kSaveEvery = 32;
+constexpr qint64 kSaveAfterMs = 9000;
+
+qint64 creationTime(const QFileInfo &info)
+{
+    const QDateTime birth = info.birthTime();
+    return (birth.isValid() ? birth : info.metadataChangeTime()).toMSecsSinceEpoch();
+}
+
+bool sameFile(const QJsonObject &cached, const QJsonObject &item)
+{
+    return cached.value("checked").toBool() && cached.value("filesize") == item.value("filesize")
+           && cached.value("createtime") == item.value("createtime")
+           && cached.value("modifytime") == item.value("modifytime");
+}
+
+QJsonObject makeThumbnail(QJsonObject item)
+{
+    CThumbnailMaker::make(item);
+    return item;
+}
+} // namespace
+
+CLocalFolderManage::CLocalFolderManage(const QString &folder, const QString &filterWord, const QString &dropName,
+                                       const QString &appDataPath, QObject *parent)
+    : QThread(parent)
+    , m_folder(folder)
+    , m_filterWord(filterWord)
+    , m_dropName(dropName)
+    , m_cache(appDataPath)
+    , m_decodeWidth(qMax(1, QThread::idealThreadCount()))
+{
+}
+
+CLocalFolderManage::~CLocalFolderManage()
+{
+    if (isRunning())
+        stopAndWait();
+}
+
+void CLocalFolderManage::stopAndWait()
+{
+    {
+        QMutexLocker locker(&m_stopMutex);
+        m_stop = true;
+    }
+    if (isRunning() || isFinished())
+        m_finished.acquire();
+    requestInterruption();
+    quit();
+    wait();
+}
+
+bool CLocalFolderManage::isStopped()
+{
+    QMutexLocker locker(&m_stopMutex);
+    return m_stop;
+}
+
+void CLocalFolderManage::resetPosition()
+{
+    QMutexLocker locker(&m_positionMutex);
+    m_positionCounter = 0;
+    m_positionFraction = 0;
+}
+
+void CLocalFolderManage::advancePosition()
+{
+    QMutexLocker locker(&m_positionMutex);
+    ++m_positionCounter;
+}
+
+QJsonArray CLocalFolderManage::listItems(const QString &folder, const QString &filterWord, const QString &dropName,
+                                         int *dropIndex)
+{
+    *dropIndex = -1;
+    QJsonArray items;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(CFileKinds::filterPatterns(filterWord), QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = folder + '/' + name;
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (name == dropName)
+            *dropIndex = items.size();
+        items.append(QJsonObject{{"filename", name},
+                                 {"filesize", double(quint32(info.size()))},
+                                 {"w", 0},
+                                 {"h", 0},
+                                 {"createtime", double(creationTime(info))},
+                                 {"modifytime", double(info.lastModified().toMSecsSinceEpoch())},
+                                 {"imgfile", path},
+                                 {"imgdata", QString()},
+                                 {"checked", false}});
+    }
+    return items;
+}
+
+void CLocalFolderManage::run()
+{
+    runListing();
+    // Every way out gives the permit back, so a stop never waits forever.
+    m_finished.release();
+}
+
+void CLocalFolderManage::runListing()
+{
+    if (!QFileInfo(m_folder).isDir()) {
+        emit notifyFolderThreadEnd(m_folder);
+        return;
+    }
+    int dropIndex = -1;
+    QJsonArray items = listItems(m_folder, m_filterWord, m_dropName, &dropIndex);
+    const int count = items.size();
+    emit notifyUpgradePhotoListModel(m_folder, items, -1, 0);
+
+    QHash<QString, QJsonObject> cached;
+    for (const QJsonValue &value : m_cache.load(m_folder)) {
+        if (isStopped())
+            break;
+        const QJsonObject entry = value.toObject();
+        const QString path = entry.value("imgfile").toString();
+        if (!cached.contains(path))
+            cached.insert(path, entry);
+    }
+    const auto reusable = [&](const QJsonObject &item) {
+        const auto found = cached.constFind(item.value("imgfile").toString());
+        return found != cached.constEnd() && sameFile(*found, item);
+    };
+
+    std::map<int, std::future<QJsonObject>> pending;
+    QVector<bool> attempted(count, false);
+    const auto needsDecode = [&](int position) {
+        return position >= 0 && position < count && !attempted[position]
+               && !items[position].toObject().value("checked").toBool() && !reusable(items[position].toObject());
+    };
+
+    int handled = 0;
+    bool unsaved = false;
+    bool refreshOnce = m_refresh;
+    QElapsedTimer sinceSave;
+    sinceSave.start();
+    while (handled < count && !isStopped()) {
+        int position;
+        {
+            QMutexLocker locker(&m_positionMutex);
+            position = int(std::floor(count * m_positionFraction)) + m_positionCounter;
+        }
+        if (position >= 0 && position < count) {
+            // Start the next pictures on worker threads while this one is handled.
+            for (int ahead = position; ahead < count && int(pending.size()) < m_decodeWidth; ++ahead) {
+                if (needsDecode(ahead) && !pending.count(ahead))
+                    pending.emplace(ahead, std::async(std::launch::async, makeThumbnail, items[ahead].toObject()));
+            }
+            QJsonObject item = items[position].toObject();
+            if (!attempted[position] && !item.value("checked").toBool()) {
+                attempted[position] = true;
+                const auto found = cached.constFind(item.value("imgfile").toString());
+                if (found != cached.constEnd() && sameFile(*found, item)) {
+                    item["w"] = found->value("w");
+                    item["h"] = found->value("h");
+                    item["imgdata"] = found->value("imgdata");
+                    item["checked"] = true;
+                } else {
+                    auto job = pending.find(position);
+                    item = job != pending.end() ? job->second.get() : makeThumbnail(item);
+                    if (job != pending.end())
+                        pending.erase(job);
+                    unsaved = unsaved || item.value("checked").toBool();
+                }
+                items[position] = item;
+                ++handled;
+                emit notifyUpgradePhotoListModel(m_folder, items, refreshOnce ? -1 : position, handled);
+                refreshOnce = false;
+            }
+        } else {
+            resetPosition();
+        }
+        advancePosition();
+        if (handled % kSaveEvery == 0 || sinceSave.elapsed() > kSaveAfterMs) {
+            sinceSave.restart();
+            if (unsaved) {
+                m_cache.save(m_folder, items);
+                unsaved = false;
+            }
+        }
+    }
+    pending.clear();
+    if (unsaved)
+        m_cache.save(m_folder, items);
+    emit notifyFolderThreadEnd(m_folder);
+    if (!m_dropName.isEmpty())
+        emit notifyDorpImageIndex(dropIndex);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cthumbcache.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+
+// Lists one folder on its own thread: the names at once, then the thumbnails
+// one item after the other, reusing the on-disk cache for unchanged files.
+// Decoding runs ahead on worker threads, but the updates and the cache come
+// out exactly as the one-item-at-a-time loop would give them.
+class CLocalFolderManage : public QThread
+{
+    Q_OBJECT
+
+public:
+    CLocalFolderManage(const QString &folder, const QString &filterWord, const QString &dropName,
+                       const QString &appDataPath, QObject *parent = nullptr);
+    ~CLocalFolderManage() override;
+
+    QString folder() const { return m_folder; }
+    // How many pictures are decoded at once (1 gives the plain loop).
+    void setDecodeWidth(int width) { m_decodeWidth = qMax(1, width); }
+    // Sets the stop flag and waits until the run has ended.
+    void stopAndWait();
+
+    // The folder's files as items without thumbnails; dropIndex gets the
+    // position of dropName (-1 when absent).
+    static QJsonArray listItems(const QString &folder, const QString &filterWord, const QString &dropName,
+                                int *dropIndex);
+
+signals:
+    void notifyUpgradePhotoListModel(QString strFolder, QJsonArray listArr, int index, int checkedCnt);
+    void notifyFolderThreadEnd(QString strFolder);
+    void notifyDorpImageIndex(int index);
+
+protected:
+    void run() override;
+
+private:
+    void runListing();
+    bool isStopped();
+    void resetPosition();
+    void advancePosition();
+
+    QString m_folder;
+    QString m_filterWord;
+    QString m_dropName;
+    CThumbCache m_cache;
+    int m_decodeWidth;
+    double m_positionFraction = 0;
+    int m_positionCounter = 0;
+    bool m_refresh = false;
+    bool m_stop = false;
+    QMutex m_stopMutex;
+    QMutex m_positionMutex;
+    QSemaphore m_finished{0};
+};

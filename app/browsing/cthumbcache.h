@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+// The per-folder thumbnail cache in "thumb_list": the folder items as a
+// qCompress'ed JSON document, named by the MD5 of the folder path.
+class CThumbCache
+{
+public:
+    explicit CThumbCache(const QString &appDataPath);
+
+    QString cacheFile(const QString &folder) const;
+    // The cached items; empty when there is no readable cache.
+    QJsonArray load(const QString &folder) const;
+    // Writes through a temporary file, so a crash leaves the old or the new cache.
+    bool save(const QString &folder, const QJsonArray &items) const;
+
+private:
+    QString m_folder;
+};

@@ -1,0 +1,239 @@
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cthumbcache.h"
+#include "mainwindow/cksmainwindow.h"
+#include "mainwindow/cobjectlistmodel.h"
+#include "shell/cksappsetting.h"
+
+#include "lvtestfixture.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+#include <utime.h>
+
+class TestFolderListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void emptyFolderGivesPlaceholderOnly();
+    void filterWords_data();
+    void filterWords();
+    void gridRowsAndPixelText();
+    void unchangedFilesReuseCache();
+    void sequentialAndParallelAgree();
+    void missingFolderListsPictures();
+    void killedWriterLeavesWholeCache();
+
+private:
+    QString makeFolder(const QString &name, const QStringList &files);
+    void listAndWait(const QString &folder);
+    QJsonArray runThread(const QString &folder, int decodeWidth, QList<QList<QVariant>> *updates = nullptr);
+
+    QScopedPointer<LvTestEnvironment> m_env;
+    CKSMainWindow *m_window = nullptr;
+};
+
+void TestFolderListing::init()
+{
+    m_env.reset(new LvTestEnvironment);
+    QVERIFY(m_env->isValid());
+    CKSAppSetting::createInstance(LvTest::programDir());
+    m_window = new CKSMainWindow;
+}
+
+void TestFolderListing::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_env.reset();
+}
+
+QString TestFolderListing::makeFolder(const QString &name, const QStringList &files)
+{
+    const QString folder = m_env->path(name);
+    QDir().mkpath(folder);
+    int shade = 0;
+    for (const QString &file : files) {
+        const QString path = folder + '/' + file;
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == "txt") {
+            LvTest::writeFile(path, "not a picture");
+            continue;
+        }
+        QImage image = LvTest::makeImage(300 + 10 * shade++, 200, QImage::Format_RGB32);
+        const QByteArray format = suffix == "jpeg" ? "jpg" : suffix == "tiff" ? "tif" : suffix.toLatin1();
+        image.save(path, format.constData());
+    }
+    return folder;
+}
+
+void TestFolderListing::listAndWait(const QString &folder)
+{
+    m_window->notifyFolderChanged(folder, true, "all_supported");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isListing(folder), 20000);
+    QCoreApplication::processEvents();
+}
+
+QJsonArray TestFolderListing::runThread(const QString &folder, int decodeWidth, QList<QList<QVariant>> *updates)
+{
+    CLocalFolderManage thread(folder, "all_supported", QString(), m_env->appDataPath());
+    thread.setDecodeWidth(decodeWidth);
+    QJsonArray last;
+    connect(&thread, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
+            [&](const QString &, const QJsonArray &items, int index, int checked) {
+                last = items;
+                if (updates)
+                    updates->append({index, checked, QJsonDocument(items).toJson()});
+            },
+            Qt::DirectConnection);
+    thread.start();
+    thread.wait();
+    return last;
+}
+
+void TestFolderListing::emptyFolderGivesPlaceholderOnly()
+{
+    const QString folder = makeFolder("empty", {"notes.txt"});
+    listAndWait(folder);
+    QCOMPARE(m_window->getPhotoListModel()->length(), 1);
+    QCOMPARE(m_window->getPhotoListModel()->get(0, "sortId").toInt(), -1);
+    QVERIFY(!QFileInfo::exists(CThumbCache(m_env->appDataPath()).cacheFile(folder)));
+}
+
+void TestFolderListing::filterWords_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("names");
+    const QStringList all{"a.jpg", "b.jpeg", "c.tif", "d.tiff", "e.png", "notes.txt"};
+    QTest::newRow("jpg") << "jpg" << QStringList{"a.jpg", "b.jpeg"};
+    QTest::newRow("tif") << "tif" << QStringList{"c.tif", "d.tiff"};
+    QTest::newRow("PNG") << "PNG" << QStringList{"e.png"};
+    QTest::newRow("all_supported") << "all_supported" << QStringList{"a.jpg", "b.jpeg", "c.tif", "d.tiff", "e.png"};
+    QTest::newRow("empty word") << "" << QStringList{"a.jpg", "b.jpeg", "c.tif", "d.tiff", "e.png"};
+    QTest::newRow("all") << "all" << all;
+}
+
+void TestFolderListing::filterWords()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, names);
+    const QString folder = makeFolder("filters", {"a.jpg", "b.jpeg", "c.tif", "d.tiff", "e.png", "notes.txt"});
+    int dropIndex = 0;
+    const QJsonArray items = CLocalFolderManage::listItems(folder, word, "c.tif", &dropIndex);
+    QStringList listed;
+    for (const QJsonValue &item : items)
+        listed << item.toObject().value("filename").toString();
+    QCOMPARE(listed, names);
+    QCOMPARE(dropIndex, names.indexOf("c.tif"));
+}
+
+void TestFolderListing::gridRowsAndPixelText()
+{
+    const QString folder = makeFolder("grid", {"b.png", "a.jpg"});
+    QImage tall(3000, 4000, QImage::Format_RGB32);
+    tall.fill(Qt::darkCyan);
+    QVERIFY(tall.save(folder + "/c.jpg", "jpg", 30));
+    QSignalSpy finished(m_window, &CKSMainWindow::updateProgressFinished);
+    listAndWait(folder);
+    CObjectListModel *model = m_window->getPhotoListModel();
+    QCOMPARE(model->length(), 4);
+    QCOMPARE(model->get(1, "name").toString(), QString("a.jpg"));
+    QCOMPARE(model->get(3, "image_url").toString(), folder + "/c.jpg");
+    QCOMPARE(model->get(3, "image_pixel_size").toString(), QString("4000*3000"));
+    QVERIFY(model->get(3, "thumb_url").toString().startsWith("image://CodeImg/base64?data="));
+    // The thumbnail is at most 128 pixels on its longer side.
+    const QByteArray png = QByteArray::fromBase64(
+        model->get(3, "thumb_url").toString().mid(QString("image://CodeImg/base64?data=").size()).toLatin1());
+    const QImage thumb = QImage::fromData(png, "PNG");
+    QCOMPARE(thumb.size(), QSize(96, 128));
+    QVERIFY(finished.count() >= 3);
+    QVERIFY(QFileInfo::exists(CThumbCache(m_env->appDataPath()).cacheFile(folder)));
+    // The first listing of a browse session shows the first picture.
+    QCOMPARE(m_window->getCurrentFolder(), folder);
+}
+
+void TestFolderListing::unchangedFilesReuseCache()
+{
+    const QString folder = makeFolder("reuse", {"a.png", "b.png"});
+    const QJsonArray first = runThread(folder, 1);
+    QCOMPARE(first.size(), 2);
+    QVERIFY(first[0].toObject().value("checked").toBool());
+    // Mark the cached thumbnails: only a decode can replace a mark.
+    const CThumbCache cache(m_env->appDataPath());
+    QJsonArray marked = cache.load(folder);
+    for (int i = 0; i < marked.size(); ++i) {
+        QJsonObject item = marked[i].toObject();
+        item["imgdata"] = "MARK";
+        marked[i] = item;
+    }
+    QVERIFY(cache.save(folder, marked));
+    const QJsonArray second = runThread(folder, 2);
+    QCOMPARE(second[0].toObject().value("imgdata").toString(), QString("MARK"));
+    QCOMPARE(second[1].toObject().value("imgdata").toString(), QString("MARK"));
+    // Nothing was made: the cache is not rewritten.
+    QCOMPARE(cache.load(folder)[0].toObject().value("imgdata").toString(), QString("MARK"));
+
+    // Touching a file makes a new thumbnail for it alone.
+    struct utimbuf times{};
+    times.actime = times.modtime = QDateTime::currentSecsSinceEpoch() - 3600;
+    QCOMPARE(utime(QFile::encodeName(folder + "/b.png").constData(), &times), 0);
+    const QJsonArray third = runThread(folder, 2);
+    QCOMPARE(third[0].toObject().value("imgdata").toString(), QString("MARK"));
+    QVERIFY(third[1].toObject().value("imgdata").toString() != "MARK");
+    QCOMPARE(third[1].toObject().value("imgdata"), first[1].toObject().value("imgdata"));
+}
+
+void TestFolderListing::sequentialAndParallelAgree()
+{
+    const QString folder = makeFolder("order", {"a.png", "b.jpg", "broken.png", "c.bmp", "d.png", "e.jpg"});
+    LvTest::writeFile(folder + "/broken.png", "not a png");
+    QList<QList<QVariant>> sequential;
+    QList<QList<QVariant>> parallel;
+    runThread(folder, 1, &sequential);
+    QFile::remove(CThumbCache(m_env->appDataPath()).cacheFile(folder));
+    runThread(folder, 3, &parallel);
+    QCOMPARE(parallel.size(), 7);
+    QCOMPARE(parallel, sequential);
+    QCOMPARE(sequential.at(3).at(0).toInt(), 2); // the broken file is handled in its turn
+}
+
+void TestFolderListing::missingFolderListsPictures()
+{
+    QSignalSpy order(m_window, &CKSMainWindow::updateFolderInfo);
+    m_window->notifyFolderChanged(m_env->path("gone"), false, "");
+    QVERIFY(m_window->getCurrentFolder() != m_env->path("gone"));
+}
+
+void TestFolderListing::killedWriterLeavesWholeCache()
+{
+    const QString writer = QCoreApplication::applicationDirPath() + "/browsing_cachewriter";
+    QVERIFY(QFileInfo::exists(writer));
+    const QString folder = m_env->path("killed");
+    const CThumbCache cache(m_env->appDataPath());
+    for (int round = 0; round < 8; ++round) {
+        QProcess process;
+        process.start(writer, {m_env->appDataPath(), folder});
+        QVERIFY(process.waitForStarted());
+        // Let it commit a few times, then kill it in the middle of a write.
+        QVERIFY(process.waitForReadyRead(10000));
+        QVERIFY(process.readAllStandardOutput().contains("written"));
+        QTest::qWait(3 + 7 * round);
+        process.kill();
+        QVERIFY(process.waitForFinished());
+        QFile file(cache.cacheFile(folder));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonDocument document = QJsonDocument::fromJson(qUncompress(file.readAll()));
+        QVERIFY2(document.isObject(), "torn cache file");
+        const QJsonObject root = document.object();
+        QCOMPARE(root.value("imagecount").toInt(), root.value("list").toArray().size());
+        QVERIFY(root.value("imagecount").toInt() >= 20);
+        QCOMPARE(root.value("version").toString(), QString("1.0"));
+    }
+}
+
+QTEST_MAIN(TestFolderListing)
+#include "test_folderlisting.moc"
