@@ -133,19 +133,19 @@ Item {
                 anchors.margins: 6 * page.ratio
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
-                source: index === 0 ? "" : thumb_url
+                source: index === 0 || !thumb_url ? "" : thumb_url
                 sourceSize.width: 128
                 sourceSize.height: 128
             }
             Text {
-                visible: index !== 0 && thumb_url === ""
+                visible: index !== 0 && !thumb_url
                 anchors.fill: parent
                 anchors.margins: 4 * page.ratio
                 wrapMode: Text.WrapAnywhere
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
-                text: name
+                text: name || ""
                 color: Theme.color(appSetting.themeColor, "mainText", "#CCCCCC")
                 font.pixelSize: appSetting.getFontSize(10)
             }
@@ -160,11 +160,11 @@ Item {
                 id: tileMouse
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: page.openRow(index, image_url)
+                onClicked: page.openRow(index, image_url || "")
             }
             ToolTip.visible: index !== 0 && tileMouse.containsMouse
             ToolTip.delay: 500
-            ToolTip.text: name + "\n" + appTranslator.getString("IDS_LABEL_PIXEL", "pixel") + ":" + image_pixel_size
+            ToolTip.text: (name || "") + "\n" + appTranslator.getString("IDS_LABEL_PIXEL", "pixel") + ":" + image_pixel_size
                           + "\n" + image_storage_size
         }
     }

@@ -1,5 +1,6 @@
 #include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbcache.h"
+#include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cobjectlistmodel.h"
 #include "shell/cksappsetting.h"
@@ -8,6 +9,8 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QtTest>
 
 #include <utime.h>
@@ -27,6 +30,7 @@ private slots:
     void sequentialAndParallelAgree();
     void missingFolderListsPictures();
     void killedWriterLeavesWholeCache();
+    void gridFollowsShownPicture();
 
 private:
     QString makeFolder(const QString &name, const QStringList &files);
@@ -39,6 +43,8 @@ private:
 
 void TestFolderListing::init()
 {
+    Q_INIT_RESOURCE(qml);
+    Q_INIT_RESOURCE(lvdata);
     m_env.reset(new LvTestEnvironment);
     QVERIFY(m_env->isValid());
     CKSAppSetting::createInstance(LvTest::programDir());
@@ -233,6 +239,56 @@ void TestFolderListing::killedWriterLeavesWholeCache()
         QVERIFY(root.value("imagecount").toInt() >= 20);
         QCOMPARE(root.value("version").toString(), QString("1.0"));
     }
+}
+
+namespace {
+QStringList g_qmlWarnings;
+void collectQmlWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && message.contains("qrc:/qml/"))
+        g_qmlWarnings << message;
+}
+} // namespace
+
+void TestFolderListing::gridFollowsShownPicture()
+{
+    const QString folder = makeFolder("shown", {"a.png", "b.png", "c.png", "d.png"});
+    g_qmlWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectQmlWarnings);
+    m_window->resize(1200, 800);
+    m_window->show();
+    m_window->showDialog(CKSMainWindow::kBrowseCtrl, "", false, 800, 0, 360, 800);
+    QQuickWidget *view = m_window->dialogHost()->view(CKSMainWindow::kBrowseCtrl);
+    QVERIFY(view && view->rootObject());
+    auto *grid = view->rootObject()->findChild<QQuickItem *>("photoGrid");
+    QVERIFY(grid);
+
+    // The viewer reports a picture dropped on it: its folder fills the grid.
+    m_window->onSetCurBrowserImageFileName(folder + "/b.png");
+    QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 5, 10000);
+    QTRY_VERIFY(!m_window->isListing(folder));
+    QCOMPARE(m_window->getCurrentFolder(), folder);
+
+    // Arrow keys step through the grid; the shown tile is the grid's current one.
+    m_window->doBrowseImage(folder + "/b.png", 2);
+    QTest::keyClick(m_window, Qt::Key_Right);
+    QCOMPARE(m_window->getCurrentFile(), folder + "/c.png");
+    QTRY_COMPARE(grid->property("currentIndex").toInt(), 3);
+    QTest::keyClick(m_window, Qt::Key_Left);
+    QCOMPARE(m_window->getCurrentImageIndex(), 2);
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QCOMPARE(m_window->getCurrentImageIndex(), 2);
+    QTest::keyClick(m_window, Qt::Key_Left);
+    QTest::keyClick(m_window, Qt::Key_Left);
+    QCOMPARE(m_window->getCurrentFile(), folder + "/d.png");
+    QTRY_COMPARE(grid->property("currentIndex").toInt(), 4);
+
+    // Deleting the shown picture removes its tile.
+    QVERIFY(m_window->deleteImageFile(folder + "/d.png", 4));
+    QVERIFY(!QFileInfo::exists(folder + "/d.png"));
+    QTRY_COMPARE(grid->property("count").toInt(), 4);
+    qInstallMessageHandler(previous);
+    QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join('\n')));
 }
 
 QTEST_MAIN(TestFolderListing)
