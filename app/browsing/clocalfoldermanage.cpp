@@ -147,10 +147,20 @@ void CLocalFolderManage::runListing()
     };
 
     std::map<int, std::future<QJsonObject>> pending;
+    // Twice as many in flight as decode at once, so a cache write never leaves a core idle.
+    const int depth = m_decodeWidth == 1 ? 1 : 2 * m_decodeWidth;
     QVector<bool> attempted(count, false);
     const auto needsDecode = [&](int position) {
         return position >= 0 && position < count && !attempted[position]
                && !items[position].toObject().value("checked").toBool() && !reusable(items[position].toObject());
+    };
+
+    // Cache writes run beside the loop, one at a time and in order.
+    std::future<bool> saving;
+    const auto saveInBackground = [&] {
+        if (saving.valid())
+            saving.wait();
+        saving = std::async(std::launch::async, [this, items] { return m_cache.save(m_folder, items); });
     };
 
     int handled = 0;
@@ -166,7 +176,7 @@ void CLocalFolderManage::runListing()
         }
         if (position >= 0 && position < count) {
             // Start the next pictures on worker threads while this one is handled.
-            for (int ahead = position; ahead < count && int(pending.size()) < m_decodeWidth; ++ahead) {
+            for (int ahead = position; ahead < count && int(pending.size()) < depth; ++ahead) {
                 if (needsDecode(ahead) && !pending.count(ahead))
                     pending.emplace(ahead, std::async(std::launch::async, makeThumbnail, items[ahead].toObject()));
             }
@@ -198,14 +208,16 @@ void CLocalFolderManage::runListing()
         if (handled % kSaveEvery == 0 || sinceSave.elapsed() > kSaveAfterMs) {
             sinceSave.restart();
             if (unsaved) {
-                m_cache.save(m_folder, items);
+                saveInBackground();
                 unsaved = false;
             }
         }
     }
     pending.clear();
     if (unsaved)
-        m_cache.save(m_folder, items);
+        saveInBackground();
+    if (saving.valid())
+        saving.wait();
     emit notifyFolderThreadEnd(m_folder);
     if (!m_dropName.isEmpty())
         emit notifyDorpImageIndex(dropIndex);

@@ -1,4 +1,5 @@
 #include "browsing/clocalfoldermanage.h"
+#include "browsing/cfoldertree.h"
 #include "browsing/cthumbcache.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
@@ -31,6 +32,7 @@ private slots:
     void missingFolderListsPictures();
     void killedWriterLeavesWholeCache();
     void gridFollowsShownPicture();
+    void folderDialogCancelRestores();
 
 private:
     QString makeFolder(const QString &name, const QStringList &files);
@@ -289,6 +291,36 @@ void TestFolderListing::gridFollowsShownPicture()
     QTRY_COMPARE(grid->property("count").toInt(), 4);
     qInstallMessageHandler(previous);
     QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join('\n')));
+}
+
+void TestFolderListing::folderDialogCancelRestores()
+{
+    const QString start = makeFolder("start", {"a.png"});
+    const QString other = makeFolder("other", {"b.png"});
+    listAndWait(start);
+    QStringList listedWhileOpen;
+    QTimer::singleShot(200, this, [&] {
+        QFileDialog *dialog = m_window->folderTree()->dialog();
+        QVERIFY(dialog);
+        // Highlighting a folder lists it at once.
+        emit dialog->currentChanged(other);
+        listedWhileOpen << m_window->getCurrentFolder();
+        emit dialog->currentChanged(m_env->path("notes.txt"));
+        listedWhileOpen << m_window->getCurrentFolder();
+        m_window->closeFolderTree();
+    });
+    m_window->showFolderTree(0, 0, 0, 0, "");
+    QCOMPARE(listedWhileOpen, QStringList({other, other}));
+    QVERIFY(!m_window->folderTree()->isOpen());
+    // Cancelled: the folder shown before the dialog is listed again.
+    QCOMPARE(m_window->getCurrentFolder(), start);
+    QTRY_COMPARE(m_window->getPhotoListModel()->length(), 2);
+    QCOMPARE(m_window->getPhotoListModel()->get(1, "name").toString(), QString("a.png"));
+
+    QCOMPARE(CFolderTree::folderAfterDialog("/chosen", "/start", "/start"), QString("/chosen"));
+    QCOMPARE(CFolderTree::folderAfterDialog("/start", "/start", "/start"), QString());
+    QCOMPARE(CFolderTree::folderAfterDialog("", "/start", "/browsed"), QString("/start"));
+    QCOMPARE(CFolderTree::folderAfterDialog("", "/start", "/start"), QString());
 }
 
 QTEST_MAIN(TestFolderListing)

@@ -1,0 +1,210 @@
+// Folder listing: first visit (thumbnails per second, beside vipsthumbnail on
+// the same files), second visit from the cache, and memory over 10 000 files.
+// The pictures are generated into a scratch folder on first use.
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cthumbcache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+int pictureCount()
+{
+    const int count = qEnvironmentVariableIntValue("LV_BENCH_PICTURES");
+    return count > 0 ? count : 1000;
+}
+
+QString scratch()
+{
+    static const QString dir = QDir::tempPath() + "/lumivue-bench-browsing";
+    return dir;
+}
+
+// 12-megapixel JPEGs; each file is a copy of a few distinct pictures so that
+// generating a thousand takes seconds, not minutes.
+QString photoFolder()
+{
+    const QString folder = scratch() + QString("/photos%1").arg(pictureCount());
+    if (QFileInfo::exists(folder + "/done"))
+        return folder;
+    QDir().mkpath(folder);
+    QStringList sources;
+    for (int variant = 0; variant < 4; ++variant) {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 4000, 3000);
+        gradient.setColorAt(0, QColor::fromHsv(variant * 80, 200, 230));
+        gradient.setColorAt(1, QColor::fromHsv(variant * 80 + 40, 120, 40));
+        painter.fillRect(image.rect(), gradient);
+        for (int i = 0; i < 400; ++i)
+            painter.fillRect((i * 7919) % 4000, (i * 104729) % 3000, 60, 40, QColor::fromHsv((i * 37) % 360, 255, 255));
+        painter.end();
+        const QString path = folder + QString("/source%1.jpg").arg(variant);
+        image.save(path, "jpg", 90);
+        sources << path;
+    }
+    for (int i = 0; i < pictureCount(); ++i)
+        QFile::copy(sources.at(i % sources.size()), folder + QString("/photo_%1.jpg").arg(i, 5, 10, QChar('0')));
+    for (const QString &source : sources)
+        QFile::remove(source);
+    QFile done(folder + "/done");
+    done.open(QIODevice::WriteOnly);
+    return folder;
+}
+
+QString smallFolder(int count)
+{
+    const QString folder = scratch() + QString("/small%1").arg(count);
+    if (QFileInfo::exists(folder + "/done"))
+        return folder;
+    QDir().mkpath(folder);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    image.save(folder + "/source.png");
+    for (int i = 0; i < count; ++i)
+        QFile::copy(folder + "/source.png", folder + QString("/p_%1.png").arg(i, 5, 10, QChar('0')));
+    QFile::remove(folder + "/source.png");
+    QFile done(folder + "/done");
+    done.open(QIODevice::WriteOnly);
+    return folder;
+}
+
+QString appData()
+{
+    static const QString dir = scratch() + "/appdata/";
+    return dir;
+}
+
+// Runs one listing to its end; returns the number of updates that carried a thumbnail.
+int listOnce(const QString &folder, int decodeWidth, qint64 *namesAfterMs = nullptr)
+{
+    CLocalFolderManage thread(folder, "all_supported", QString(), appData());
+    thread.setDecodeWidth(decodeWidth);
+    QElapsedTimer clock;
+    int updates = 0;
+    QObject::connect(&thread, &CLocalFolderManage::notifyUpgradePhotoListModel, &thread,
+                     [&](const QString &, const QJsonArray &, int index, int) {
+                         if (index < 0 && namesAfterMs)
+                             *namesAfterMs = clock.elapsed();
+                         else
+                             ++updates;
+                     },
+                     Qt::DirectConnection);
+    clock.start();
+    thread.start();
+    thread.wait();
+    return updates;
+}
+
+qint64 residentKiB(const char *field)
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+void BM_FirstListing(benchmark::State &state)
+{
+    const QString folder = photoFolder();
+    const int width = int(state.range(0));
+    qint64 namesMs = 0;
+    for (auto _ : state) {
+        QFile::remove(CThumbCache(appData()).cacheFile(folder));
+        QElapsedTimer clock;
+        clock.start();
+        const int made = listOnce(folder, width, &namesMs);
+        state.counters["pictures_per_s"] = made * 1000.0 / qMax<qint64>(1, clock.elapsed());
+    }
+    state.counters["names_after_ms"] = double(namesMs);
+    state.counters["files"] = pictureCount();
+}
+BENCHMARK(BM_FirstListing)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// vipsthumbnail making 128-pixel thumbnails of the same files, in one process
+// and in two processes each taking half.
+void BM_Vipsthumbnail(benchmark::State &state)
+{
+    const QString folder = photoFolder();
+    const QString tool = QStandardPaths::findExecutable("vipsthumbnail");
+    if (tool.isEmpty()) {
+        state.SkipWithError("vipsthumbnail not installed");
+        return;
+    }
+    const int processes = int(state.range(0));
+    QStringList files = QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    for (QString &file : files)
+        file = folder + '/' + file;
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QList<QProcess *> running;
+        for (int p = 0; p < processes; ++p) {
+            QStringList args{"-s", "128", "-o", out.path() + "/%s_thumb.png"};
+            for (int i = p; i < files.size(); i += processes)
+                args << files.at(i);
+            auto *process = new QProcess;
+            process->start(tool, args);
+            running << process;
+        }
+        for (QProcess *process : running) {
+            process->waitForFinished(-1);
+            delete process;
+        }
+        state.counters["pictures_per_s"] = files.size() * 1000.0 / qMax<qint64>(1, clock.elapsed());
+    }
+}
+BENCHMARK(BM_Vipsthumbnail)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Second visit: every thumbnail comes from the cache.
+void BM_SecondVisit(benchmark::State &state)
+{
+    const QString folder = photoFolder();
+    if (!QFileInfo::exists(CThumbCache(appData()).cacheFile(folder)))
+        listOnce(folder, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(listOnce(folder, 2));
+    state.counters["files"] = pictureCount();
+}
+BENCHMARK(BM_SecondVisit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Memory while 10 000 small pictures are listed: resident size before, after
+// and at the peak of the process.
+void BM_Memory10000(benchmark::State &state)
+{
+    const QString folder = smallFolder(10000);
+    for (auto _ : state) {
+        QFile::remove(CThumbCache(appData()).cacheFile(folder));
+        const qint64 before = residentKiB("VmRSS:");
+        listOnce(folder, 2);
+        state.counters["rss_before_MiB"] = before / 1024.0;
+        state.counters["rss_after_MiB"] = residentKiB("VmRSS:") / 1024.0;
+        state.counters["rss_peak_MiB"] = residentKiB("VmHWM:") / 1024.0;
+    }
+}
+BENCHMARK(BM_Memory10000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Decode through the program's own image-format plug-ins (JPEG DCT scaling, RAW previews).
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/plugins"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
