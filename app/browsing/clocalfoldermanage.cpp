@@ -149,14 +149,22 @@ void CLocalFolderManage::runListing()
     std::map<int, std::future<QJsonObject>> pending;
     // Twice as many in flight as decode at once, so a cache write never leaves a core idle.
     const int depth = m_decodeWidth == 1 ? 1 : 2 * m_decodeWidth;
+    // Where the look-ahead continues: every position before it was looked at.
+    int scanned = 0;
     QVector<bool> attempted(count, false);
     const auto needsDecode = [&](int position) {
         return position >= 0 && position < count && !attempted[position]
                && !items[position].toObject().value("checked").toBool() && !reusable(items[position].toObject());
     };
 
-    // Cache writes run beside the loop, one at a time and in order.
+    // Cache writes run beside the loop, one at a time and in order. A
+    // checkpoint that falls due while the previous one is still being written
+    // is left to the next one: compressing the growing list must not take the
+    // cores from decoding. The last write always happens.
     std::future<bool> saving;
+    const auto writerBusy = [&] {
+        return saving.valid() && saving.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
     const auto saveInBackground = [&] {
         if (saving.valid())
             saving.wait();
@@ -176,9 +184,9 @@ void CLocalFolderManage::runListing()
         }
         if (position >= 0 && position < count) {
             // Start the next pictures on worker threads while this one is handled.
-            for (int ahead = position; ahead < count && int(pending.size()) < depth; ++ahead) {
-                if (needsDecode(ahead) && !pending.count(ahead))
-                    pending.emplace(ahead, std::async(std::launch::async, makeThumbnail, items[ahead].toObject()));
+            for (scanned = qMax(scanned, position); scanned < count && int(pending.size()) < depth; ++scanned) {
+                if (needsDecode(scanned) && !pending.count(scanned))
+                    pending.emplace(scanned, std::async(std::launch::async, makeThumbnail, items[scanned].toObject()));
             }
             QJsonObject item = items[position].toObject();
             if (!attempted[position] && !item.value("checked").toBool()) {
@@ -203,11 +211,12 @@ void CLocalFolderManage::runListing()
             }
         } else {
             resetPosition();
+            scanned = 0;
         }
         advancePosition();
         if (handled % kSaveEvery == 0 || sinceSave.elapsed() > kSaveAfterMs) {
             sinceSave.restart();
-            if (unsaved) {
+            if (unsaved && !writerBusy()) {
                 saveInBackground();
                 unsaved = false;
             }
