@@ -11,9 +11,9 @@
 
 const char *const CEditorLauncher::kEditorWindowTitle = "Zephrola";
 const char *const CEditorLauncher::kWebSite = "https://www.kestrune.com/";
+const char *const CEditorLauncher::kInstallKey = "HKEY_LOCAL_MACHINE/SOFTWARE/WOW6432Node/Velquore/Kestrune";
 
 namespace {
-const char kInstallKey[] = "HKEY_LOCAL_MACHINE/SOFTWARE/WOW6432Node/Velquore/Kestrune";
 constexpr quint64 kCopyDataPicture = 2000;
 
 QList<qint64> editorProcesses(const QString &exeName)

@@ -12,6 +12,8 @@ public:
 
     static const char *const kEditorWindowTitle;
     static const char *const kWebSite;
+    // Where the editor's installer records its folder ("InstallDir").
+    static const char *const kInstallKey;
 
     // The editor program, or "" when the editor is not installed.
     static QString editorPath();

@@ -1,3 +1,4 @@
+#include "browsing/ceditorlauncher.h"
 #include "browsing/cfiledialogs.h"
 #include "browsing/cfileservices.h"
 #include "browsing/cphotolistrow.h"
@@ -5,6 +6,7 @@
 #include "browsing/filecontent.h"
 #include "shell/cksappsetting.h"
 
+#include "cregistry.h"
 #include "lvtestfixture.h"
 
 #include <QDir>
@@ -32,6 +34,7 @@ private slots:
     void imgTransformation_data();
     void imgTransformation();
     void fileContentReadsOnce();
+    void editorHandOver();
 
 private:
     QScopedPointer<LvTestEnvironment> m_env;
@@ -229,6 +232,27 @@ void TestBrowsing::fileContentReadsOnce()
     content.clearContent();
     QCOMPARE(content.getContent(), QString("second"));
     QCOMPARE(content.getFileName(), path);
+}
+
+void TestBrowsing::editorHandOver()
+{
+    const QString picture = m_env->path("edit me.png");
+    QVERIFY(LvTest::makeImage(20, 10).save(picture));
+    CEditorLauncher launcher;
+    // Not installed: nothing is started, the caller asks the user.
+    QCOMPARE(launcher.open(picture), CEditorLauncher::NotInstalled);
+
+    // A stand-in editor that records its arguments.
+    const QString installDir = m_env->path("editor/");
+    QDir().mkpath(installDir);
+    const QString record = installDir + "args.txt";
+    QVERIFY(LvTest::writeFile(installDir + "zephrola", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record.toUtf8() + "'\n"));
+    QVERIFY(QFile::setPermissions(installDir + "zephrola", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CRegistry::setValue(CEditorLauncher::kInstallKey, "InstallDir", installDir);
+    QCOMPARE(CEditorLauncher::editorPath(), installDir + "zephrola");
+    QCOMPARE(launcher.open(picture), CEditorLauncher::Started);
+    QTRY_COMPARE(LvTest::readFile(record), (picture + "|").toUtf8());
+    CRegistry::setValue(CEditorLauncher::kInstallKey, "InstallDir", QString());
 }
 
 QTEST_MAIN(TestBrowsing)

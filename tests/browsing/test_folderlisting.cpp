@@ -289,6 +289,15 @@ void TestFolderListing::gridFollowsShownPicture()
     QVERIFY(m_window->deleteImageFile(folder + "/d.png", 4));
     QVERIFY(!QFileInfo::exists(folder + "/d.png"));
     QTRY_COMPARE(grid->property("count").toInt(), 4);
+
+    // The folder browser lists the machine's folders with the extra roles.
+    m_window->showDialog("KsFolderBrowser.qml", "", false, 0, 0, 600, 400);
+    QQuickWidget *browser = m_window->dialogHost()->view("KsFolderBrowser.qml");
+    QVERIFY(browser && browser->rootObject());
+    QVERIFY(browser->rootObject()->findChild<QQuickItem *>("folderTree"));
+    QMetaObject::invokeMethod(browser->rootObject(), "chooseFolder", Q_ARG(QVariant, QUrl::fromLocalFile(folder).toString()));
+    QCOMPARE(m_window->getCurrentFolder(), folder);
+    QTRY_VERIFY(!m_window->isListing(folder));
     qInstallMessageHandler(previous);
     QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join('\n')));
 }
