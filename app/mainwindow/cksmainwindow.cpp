@@ -231,7 +231,9 @@ void CKSMainWindow::processArgument(const QStringList &arguments)
         if (m_browseWidget) {
             m_currentFile = argument;
             openInViewer(argument, -1);
-            emit setCurBrowserImageFileName(argument);
+            // As when the viewer shows a picture: its folder becomes current and
+            // the local pictures page lists it.
+            onSetCurBrowserImageFileName(argument);
         }
     }
 }

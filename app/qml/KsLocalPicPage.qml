@@ -32,6 +32,24 @@ Item {
         appMainWindow.closeFolderTree()
     }
 
+    // The tile of the shown picture, also when it was opened from outside the grid.
+    function syncSelection() {
+        if (curBrowseImageUrl === "")
+            return
+        if (curBrowseIndex > 0 && curBrowseIndex < photoListModel.count
+                && photoListModel.get(curBrowseIndex, "image_url") === curBrowseImageUrl)
+            return
+        for (var row = 1; row < photoListModel.count; ++row) {
+            if (photoListModel.get(row, "image_url") === curBrowseImageUrl) {
+                curBrowseIndex = row
+                // Stepping goes on from the shown picture (the viewer keeps it, no reload).
+                if (appMainWindow.getBrowseSource() === "local" && appMainWindow.getCurrentImageIndex() !== row)
+                    appMainWindow.doBrowseImage(curBrowseImageUrl, row)
+                return
+            }
+        }
+    }
+
     onVisibleChanged: if (visible) listCurrentDirectory("all_supported")
 
     Connections {
@@ -44,7 +62,11 @@ Item {
             if (nIndex > 0 && nIndex < photoListModel.count)
                 grid.positionViewAtIndex(nIndex, GridView.Contain)
         }
-        function onSetCurBrowserImageFileName(fileName) { page.curBrowseImageUrl = fileName }
+        function onSetCurBrowserImageFileName(fileName) {
+            page.curBrowseImageUrl = fileName
+            page.syncSelection()
+        }
+        function onUpdateProgressFinished() { page.syncSelection() }
         function onBrowseLocalImageSelect() {
             if (page.curBrowseIndex !== -1)
                 appMainWindow.doBrowseImage(page.curBrowseImageUrl, page.curBrowseIndex)
