@@ -265,11 +265,14 @@ void TestFolderListing::gridFollowsShownPicture()
     auto *grid = view->rootObject()->findChild<QQuickItem *>("photoGrid");
     QVERIFY(grid);
 
-    // The viewer reports a picture dropped on it: its folder fills the grid.
-    m_window->onSetCurBrowserImageFileName(folder + "/b.png");
+    // A picture opened from the command line: its folder fills the grid and
+    // its tile is the selected one.
+    m_window->processArgument({folder + "/b.png"});
+    m_window->setStartupFile(folder + "/b.png", true);
     QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 5, 10000);
     QTRY_VERIFY(!m_window->isListing(folder));
     QCOMPARE(m_window->getCurrentFolder(), folder);
+    QTRY_COMPARE(grid->property("currentIndex").toInt(), 2);
 
     // Arrow keys step through the grid; the shown tile is the grid's current one.
     m_window->doBrowseImage(folder + "/b.png", 2);
