@@ -142,14 +142,17 @@ void TestEndToEnd::pictureHandOverAndQuit()
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_first->readAll().contains("processArgument strArgument: " + m_pictureB.toUtf8()),
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += m_first->readAll()).contains("processArgument strArgument: " + m_pictureB.toUtf8()),
                              10000);
     QTest::qWait(1500);
     const QImage switched = m_x.screenshot("e2e-2-handed-over.png");
     QVERIFY2(viewerDifference(first, switched) > 8, "the first window did not switch pictures");
 
-    QVERIFY(m_x.xdotool({"search", "--sync", "--limit", "1", "--pid", QString::number(m_first->processId()),
-                         "--name", "Lumi Vue", "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+q"}));
+    // Focus the window, then type into whatever has the focus, as a user would.
+    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
+                         QString::number(m_first->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
     QVERIFY(m_first->waitForFinished(15000));
     QCOMPARE(m_first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first->exitCode(), 0);

@@ -1,5 +1,6 @@
 #include "xserver.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -51,5 +52,8 @@ bool XServer::xdotool(const QStringList &arguments) const
     env.insert("DISPLAY", m_display);
     tool.setProcessEnvironment(env);
     tool.start("xdotool", arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!done)
+        qWarning().noquote() << "xdotool" << arguments.join(' ') << "failed:" << tool.readAllStandardError();
+    return done;
 }
