@@ -1,5 +1,6 @@
 #include "loading/cfilekinds.h"
 #include "lvtestfixture.h"
+#include "qimagemill.h"
 
 #include <KDCRAW/KDcraw>
 
@@ -31,6 +32,7 @@ private slots:
     void readThroughImageReader_data();
     void readThroughImageReader();
     void previewOnceThenFullDecode();
+    void loadThroughImageLibrary();
     void failedDecodeKeepsNoOldPicture();
     void everySampleReadsOrFailsCleanly();
 
@@ -182,6 +184,23 @@ void TestRawcam::readThroughImageReader()
     QImage flat(size, image.format());
     flat.fill(image.pixel(0, 0));
     QVERIFY(image != flat);
+}
+
+void TestRawcam::loadThroughImageLibrary()
+{
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("third-party test pictures are not on this machine");
+    // The viewer's own loader reaches the plug-in for RAW files.
+    QImageMill image;
+    QVERIFY(image.load(sample("synthetic/test_dng_mock.dng")));
+    QImage expected;
+    KDcrawIface::KDcraw::loadFullImage(expected, sample("synthetic/test_dng_mock.dng"));
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(image.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+
+    QImageMill broken;
+    QVERIFY(!broken.load(emptyFile("empty.nef")));
+    QVERIFY(broken.isNull());
 }
 
 void TestRawcam::previewOnceThenFullDecode()
