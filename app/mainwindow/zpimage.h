@@ -8,7 +8,7 @@
 class ZpImage : public QQuickPaintedItem
 {
     Q_OBJECT
-    Q_PROPERTY(QString imgSrc WRITE setSource)
+    Q_PROPERTY(QString imgSrc READ getSource WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QString source READ getSource WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(int fillMode READ getFillMode WRITE setFillMode NOTIFY fillModeChanged)
 
