@@ -8,7 +8,11 @@ Rectangle {
     property int pageIndex: 0
     color: Theme.color(appSetting.themeColor, "moreDarkBg", "#1B1B1B")
     focus: true
-    Keys.onPressed: appMainWindow.keyPressEvent(event.key, event.modifiers, event.isAutoRepeat)
+    // Handled here once; the window must not see the same key again.
+    Keys.onPressed: {
+        appMainWindow.keyPressEvent(event.key, event.modifiers, event.isAutoRepeat)
+        event.accepted = true
+    }
     Keys.onReleased: appMainWindow.keyReleaseEvent(event.key, event.modifiers, event.isAutoRepeat)
 
     function showToast(text) {

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The real program on a virtual display, looked at through screenshots: a
@@ -20,6 +21,7 @@ private slots:
     void cleanup();
     void pictureHandOverAndQuit();
     void startWithoutPicture();
+    void arrowKeysStepThroughTheFolder();
 
 private:
     QProcessEnvironment environment() const;
@@ -172,6 +174,35 @@ void TestEndToEnd::startWithoutPicture()
     m_first->terminate();
     QVERIFY(m_first->waitForFinished(15000));
     QCOMPARE(m_first->exitCode(), 0);
+}
+
+void TestEndToEnd::arrowKeysStepThroughTheFolder()
+{
+    // A folder of three plain pictures; the viewer's middle shows which one is up.
+    QTemporaryDir folder;
+    const QList<QPair<QString, QColor>> pictures{
+        {"a-red.png", QColor(220, 30, 30)}, {"b-green.png", QColor(30, 200, 40)}, {"c-blue.png", QColor(30, 40, 220)}};
+    for (const auto &picture : pictures) {
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(picture.second);
+        QVERIFY(image.save(folder.filePath(picture.first)));
+    }
+    QVERIFY(startFirst({folder.filePath("a-red.png")}));
+    const auto centre = [](const QImage &shot) { return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10)); };
+    const QImage first = m_x.screenshot("e2e-4-folder.png");
+    QVERIFY(centre(first).red() > 180 && centre(first).green() < 80);
+
+    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
+                         QString::number(m_first->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    QVERIFY(m_x.xdotool({"key", "Right"}));
+    QTest::qWait(1500);
+    const QImage stepped = m_x.screenshot("e2e-5-stepped.png");
+    QVERIFY2(centre(stepped).green() > 160 && centre(stepped).red() < 80, "Right did not show the next picture");
+    QVERIFY(m_x.xdotool({"key", "Left"}));
+    QTest::qWait(1500);
+    QVERIFY(centre(m_x.screenshot()).red() > 180);
+    m_first->terminate();
+    QVERIFY(m_first->waitForFinished(15000));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
