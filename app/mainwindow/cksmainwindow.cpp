@@ -611,34 +611,22 @@ int CKSMainWindow::stepOnline(int nStep, bool forward)
 
 void CKSMainWindow::forwardImage(int nStep)
 {
-    if (m_browseSource == "online") {
+    if (m_browseSource == "online")
         stepOnline(nStep, true);
-        return;
-    }
-    QString file;
-    int count = 0;
-    {
-        QMutexLocker locker(&m_modelMutex);
-        count = m_photoListModel->length();
-        if (count <= 1)
-            return;
-        m_currentImageIndex = CPhotoStepping::forward(count, m_currentImageIndex, nStep);
-        file = m_photoListModel->get(m_currentImageIndex, "image_url").toString();
-    }
-    if (file.isEmpty())
-        return;
-    m_currentFile = file;
-    openInViewer(file, -1);
-    emit setCurBrowserImageFileName(file);
-    emit browseImageOrder(m_browseSource, m_currentImageIndex, count);
+    else
+        stepLocal(nStep, true);
 }
 
 void CKSMainWindow::backImage(int nStep)
 {
-    if (m_browseSource == "online") {
+    if (m_browseSource == "online")
         stepOnline(nStep, false);
-        return;
-    }
+    else
+        stepLocal(nStep, false);
+}
+
+void CKSMainWindow::stepLocal(int nStep, bool forward)
+{
     QString file;
     int count = 0;
     {
@@ -646,7 +634,8 @@ void CKSMainWindow::backImage(int nStep)
         count = m_photoListModel->length();
         if (count <= 1)
             return;
-        m_currentImageIndex = CPhotoStepping::backward(count, m_currentImageIndex, nStep);
+        m_currentImageIndex = forward ? CPhotoStepping::forward(count, m_currentImageIndex, nStep)
+                                      : CPhotoStepping::backward(count, m_currentImageIndex, nStep);
         file = m_photoListModel->get(m_currentImageIndex, "image_url").toString();
     }
     if (file.isEmpty())

@@ -218,6 +218,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void stepLocal(int nStep, bool forward);
     void buildFrame();
     void createViewer();
     void createRootView();
