@@ -22,4 +22,9 @@ elif [ ${#options[@]} -gt 0 ]; then
 fi
 build=(cmake --build "$dir")
 [ ${#targets[@]} -gt 0 ] && build+=(--target "${targets[@]}")
-"${build[@]}" -- --quiet 2>/dev/null || "${build[@]}"
+# Quiet when there is nothing to do; a failing build is run again in full to show why.
+if out=$("${build[@]}" -- --quiet 2>&1); then
+  printf '%s\n' "$out" | grep -v -e '^ninja: no work to do\.$' -e '^$' || true
+else
+  "${build[@]}"
+fi
