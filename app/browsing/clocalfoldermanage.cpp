@@ -68,6 +68,15 @@ void CLocalFolderManage::stopAndWait()
     wait();
 }
 
+void CLocalFolderManage::requestStop()
+{
+    {
+        QMutexLocker locker(&m_stopMutex);
+        m_stop = true;
+    }
+    requestInterruption();
+}
+
 bool CLocalFolderManage::isStopped()
 {
     QMutexLocker locker(&m_stopMutex);

@@ -26,6 +26,8 @@ public:
     void setDecodeWidth(int width) { m_decodeWidth = qMax(1, width); }
     // Sets the stop flag and waits until the run has ended.
     void stopAndWait();
+    // Asks the listing to end soon, without waiting for it.
+    void requestStop();
 
     // The folder's files as items without thumbnails; dropIndex gets the
     // position of dropName (-1 when absent).

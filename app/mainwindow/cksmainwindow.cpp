@@ -41,6 +41,7 @@
 #include <QFrame>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
@@ -827,15 +828,30 @@ void CKSMainWindow::stopFolderThread(const QString &folder)
     CLocalFolderManage *thread = m_folderThreads.take(folder);
     if (!thread)
         return;
-    thread->stopAndWait();
-    delete thread;
+    // The old listing finishes its decodes in flight and its cache write on its
+    // own and then deletes itself; the window does not wait for it, and hears
+    // nothing more from it.
+    disconnect(thread, nullptr, this, nullptr);
+    thread->requestStop();
+    m_stoppingThreads.removeAll(QPointer<CLocalFolderManage>());
+    m_stoppingThreads.append(thread);
 }
 
 void CKSMainWindow::stopAllFolderThreads()
 {
-    const QStringList folders = m_folderThreads.keys();
-    for (const QString &folder : folders)
-        stopFolderThread(folder);
+    QMutexLocker locker(&m_threadMutex);
+    QList<CLocalFolderManage *> threads = m_folderThreads.values();
+    m_folderThreads.clear();
+    for (const QPointer<CLocalFolderManage> &stopping : qAsConst(m_stoppingThreads)) {
+        if (stopping)
+            threads.append(stopping.data());
+    }
+    m_stoppingThreads.clear();
+    for (CLocalFolderManage *thread : threads) {
+        disconnect(thread, nullptr, this, nullptr);
+        thread->stopAndWait();
+        delete thread;
+    }
 }
 
 bool CKSMainWindow::isListing(const QString &folder)

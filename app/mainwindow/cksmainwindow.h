@@ -273,6 +273,8 @@ private:
     QString m_lastFilledFolder;
     QString m_lastOpenFolder;
     QMap<QString, CLocalFolderManage *> m_folderThreads;
+    // Listings asked to stop that are still finishing their current work.
+    QList<QPointer<CLocalFolderManage>> m_stoppingThreads;
     QMutex m_threadMutex;
     CFolderTree *m_folderTree = nullptr;
     CEditorLauncher m_editor;
