@@ -11,6 +11,7 @@
 #include "lvtestfixture.h"
 
 #include <QPushButton>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QSignalSpy>
 #include <QtTest>
@@ -33,6 +34,7 @@ private slots:
     void startupFileShownOnce();
     void argumentsOpenInTurn();
     void deletingLastPictureEmptiesViewer();
+    void deleteQuestionNoKeepsYesRemoves();
 
 private:
     void fillPhotoList(const QStringList &files);
@@ -230,6 +232,35 @@ void TestMainWindow::deletingLastPictureEmptiesViewer()
     QCOMPARE(m_window->getPhotoListModel()->length(), 1);
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().at(0).toString(), QString());
+}
+
+void TestMainWindow::deleteQuestionNoKeepsYesRemoves()
+{
+    const QString file = m_env->path("keep me.png");
+    QVERIFY(LvTest::makeImage(20, 20).save(file));
+    fillPhotoList({file});
+    m_window->showDialog(CKSMainWindow::kBrowseCtrl, "", false, 0, 0, 360, 800);
+    QQuickWidget *view = m_window->dialogHost()->view(CKSMainWindow::kBrowseCtrl);
+    QTRY_VERIFY(view->rootObject());
+    m_window->doBrowseImage(file, 1);
+    QCOMPARE(view->rootObject()->property("curImgFileUrl").toString(), file);
+
+    // The browse control asks through the message box; answer it as the user would.
+    const auto answerWith = [](const QString &label) {
+        QTimer::singleShot(0, [label] {
+            auto *box = qobject_cast<CKSMsgBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QPushButton *button : box->buttons())
+                if (button->text() == label)
+                    button->click();
+        });
+    };
+    answerWith("No");
+    QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "askDelete"));
+    QVERIFY(QFileInfo::exists(file));
+    answerWith("Yes");
+    QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "askDelete"));
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 QTEST_MAIN(TestMainWindow)
