@@ -10,9 +10,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace {
+constexpr int kKeyAttempts = 8;
+}
+
 CSharedBlock::CSharedBlock(const QString &blockName, const QString &semaphoreName)
     : m_semaphoreKey(CNamedScope::name(semaphoreName))
-    , m_memory(new QSharedMemory(CNamedScope::name(blockName)))
+    , m_baseKey(CNamedScope::name(blockName))
+    , m_memory(new QSharedMemory(m_baseKey))
     , m_ownerLockPath(CNamedScope::runtimeDir("locks") + "/" + CNamedScope::name(blockName) + ".owner")
 {
 }
@@ -44,18 +49,36 @@ void CSharedBlock::reclaimStale()
         m_memory->detach();
 }
 
+bool CSharedBlock::createIn(const QString &key, int size)
+{
+    m_memory->setKey(key);
+    if (m_memory->create(size, QSharedMemory::ReadWrite))
+        return true;
+    if (m_memory->error() != QSharedMemory::AlreadyExists)
+        return false;
+    reclaimStale();
+    return m_memory->create(size, QSharedMemory::ReadWrite);
+}
+
 bool CSharedBlock::createExclusive(int size)
 {
     QSystemSemaphore semaphore(m_semaphoreKey, 1, QSystemSemaphore::Open);
     semaphore.acquire();
     bool created = false;
+    // The owner lock decides who owns the block. The segment's system key is
+    // derived from a file's inode, so an unrelated segment can hold it; then
+    // the block moves to the next name, which the lock file tells attachers.
     if (takeOwnerLock()) {
-        created = m_memory->create(size, QSharedMemory::ReadWrite);
-        if (!created && m_memory->error() == QSharedMemory::AlreadyExists) {
-            reclaimStale();
-            created = m_memory->create(size, QSharedMemory::ReadWrite);
+        for (int attempt = 0; attempt < kKeyAttempts && !created; ++attempt) {
+            const QString key = attempt == 0 ? m_baseKey : m_baseKey + "-" + QString::number(attempt);
+            created = createIn(key, size);
+        }
+        if (created) {
+            const QByteArray key = m_memory->key().toUtf8();
+            created = ::ftruncate(m_ownerLockFd, 0) == 0 && ::pwrite(m_ownerLockFd, key.constData(), size_t(key.size()), 0) == key.size();
         }
         if (!created) {
+            m_memory->detach();
             ::close(m_ownerLockFd);
             m_ownerLockFd = -1;
         }
@@ -66,7 +89,15 @@ bool CSharedBlock::createExclusive(int size)
 
 bool CSharedBlock::attach()
 {
-    return m_memory->isAttached() || m_memory->attach(QSharedMemory::ReadWrite);
+    if (m_memory->isAttached())
+        return true;
+    QFile lock(m_ownerLockPath);
+    if (lock.open(QIODevice::ReadOnly)) {
+        const QString key = QString::fromUtf8(lock.read(256)).trimmed();
+        if (key == m_baseKey || key.startsWith(m_baseKey + "-"))
+            m_memory->setKey(key);
+    }
+    return m_memory->attach(QSharedMemory::ReadWrite);
 }
 
 void CSharedBlock::detach()

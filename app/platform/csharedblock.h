@@ -29,9 +29,11 @@ public:
 
 private:
     bool takeOwnerLock();
+    bool createIn(const QString &key, int size);
     void reclaimStale();
 
     QString m_semaphoreKey;
+    QString m_baseKey;
     QScopedPointer<QSharedMemory> m_memory;
     QString m_ownerLockPath;
     int m_ownerLockFd = -1;

@@ -95,7 +95,11 @@ bool TestEndToEnd::startFirst(const QStringList &arguments)
         QTest::qWait(100);
     // Give the pages and the picture time to draw.
     QTest::qWait(2500);
-    return log().contains("CKSMainWindow init finished");
+    if (log().contains("CKSMainWindow init finished"))
+        return true;
+    m_x.screenshot("e2e-failed-start.png");
+    qWarning().noquote() << "program did not start; its output:" << m_first->readAll() << "log:" << log();
+    return false;
 }
 
 int TestEndToEnd::viewerColours(const QImage &shot)

@@ -11,6 +11,7 @@
 #include "lvtestfixture.h"
 
 #include <QProcess>
+#include <QSharedMemory>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ private slots:
     void broadcastDropsDeadListener();
     void sharedBlockHasOneOwner();
     void sharedBlockLeftByCrashedOwnerIsReclaimed();
+    void sharedBlockMovesAsideFromForeignSegment();
     void copyDataReachesWindowByTitle();
     void processTableSeesAndEndsProcess();
     void shellExecuteStartsProgramWithParameters();
@@ -113,6 +115,25 @@ void TestPlatform::sharedBlockLeftByCrashedOwnerIsReclaimed()
 
     CSharedBlock next("test_block_crash", "test_block_crash_key");
     QVERIFY(next.createExclusive(4096));
+}
+
+void TestPlatform::sharedBlockMovesAsideFromForeignSegment()
+{
+    // Another program's segment holding the same system key must not make
+    // this the "second" copy.
+    QSharedMemory foreign(CNamedScope::name("test_block_collide"));
+    QVERIFY(foreign.create(64));
+
+    CSharedBlock owner("test_block_collide", "test_block_collide_key");
+    QVERIFY(owner.createExclusive(4096));
+    QCOMPARE(owner.size(), 4096);
+    owner.data()[10] = 'k';
+
+    CSharedBlock second("test_block_collide", "test_block_collide_key");
+    QVERIFY(!second.createExclusive(4096));
+    QVERIFY(second.attach());
+    QCOMPARE(second.size(), 4096);
+    QCOMPARE(second.data()[10], 'k');
 }
 
 void TestPlatform::copyDataReachesWindowByTitle()
