@@ -51,6 +51,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 const char *const CKSMainWindow::kBrowseCtrl = "KsBrowseCtrl.qml";
 const char *const CKSMainWindow::kStartupPage = "KsStartup.qml";
 CKSMainWindow *CKSMainWindow::s_instance = nullptr;
@@ -664,6 +666,11 @@ bool CKSMainWindow::deleteImageFile(const QString &strFileName, int nIndex)
     int remaining = 0;
     {
         QMutexLocker locker(&m_modelMutex);
+        const QVariant position = m_photoListModel->get(nIndex, "sortId");
+        if (position.isValid() && position.toInt() >= 0) {
+            const auto at = std::lower_bound(m_deletedPositions.begin(), m_deletedPositions.end(), position.toInt());
+            m_deletedPositions.insert(at, position.toInt());
+        }
         m_photoListModel->remove(nIndex, 1);
         remaining = m_photoListModel->length();
     }
@@ -804,6 +811,7 @@ void CKSMainWindow::notifyFolderChanged(const QString &folderFullName, bool bFor
         QMutexLocker locker(&m_modelMutex);
         m_photoListModel->clear();
     }
+    m_deletedPositions.clear();
     stopFolderThread(folderFullName);
     const QString filterWord = fileFormat.isEmpty() ? m_fileFilter : fileFormat;
     auto *thread = new CLocalFolderManage(folderFullName, filterWord, getDropImageName(),
@@ -893,9 +901,10 @@ void CKSMainWindow::notifyUpgradePhotoListModel(const QString &strFolder, const 
         m_currentImageIndex = -1;
         emit browseImageOrder(m_browseSource, -1, 0);
     } else if (index >= 0 && index < count) {
-        {
+        const int row = rowOfListed(index);
+        if (row > 0) {
             QMutexLocker locker(&m_modelMutex);
-            m_photoListModel->modifyItem(index + 1, CPhotoListRow::fromItem(listArr.at(index).toObject(), index));
+            m_photoListModel->modifyItem(row, CPhotoListRow::fromItem(listArr.at(index).toObject(), index));
         }
         emit updateProgressValue(checkedCnt + 1, count + 1);
         emit updateProgressFinished();
@@ -909,8 +918,10 @@ void CKSMainWindow::fillPhotoList(const QJsonArray &listArr)
     const int count = listArr.size();
     QVariantList rows;
     rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append(CPhotoListRow::fromItem(listArr.at(i).toObject(), i));
+    for (int i = 0; i < count; ++i) {
+        if (!std::binary_search(m_deletedPositions.cbegin(), m_deletedPositions.cend(), i))
+            rows.append(CPhotoListRow::fromItem(listArr.at(i).toObject(), i));
+    }
     {
         QMutexLocker locker(&m_modelMutex);
         m_photoListModel->clear();
@@ -921,6 +932,15 @@ void CKSMainWindow::fillPhotoList(const QJsonArray &listArr)
     emit updateProgressValue(0, count);
     emit updateProgressValue(0, count + 1);
     emit updateProgressFinished();
+}
+
+// The model row of the listing's item at position, or -1 when it was deleted.
+int CKSMainWindow::rowOfListed(int position) const
+{
+    const auto at = std::lower_bound(m_deletedPositions.cbegin(), m_deletedPositions.cend(), position);
+    if (at != m_deletedPositions.cend() && *at == position)
+        return -1;
+    return position + 1 - int(at - m_deletedPositions.cbegin());
 }
 
 void CKSMainWindow::showFolderTree(int, int, int, int, const QString &)

@@ -232,6 +232,7 @@ private:
     void stopFolderThread(const QString &folder);
     void stopAllFolderThreads();
     void fillPhotoList(const QJsonArray &listArr);
+    int rowOfListed(int position) const;
     QString runFileDialog(const QString &type, const QString &title, const QString &filter, const QString &saveDir);
 
     static CKSMainWindow *s_instance;
@@ -271,6 +272,9 @@ private:
     QMutex m_modelMutex;
     QString m_currentFolder;
     QString m_lastFilledFolder;
+    // Listing positions of the pictures deleted while their folder's listing
+    // still runs: its later updates carry them and count them in.
+    QVector<int> m_deletedPositions;
     QString m_lastOpenFolder;
     QMap<QString, CLocalFolderManage *> m_folderThreads;
     // Listings asked to stop that are still finishing their current work.

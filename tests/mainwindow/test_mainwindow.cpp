@@ -1,3 +1,4 @@
+#include "browsing/clocalfoldermanage.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cksmsgbox.h"
@@ -35,6 +36,7 @@ private slots:
     void argumentsOpenInTurn();
     void deletingLastPictureEmptiesViewer();
     void deleteQuestionNoKeepsYesRemoves();
+    void listingAfterDeleteKeepsItOut();
 
 private:
     void fillPhotoList(const QStringList &files);
@@ -261,6 +263,56 @@ void TestMainWindow::deleteQuestionNoKeepsYesRemoves()
     answerWith("Yes");
     QVERIFY(QMetaObject::invokeMethod(view->rootObject(), "askDelete"));
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// A listing still running when a picture is deleted keeps sending its own
+// copy of the folder, deleted picture included; it must neither come back
+// nor shift its neighbours' thumbnails.
+void TestMainWindow::listingAfterDeleteKeepsItOut()
+{
+    const QString folder = m_env->path("deleting");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names = {"a.png", "b.png", "c.png", "d.png"};
+    for (const QString &name : names)
+        QVERIFY(LvTest::makeImage(16, 16).save(folder + "/" + name));
+    m_window->notifyFolderChanged(folder, true, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isListing(folder), 20000);
+    CObjectListModel *model = m_window->getPhotoListModel();
+    QCOMPARE(model->length(), 5);
+
+    int dropIndex = -1;
+    QJsonArray stale = CLocalFolderManage::listItems(folder, QString(), QString(), &dropIndex);
+    m_window->doBrowseImage(folder + "/b.png", 2);
+    QVERIFY(m_window->deleteImageFile(folder + "/b.png", 2));
+    QCOMPARE(model->length(), 4);
+
+    const auto namesInModel = [model] {
+        QStringList shown;
+        for (int row = 1; row < model->length(); ++row)
+            shown << model->get(row, "name").toString();
+        return shown;
+    };
+    const QStringList expected = {"a.png", "c.png", "d.png"};
+    QJsonObject c = stale.at(2).toObject();
+    c["w"] = 16;
+    c["h"] = 16;
+    stale[2] = c;
+    m_window->notifyUpgradePhotoListModel(folder, stale, 2, 3);
+    QCOMPARE(namesInModel(), expected);
+    QCOMPARE(model->get(2, "image_pixel_size").toString(), QString("16*16"));
+
+    // An update of the deleted picture itself changes nothing.
+    m_window->notifyUpgradePhotoListModel(folder, stale, 1, 4);
+    QCOMPARE(namesInModel(), expected);
+    // Nor does a full refill of the listing's array.
+    m_window->notifyUpgradePhotoListModel(folder, stale, -1, 4);
+    QCOMPARE(namesInModel(), expected);
+    QCOMPARE(model->get(2, "image_pixel_size").toString(), QString("16*16"));
+
+    // A new listing of the folder starts from what is on disk.
+    m_window->notifyFolderChanged(folder, true, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isListing(folder), 20000);
+    QCOMPARE(namesInModel(), expected);
 }
 
 QTEST_MAIN(TestMainWindow)
