@@ -1,4 +1,6 @@
 #include "qimagemill.h"
+#include "qimagemill_p.h"
+#include "qimagemillblocks.h"
 #include "psdlayerdata.h"
 #include "qimagemillio_p.h"
 #include "qimagewriterex.h"
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -96,26 +99,28 @@ void unpremultiplyRows(QImageMill &image)
 #define MADV_POPULATE_WRITE 23
 #endif
 
-// Faults the pages of a fresh ordinary picture in on another core while the
-// decoder fills it, so the kernel's page clearing does not stand in the
-// decoder's way; the pages' contents are never touched. Big pictures are left
-// alone: faulting gigabytes from two threads at once only contends in the kernel.
+// Faults the pages of a fresh picture in on the other core while the decoder
+// fills it, so the kernel's page clearing does not stand in the decoder's way;
+// the pages' contents are never touched. Faulting is faster than decoding, so
+// walking in the decoder's own order keeps ahead of it.
 class PagePrefetcher
 {
 public:
     explicit PagePrefetcher(const QImageMill &image)
     {
-        if (image.isBigImage() || image.sizeInBytes() < MinimumBytes)
+        if (image.sizeInBytes() < MinimumBytes && !image.isBigImage())
             return;
-        const quintptr page = quintptr(sysconf(_SC_PAGE_SIZE));
-        const quintptr start = quintptr(image.constBits());
-        const quintptr first = (start + page - 1) & ~(page - 1);
-        const quintptr end = (start + quintptr(image.sizeInBytes())) & ~(page - 1);
-        if (end <= first)
-            return;
-        m_start = reinterpret_cast<char *>(first);
-        m_bytes = size_t(end - first);
-        m_thread = std::thread([this] { run(); });
+        if (const QImageMillBlocks *store = QImageMillPrivate::blocks(image)) {
+            // The last blocks may hold rows past the picture's end, which nobody touches.
+            for (int i = 0, first = 0; i < store->blockCount && first < image.height(); ++i, first += store->rowsPerBlock) {
+                const int rows = qMin(store->rowsPerBlock, image.height() - first);
+                addRange(store->blocks[i], size_t(rows) * size_t(store->bytesPerLine));
+            }
+        } else {
+            addRange(image.constBits(), size_t(image.sizeInBytes()));
+        }
+        if (!m_ranges.empty())
+            m_thread = std::thread([this] { run(); });
     }
     ~PagePrefetcher()
     {
@@ -130,16 +135,34 @@ private:
     static constexpr qint64 MinimumBytes = 16 * 1024 * 1024;
     static constexpr size_t Step = 2 * 1024 * 1024;
 
+    struct Range
+    {
+        char *start;
+        size_t bytes;
+    };
+
+    // Only whole pages inside the buffer: a neighbour's page is none of ours.
+    void addRange(const void *data, size_t bytes)
+    {
+        const quintptr page = quintptr(sysconf(_SC_PAGE_SIZE));
+        const quintptr start = quintptr(data);
+        const quintptr first = (start + page - 1) & ~(page - 1);
+        const quintptr end = (start + bytes) & ~(page - 1);
+        if (end > first)
+            m_ranges.push_back({reinterpret_cast<char *>(first), size_t(end - first)});
+    }
+
     void run()
     {
-        for (size_t done = 0; done < m_bytes && !m_stop; done += Step) {
-            if (madvise(m_start + done, qMin(Step, m_bytes - done), MADV_POPULATE_WRITE) != 0)
-                return;
+        for (const Range &range : m_ranges) {
+            for (size_t done = 0; done < range.bytes; done += Step) {
+                if (m_stop || madvise(range.start + done, qMin(Step, range.bytes - done), MADV_POPULATE_WRITE) != 0)
+                    return;
+            }
         }
     }
 
-    char *m_start = nullptr;
-    size_t m_bytes = 0;
+    std::vector<Range> m_ranges;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -218,7 +241,11 @@ bool QImageMill::loadPrepared(QImageReader &reader, const QString &fileName)
     }
     const uchar *header = constBits();
     reader.setAutoTransform(false);
-    const bool ok = reader.read(this);
+    bool ok = false;
+    {
+        PagePrefetcher prefetch(*this);
+        ok = reader.read(this);
+    }
     if (constBits() != header) {
         // A handler that ignores the row store replaced the picture with one of its own.
         releaseBlocks();

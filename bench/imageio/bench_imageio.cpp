@@ -1,7 +1,7 @@
 // Picture loading beside the usual command-line decoders, in one run:
 //  - a 24-megapixel JPEG: QImageMill::load, the toolkit's own JPEG reader and
 //    djpeg writing to /dev/null;
-//  - a 40000 x 30000 picture as JPEG, PNG and TIFF: time and peak memory of a
+//  - a 40000 x 30000 picture as JPEG (smooth and detailed), PNG and TIFF: time and peak memory of a
 //    process that loads it into a big image (and makes its fit-to-screen view),
 //    beside djpeg, "vips copy", vipsthumbnail and the toolkit's reader, with a
 //    spot check of three crops against vips' decode.
@@ -122,6 +122,21 @@ QString photo24()
 QString bigJpeg()
 {
     return picture("big.jpg", {"vips", "resize", Source, dataDir() + "/big.jpg[Q=85,strip]", "20", "--vscale", "27.985"});
+}
+
+// Photo detail all over (the 24-megapixel picture tiled), where the smooth
+// enlargement above decodes unusually fast for its size.
+QString detailedJpeg()
+{
+    const QString photo = photo24();
+    if (photo.isEmpty())
+        return QString();
+    const QString tiles = dataDir() + "/tiles.v";
+    runProcess({"vips", "replicate", photo, tiles, "7", "8"});
+    const QString made = picture("detailed.jpg", {"vips", "crop", tiles, dataDir() + "/detailed.jpg[Q=85,strip]", "0", "0",
+                                                  QString::number(BigWidth), QString::number(BigHeight)});
+    QFile::remove(tiles);
+    return made;
 }
 
 QString bigOther(const char *suffix, const char *options)
@@ -260,7 +275,7 @@ void bigMill(benchmark::State &state, const QString &file, const QString &name, 
     QStringList command = {LV_LOAD_TOOL, qt ? "qt" : "mill", file, "1920"};
     for (int i = 0; i < crops.size() && !qt; ++i) {
         const QRect r = crops[i];
-        const QString ref = QString("%1/crop%2-%3.png").arg(dataDir()).arg(i).arg(QFileInfo(file).suffix());
+        const QString ref = QString("%1/crop%2-%3.png").arg(dataDir()).arg(i).arg(QFileInfo(file).fileName());
         if (!QFile::exists(ref))
             runProcess({"vips", "crop", file, ref, QString::number(r.x()), QString::number(r.y()),
                         QString::number(r.width()), QString::number(r.height())});
@@ -292,15 +307,15 @@ void registerBig()
         const char *suffix;
         QString file;
     };
-    const QList<Format> formats = {{"jpg", bigJpeg()}, {"png", bigOther("png", "[compression=1]")},
-                                   {"tif", bigOther("tif", "")}};
+    const QList<Format> formats = {{"jpg", bigJpeg()}, {"jpg-detailed", detailedJpeg()},
+                                   {"png", bigOther("png", "[compression=1]")}, {"tif", bigOther("tif", "")}};
     for (const Format &f : formats) {
         const QString tag = QString("40000x30000 %1").arg(f.suffix);
         const QString file = f.file;
         benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/QImageMill::load"),
                                      [=](benchmark::State &s) { bigMill(s, file, tag + " QImageMill", false); })
             ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-        if (QString(f.suffix) == "jpg") {
+        if (QString(f.suffix).startsWith("jpg")) {
             benchmark::RegisterBenchmark("Big/jpg/djpeg", [=](benchmark::State &s) {
                 bigTool(s, file, tag + " djpeg", {"djpeg", "-outfile", "/dev/null", file});
             })->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
@@ -351,9 +366,9 @@ int main(int argc, char **argv)
     printf("\nRatios in this run:\n");
     printRatio("24MP QImageMill::load", "24MP djpeg");
     printRatio("24MP toolkit reader", "24MP djpeg");
-    for (const char *suffix : {"jpg", "png", "tif"}) {
+    for (const char *suffix : {"jpg", "jpg-detailed", "png", "tif"}) {
         const QString tag = QString("40000x30000 %1").arg(suffix);
-        const QString reference = QString(suffix) == "jpg" ? tag + " djpeg" : tag + " vips copy";
+        const QString reference = QString(suffix).startsWith("jpg") ? tag + " djpeg" : tag + " vips copy";
         printRatio(tag + " QImageMill", reference);
         printRatio(tag + " QImageMill (load only)", reference);
         printRatio(tag + " toolkit", reference);
