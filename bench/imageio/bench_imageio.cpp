@@ -316,10 +316,10 @@ void registerBig()
                                      [=](benchmark::State &s) { bigMill(s, file, tag + " QImageMill", false); })
             ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
         if (QString(f.suffix).startsWith("jpg")) {
-            benchmark::RegisterBenchmark("Big/jpg/djpeg", [=](benchmark::State &s) {
+            benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/djpeg"), [=](benchmark::State &s) {
                 bigTool(s, file, tag + " djpeg", {"djpeg", "-outfile", "/dev/null", file});
             })->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-            benchmark::RegisterBenchmark("Big/jpg/toolkit reader",
+            benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/toolkit reader"),
                                          [=](benchmark::State &s) { bigMill(s, file, tag + " toolkit", true); })
                 ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
         }
