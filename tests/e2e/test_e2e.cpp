@@ -11,7 +11,8 @@
 
 // The real program on a virtual display, looked at through screenshots: a
 // picture from the command line, a second start handing over another, Ctrl+Q,
-// and a start without a picture.
+// a start without a picture, stepping with the arrow keys and deleting the
+// shown picture through the browse control's question.
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ private slots:
     void pictureHandOverAndQuit();
     void startWithoutPicture();
     void arrowKeysStepThroughTheFolder();
+    void deleteQuestionNoKeepsYesDeletes();
 
 private:
     QProcessEnvironment environment() const;
@@ -32,6 +34,13 @@ private:
     static int viewerColours(const QImage &shot);
     static int headerTextPixels(const QImage &shot);
     static double viewerDifference(const QImage &a, const QImage &b);
+    // The program's main window: the largest of its visible windows.
+    QRect mainWindow() const;
+    // The yes/no question box, or a null rectangle while none is up.
+    QRect questionBox() const;
+    QPoint deleteButton(const QRect &window) const;
+    // Which of the pictures the viewer part of the window shows, -1 for none of them.
+    static int shownPicture(const QImage &shot, const QRect &viewer, const QList<QImage> &pictures);
 
     XServer m_x;
     QScopedPointer<LvTestEnvironment> m_env;
@@ -205,6 +214,170 @@ void TestEndToEnd::arrowKeysStepThroughTheFolder()
     QVERIFY(m_x.xdotool({"key", "Left"}));
     QTest::qWait(1500);
     QVERIFY(centre(m_x.screenshot()).red() > 180);
+    m_first->terminate();
+    QVERIFY(m_first->waitForFinished(15000));
+}
+
+QRect TestEndToEnd::mainWindow() const
+{
+    QRect largest;
+    for (const QRect &window : m_x.windowsOf(m_first->processId())) {
+        if (qint64(window.width()) * window.height() > qint64(largest.width()) * largest.height())
+            largest = window;
+    }
+    return largest;
+}
+
+QRect TestEndToEnd::questionBox() const
+{
+    // The message box is drawn at 560 x 290 design pixels.
+    const double widthRatio = m_x.size().width() / 1920.0;
+    const double heightRatio = m_x.size().height() / 1080.0;
+    for (const QRect &window : m_x.windowsOf(m_first->processId())) {
+        if (qAbs(window.width() - 560 * widthRatio) < 3 && qAbs(window.height() - 290 * heightRatio) < 3)
+            return window;
+    }
+    return {};
+}
+
+// The browse control's layout: a panel of 360 design pixels on the right below
+// the 45-pixel header; in it, 6 pixels in, the panel toggle (40 high) and then
+// the tools two to a row, 40 high, 4 apart. Delete is the sixth tool, the right
+// one of the third row.
+QPoint TestEndToEnd::deleteButton(const QRect &window) const
+{
+    const double r = m_x.size().width() / 1920.0;
+    const int panelWidth = int(360 * r);
+    const double panelLeft = window.right() + 1 - panelWidth;
+    const double panelTop = window.top() + int(45 * m_x.size().height() / 1080.0);
+    const double toolWidth = (panelWidth - 12 * r - 4 * r) / 2;
+    const double x = panelLeft + 6 * r + toolWidth + 4 * r + toolWidth / 2;
+    const double y = panelTop + 6 * r + 40 * r + 4 * r + 2 * (40 * r + 4 * r) + 20 * r;
+    return QPoint(qRound(x), qRound(y));
+}
+
+int TestEndToEnd::shownPicture(const QImage &shot, const QRect &viewer, const QList<QImage> &pictures)
+{
+    // The picture is what differs from the background around it.
+    const QRgb background = shot.pixel(viewer.left() + 2, viewer.bottom() - 2);
+    const auto differs = [background](QRgb pixel) {
+        return qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))
+                   + qAbs(qBlue(pixel) - qBlue(background))
+               > 60;
+    };
+    QRect picture;
+    for (int y = viewer.top(); y <= viewer.bottom(); y += 2) {
+        for (int x = viewer.left(); x <= viewer.right(); x += 2) {
+            if (differs(shot.pixel(x, y)))
+                picture |= QRect(x, y, 1, 1);
+        }
+    }
+    if (picture.width() < 16 || picture.height() < 16)
+        return -1;
+    const QSize signature(16, 12);
+    const QImage seen = shot.copy(picture).scaled(signature, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int best = -1;
+    // The shown picture comes out about 1 apart, the others 40 and more.
+    double bestDistance = 15;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QImage known = pictures.at(i).scaled(signature, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double sum = 0;
+        for (int y = 0; y < signature.height(); ++y) {
+            for (int x = 0; x < signature.width(); ++x) {
+                const QRgb a = seen.pixel(x, y);
+                const QRgb b = known.pixel(x, y);
+                sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double distance = sum / (3.0 * signature.width() * signature.height());
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void TestEndToEnd::deleteQuestionNoKeepsYesDeletes()
+{
+    // Copies of three different pictures; the middle one is opened and deleted.
+    QTemporaryDir folder;
+    const QStringList sources{"jpeg/pillow/flower.jpg", "jpeg/pillow/flower2.jpg", "jpeg/jpeg-decoder/rgb.jpg"};
+    QStringList files;
+    QList<QImage> pictures;
+    for (int i = 0; i < sources.size(); ++i) {
+        files << folder.filePath(QString("%1.jpg").arg(QChar('a' + i)));
+        QVERIFY(QFile::copy(LvTest::testDataDir() + "/" + sources.at(i), files.last()));
+        pictures << QImage(files.last());
+        QVERIFY(!pictures.last().isNull());
+    }
+    QVERIFY(startFirst({files.at(1)}));
+    const QRect window = mainWindow();
+    QVERIFY(window.isValid());
+    const int panelWidth = int(360 * m_x.size().width() / 1920.0);
+    const int headerHeight = int(45 * m_x.size().height() / 1080.0);
+    const QRect viewer = window.adjusted(0, headerHeight, -panelWidth, 0).adjusted(4, 4, -4, -4);
+    const QRect panel(window.right() + 1 - panelWidth, window.top() + headerHeight, panelWidth,
+                      window.height() - headerHeight);
+    // Somewhere on the panel away from the tools and tiles, so that nothing hovered covers the viewer.
+    const QPoint restingPlace(panel.center().x(), panel.bottom() - 10);
+    const auto rest = [&] {
+        return m_x.xdotool(
+            {"mousemove", "--sync", QString::number(restingPlace.x()), QString::number(restingPlace.y())});
+    };
+    QVERIFY(rest());
+
+    // Ready when the folder has been listed to its end (the thumbnail cache is
+    // written then) and the grid marks the shown picture.
+    const QDir thumbList(m_env->appDataPath() + "thumb_list");
+    QTRY_VERIFY_WITH_TIMEOUT(!thumbList.entryList({"*.list"}, QDir::Files).isEmpty(), 20000);
+    // The frame of the marked tile, #4C8BF5.
+    const auto isMarkBlue = [](QRgb pixel) {
+        const QColor colour(pixel);
+        return qAbs(colour.hue() - 218) < 6 && colour.saturation() > 140 && colour.value() > 200;
+    };
+    const auto marked = [&](const QImage &shot) {
+        int blue = 0;
+        for (int y = panel.top(); y <= panel.bottom(); ++y)
+            for (int x = panel.left(); x <= panel.right(); ++x)
+                blue += isMarkBlue(shot.pixel(x, y)) ? 1 : 0;
+        return blue > 40;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(marked(m_x.screenshot()), 10000);
+    const QImage before = m_x.screenshot("e2e-6-before-delete.png");
+    QCOMPARE(shownPicture(before, viewer, pictures), 1);
+
+    // Yes and No sit at the bottom right of the box, 100 x 36 design pixels, 110 apart.
+    const auto answer = [](const QRect &box, bool yes) {
+        const double w = box.width() / 560.0;
+        const double h = box.height() / 290.0;
+        const int x = box.left() + int(560 * w) - int(230 * w) + (yes ? 0 : int(110 * w)) + int(100 * w) / 2;
+        return QPoint(x, box.top() + int(230 * h) + int(36 * h) / 2);
+    };
+    QVERIFY(m_x.click(deleteButton(window)));
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(box = questionBox()).isNull(), "the delete button asked nothing", 10000);
+    m_x.screenshot("e2e-7-delete-question.png");
+    QVERIFY(m_x.click(answer(box, false)));
+    QVERIFY(rest());
+    QTRY_VERIFY_WITH_TIMEOUT(questionBox().isNull(), 10000);
+    // Nothing is to happen; give it the time it would take.
+    QTest::qWait(500);
+    const QImage kept = m_x.screenshot("e2e-8-answered-no.png");
+    QVERIFY(QFileInfo::exists(files.at(1)));
+    QCOMPARE(shownPicture(kept, viewer, pictures), 1);
+    QVERIFY2(viewerDifference(before, kept) < 2, "the viewer changed after No");
+
+    QVERIFY(m_x.click(deleteButton(window)));
+    QTRY_VERIFY2_WITH_TIMEOUT(!(box = questionBox()).isNull(), "the delete button asked nothing the second time",
+                              10000);
+    QVERIFY(m_x.click(answer(box, true)));
+    QVERIFY(rest());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(files.at(1)), 10000);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList({"a.jpg", "c.jpg"}));
+    QTRY_COMPARE_WITH_TIMEOUT(shownPicture(m_x.screenshot(), viewer, pictures), 2, 10000);
+    m_x.screenshot("e2e-9-deleted.png");
+
     m_first->terminate();
     QVERIFY(m_first->waitForFinished(15000));
 }

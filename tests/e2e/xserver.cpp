@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 
 XServer::XServer() = default;
@@ -27,6 +28,7 @@ bool XServer::start(const QSize &screen)
             return false;
     }
     m_display = ":" + QString::fromLatin1(m_server.readLine().trimmed());
+    m_size = screen;
     return m_display.size() > 1;
 }
 
@@ -47,13 +49,50 @@ QImage XServer::screenshot(const QString &keepAs) const
 
 bool XServer::xdotool(const QStringList &arguments) const
 {
+    return runXdotool(arguments, nullptr, false);
+}
+
+bool XServer::runXdotool(const QStringList &arguments, QByteArray *output, bool quietFailure) const
+{
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     tool.setProcessEnvironment(env);
     tool.start("xdotool", arguments);
     const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    if (!done)
+    if (output)
+        *output = tool.readAllStandardOutput();
+    if (!done && !quietFailure)
         qWarning().noquote() << "xdotool" << arguments.join(' ') << "failed:" << tool.readAllStandardError();
     return done;
+}
+
+QList<QRect> XServer::windowsOf(qint64 pid) const
+{
+    QList<QRect> windows;
+    QByteArray ids;
+    // No match is an answer here, not a failure.
+    if (!runXdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids, true))
+        return windows;
+    for (const QByteArray &id : ids.split('\n')) {
+        const QString window = QString::fromLatin1(id.trimmed());
+        QByteArray shell;
+        if (window.isEmpty() || !runXdotool({"getwindowgeometry", "--shell", window}, &shell, true))
+            continue;
+        QHash<QByteArray, int> values;
+        for (const QByteArray &line : shell.split('\n')) {
+            const int equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        const QRect rect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        if (rect.isValid())
+            windows << rect;
+    }
+    return windows;
+}
+
+bool XServer::click(const QPoint &at) const
+{
+    return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
