@@ -110,8 +110,11 @@ enum class ReadPath { Rgba, Rgb, Cmyk, Grey };
 struct LvTiffReader
 {
     TIFF *tiff = nullptr;
+    int current = 0;
+    int count = -1;
+    // What the current page's header says; parsed again after each jump.
+    bool parsed = false;
     bool ok = false;
-    bool consumed = false;
     ReadPath path = ReadPath::Rgba;
     QImage::Format format = QImage::Format_Invalid;
     int width = 0;
@@ -124,6 +127,18 @@ struct LvTiffReader
     {
         if (tiff)
             TIFFClose(tiff);
+    }
+
+    void forgetPage()
+    {
+        parsed = false;
+        ok = false;
+        path = ReadPath::Rgba;
+        format = QImage::Format_Invalid;
+        width = height = 0;
+        orientation = ORIENTATION_TOPLEFT;
+        whiteIsZero = false;
+        icc.clear();
     }
 };
 
@@ -148,17 +163,25 @@ bool LvTiffHandler::canRead() const
     return false;
 }
 
+bool LvTiffHandler::open() const
+{
+    if (!m_reader) {
+        if (!device())
+            return false;
+        m_reader.reset(new LvTiffReader);
+        m_reader->tiff = openTiff(device(), "rm");
+    }
+    return m_reader->tiff != nullptr;
+}
+
 bool LvTiffHandler::readHeader() const
 {
-    if (m_reader)
-        return m_reader->ok;
-    if (!device())
+    if (!open())
         return false;
-    m_reader.reset(new LvTiffReader);
     LvTiffReader &r = *m_reader;
-    r.tiff = openTiff(device(), "rm");
-    if (!r.tiff)
-        return false;
+    if (r.parsed)
+        return r.ok;
+    r.parsed = true;
     uint32_t width = 0, height = 0;
     uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT, extraCount = 0;
@@ -295,10 +318,9 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 
 bool LvTiffHandler::read(QImage *image)
 {
-    if (!image || !readHeader() || m_reader->consumed)
+    if (!image || !readHeader())
         return false;
     LvTiffReader &r = *m_reader;
-    r.consumed = true;
     FormatTarget target(image);
     if (!target.prepare(r.width, r.height, r.format))
         return false;
@@ -427,6 +449,44 @@ bool LvTiffHandler::write(const QImage &original)
     if (ok && sizeOnly)
         m_gamma = float(counter.size());
     return ok;
+}
+
+int LvTiffHandler::imageCount() const
+{
+    if (!open())
+        return 0;
+    LvTiffReader &r = *m_reader;
+    if (r.count < 0)
+        r.count = int(TIFFNumberOfDirectories(r.tiff));
+    return r.count;
+}
+
+int LvTiffHandler::currentImageNumber() const
+{
+    return m_reader ? m_reader->current : 0;
+}
+
+bool LvTiffHandler::jumpToImage(int imageNumber)
+{
+    if (imageNumber < 0 || imageNumber >= imageCount())
+        return false;
+    LvTiffReader &r = *m_reader;
+    if (imageNumber == r.current)
+        return true;
+    if (!TIFFSetDirectory(r.tiff, tdir_t(imageNumber))) {
+        // A page that cannot be reached leaves the reader on the page it was on.
+        TIFFSetDirectory(r.tiff, tdir_t(r.current));
+        r.forgetPage();
+        return false;
+    }
+    r.current = imageNumber;
+    r.forgetPage();
+    return true;
+}
+
+bool LvTiffHandler::jumpToNextImage()
+{
+    return jumpToImage(currentImageNumber() + 1);
 }
 
 QVariant LvTiffHandler::option(ImageOption option) const

@@ -7,8 +7,9 @@
 
 struct LvTiffReader;
 
-// TIFF through libtiff, the first page of a file: rows go into the target in
+// TIFF through libtiff, every page of a file: rows go into the target in
 // bands (big images too); CMYK through the library's profile, ICC-tagged RGB to sRGB.
+// As with the toolkit's handler, read() reads the current page; the jumps choose it.
 class LvTiffHandler : public QImageIOHandler
 {
 public:
@@ -21,10 +22,15 @@ public:
     QVariant option(ImageOption option) const override;
     void setOption(ImageOption option, const QVariant &value) override;
     bool supportsOption(ImageOption option) const override;
+    int imageCount() const override;
+    int currentImageNumber() const override;
+    bool jumpToImage(int imageNumber) override;
+    bool jumpToNextImage() override;
 
     static bool canRead(QIODevice *device);
 
 private:
+    bool open() const;
     bool readHeader() const;
 
     mutable std::unique_ptr<LvTiffReader> m_reader;

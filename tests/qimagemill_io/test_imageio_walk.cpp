@@ -31,6 +31,7 @@ namespace {
 
 const qint64 MemoryLimit = 12LL * 1024 * 1024 * 1024;
 const qint64 SecondsPerFile = 20;
+const int MaxPages = 8;
 
 QList<QImageIOPlugin *> ourPlugins()
 {
@@ -116,6 +117,9 @@ void TestImageIoWalk::everyClaimedFile()
         QImage plain;
         QImageReader reader(path);
         reader.read(&plain);
+        // The pages after the first, a few at most: a hostile file may claim thousands.
+        for (int page = 1; page < qMin(reader.imageCount(), MaxPages) && reader.jumpToImage(page); ++page)
+            reader.read();
         QImageReader thumbnail(path);
         thumbnail.setScaledSize(QSize(64, 48));
         thumbnail.read();

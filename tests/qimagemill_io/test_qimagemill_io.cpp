@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <QtTest>
 
@@ -84,6 +86,16 @@ bool hasMarker(const QByteArray &jpeg, char marker)
     return jpeg.contains(QByteArray("\xFF", 1) + marker);
 }
 
+// Runs a program of the test tools; false when it is missing or fails.
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return false;
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 } // namespace
 
 class TestQImageMillIo : public QObject
@@ -125,6 +137,9 @@ private slots:
     void bigQuantisation_data();
     void bigQuantisation();
     void bigIndexedRelabel();
+    void tiffPagesOfAFile();
+    void tiffPagesKeepTheirReadPaths_data();
+    void tiffPagesKeepTheirReadPaths();
 
 private:
     LvTestEnvironment m_env;
@@ -715,6 +730,101 @@ void TestQImageMillIo::bigIndexedRelabel()
     short255.convertTo(QImage::Format_Grayscale8);
     QCOMPARE(short255.format(), QImage::Format_Indexed8);
 }
+
+void TestQImageMillIo::tiffPagesOfAFile()
+{
+    const QString path = IoTest::testFile("tiff/pillow/multipage.tiff");
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageReader reader(path);
+    QCOMPARE(reader.imageCount(), 3);
+    QCOMPARE(reader.currentImageNumber(), 0);
+    const QSize sizes[] = {QSize(10, 10), QSize(10, 10), QSize(20, 20)};
+    QList<QImage> pages;
+    for (int n = 0; n < 3; ++n) {
+        QVERIFY(reader.jumpToImage(n));
+        QCOMPARE(reader.currentImageNumber(), n);
+        QCOMPARE(reader.size(), sizes[n]);
+        const QImage page = reader.read();
+        QCOMPARE(page.size(), sizes[n]);
+        // Reading again gives the same page, as with the toolkit's handler.
+        QCOMPARE(reader.read(), page);
+        QCOMPARE(reader.currentImageNumber(), n);
+        const QImage reference = IoTest::magick(path + QString("[%1]").arg(n), {});
+        if (!reference.isNull())
+            QCOMPARE(IoTest::maxDifference(page, reference), 0);
+        pages.append(page);
+    }
+    QVERIFY(!reader.jumpToImage(3));
+    QVERIFY(!reader.jumpToImage(-1));
+    QCOMPARE(reader.currentImageNumber(), 2);
+    QVERIFY(!reader.jumpToNextImage());
+    QCOMPARE(reader.currentImageNumber(), 2);
+    QVERIFY(reader.jumpToImage(0));
+    QVERIFY(reader.jumpToNextImage());
+    QCOMPARE(reader.currentImageNumber(), 1);
+    QCOMPARE(reader.read(), pages[1]);
+
+    QImageReader fresh(path);
+    QVERIFY(fresh.jumpToNextImage());
+    QCOMPARE(fresh.read(), pages[1]);
+    QCOMPARE(QImageReader(IoTest::testFile("tiff/pillow/g4-multi.tiff")).imageCount(), 3);
+    QImageReader single(IoTest::testFile("tiff/libtiff-pics/rgb-3c-8b.tiff"));
+    QCOMPARE(single.imageCount(), 1);
+    QVERIFY(!single.jumpToNextImage());
+    QVERIFY(!single.read().isNull());
+}
+
+namespace {
+const char *const pageSources[] = {"tiff/libtiff-pics/rgb-3c-8b.tiff", "tiff/libtiff-pics/cmyk-4c-8b.tiff",
+                                   "tiff/pillow/hopper.iccprofile.tif", "tiff/libtiff-pics/minisblack-1c-8b.tiff",
+                                   "tiff/libtiff-pics/rgb-3c-16b.tiff"};
+}
+
+void TestQImageMillIo::tiffPagesKeepTheirReadPaths_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("RGB") << 0;
+    QTest::newRow("CMYK") << 1;
+    QTest::newRow("ICC-tagged RGB") << 2;
+    QTest::newRow("grey") << 3;
+    QTest::newRow("16-bit RGB through libtiff's RGBA reader") << 4;
+}
+
+void TestQImageMillIo::tiffPagesKeepTheirReadPaths()
+{
+    QFETCH(int, page);
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("no test pictures on this machine");
+    QStringList sources;
+    for (const char *source : pageSources)
+        sources.append(IoTest::testFile(source));
+    const QString path = m_env.path("pages.tif");
+    if (!runTool("convert", sources + QStringList{path}))
+        QSKIP("ImageMagick is not installed");
+    QImageReader reader(path);
+    QCOMPARE(reader.imageCount(), sources.size());
+    QVERIFY(reader.jumpToImage(page));
+    QImageReader single(sources[page]);
+    QCOMPARE(reader.size(), single.size());
+    QCOMPARE(reader.imageFormat(), single.imageFormat());
+    const QImage ordinary = reader.read();
+    QVERIFY(!ordinary.isNull());
+    QCOMPARE(ordinary, single.read());
+
+    // A later page fills a big picture row by row, as the first page does.
+    QImageMillPrivate::setPixelLimits(100, 100);
+    QImageMill big;
+    QImageReader again(path);
+    QVERIFY(again.jumpToImage(page));
+    QVERIFY(QImageMill::create(big, again.size().width(), again.size().height(), again.imageFormat()));
+    QVERIFY(big.isBigImage());
+    QVERIFY(again.read(&big));
+    QVERIFY(big.isBigImage());
+    QCOMPARE(IoTest::plain(big), ordinary);
+    QCOMPARE(big.isOrgFileCmyk(), page == 1);
+}
+
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)
 #include "test_qimagemill_io.moc"
