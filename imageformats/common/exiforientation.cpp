@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-int exifOrientation(const uchar *data, int size)
+int tiffOrientation(const uchar *tiff, int length)
 {
-    if (size < 14 || memcmp(data, "Exif\0\0", 6) != 0)
+    if (!tiff || length < 8)
         return 0;
-    const uchar *tiff = data + 6;
-    const int length = size - 6;
     const bool little = tiff[0] == 'I' && tiff[1] == 'I';
     if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
         return 0;
@@ -23,8 +21,20 @@ int exifOrientation(const uchar *data, int size)
         const qint64 entry = qint64(ifd) + 2 + qint64(i) * 12;
         if (entry + 12 > length)
             return 0;
-        if (u16(int(entry)) == 0x0112)
-            return u16(int(entry) + 8);
+        if (u16(int(entry)) != 0x0112)
+            continue;
+        // A SHORT as the tag defines it; a LONG from a careless writer is read whole.
+        const int type = u16(int(entry) + 2);
+        if (type == 4)
+            return u32(int(entry) + 8) <= 8 ? int(u32(int(entry) + 8)) : 0;
+        return u16(int(entry) + 8);
     }
     return 0;
+}
+
+int exifOrientation(const uchar *data, int size)
+{
+    if (size < 14 || memcmp(data, "Exif\0\0", 6) != 0)
+        return 0;
+    return tiffOrientation(data + 6, size - 6);
 }

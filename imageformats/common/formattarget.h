@@ -121,6 +121,8 @@ inline void cmykRowToArgb(uchar *argb, uchar *cmyk, uchar *bgr, int count)
 
 // Orientation of an EXIF block ("Exif\0\0" and a TIFF header), 0 when absent.
 int exifOrientation(const uchar *data, int size);
+// The same from a bare TIFF header and its first directory (a PNG eXIf chunk).
+int tiffOrientation(const uchar *tiff, int length);
 
 // The toolkit's transformation for an EXIF/TIFF orientation value.
 inline int transformationForOrientation(int orientation)

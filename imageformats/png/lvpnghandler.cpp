@@ -63,7 +63,17 @@ struct LvPngReader
     QImage::Format format = QImage::Format_Invalid;
     int width = 0;
     int height = 0;
+    int transformation = 0;
     QByteArray icc;
+
+    // The orientation of an eXIf chunk; it may also follow the pixel data.
+    void readOrientation()
+    {
+        png_uint_32 length = 0;
+        png_bytep exif = nullptr;
+        if (!transformation && png_get_eXIf_1(png, info, &length, &exif) && exif && length < 0x7FFFFFFF)
+            transformation = transformationForOrientation(tiffOrientation(exif, int(length)));
+    }
 
     ~LvPngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
@@ -145,6 +155,7 @@ bool LvPngHandler::readHeader() const
     png_uint_32 profileLength = 0;
     if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &profileLength) && profile)
         r.icc = QByteArray(reinterpret_cast<const char *>(profile), int(profileLength));
+    r.readOrientation();
     r.width = int(width);
     r.height = int(height);
     r.ok = width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
@@ -206,6 +217,7 @@ bool LvPngHandler::read(QImage *image)
         colourHolder->releaseIccReadTransform();
     }
     png_read_end(r.png, r.info);
+    r.readOrientation();
     png_uint_32 resX = 0, resY = 0;
     int unit = 0;
     if (png_get_pHYs(r.png, r.info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX < 0x7FFFFFFF
@@ -335,6 +347,8 @@ QVariant LvPngHandler::option(ImageOption option) const
         return readHeader() ? QSize(m_reader->width, m_reader->height) : QSize();
     case ImageFormat:
         return readHeader() ? m_reader->format : QImage::Format_Invalid;
+    case ImageTransformation:
+        return readHeader() ? m_reader->transformation : 0;
     case SubType:
         return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
@@ -352,5 +366,6 @@ void LvPngHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvPngHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType || option == Quality || option == Gamma || option == Size || option == ImageFormat;
+    return option == SubType || option == Quality || option == Gamma || option == Size || option == ImageFormat
+        || option == ImageTransformation;
 }

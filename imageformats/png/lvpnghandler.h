@@ -8,7 +8,8 @@
 struct LvPngReader;
 
 // PNG through libpng: rows go straight into the target (big images too);
-// palettes stay indexed, 16-bit colour stays 16-bit, ICC-tagged pictures come out as sRGB.
+// palettes stay indexed, 16-bit colour stays 16-bit, ICC-tagged pictures come out as sRGB;
+// the orientation of an eXIf chunk is the reader's transformation.
 class LvPngHandler : public QImageIOHandler
 {
 public:

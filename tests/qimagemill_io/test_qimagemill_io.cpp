@@ -96,6 +96,122 @@ bool runTool(const QString &program, const QStringList &arguments)
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk(4, 0);
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += type + data + QByteArray(4, 0);
+    qToBigEndian(crc32(type + data), chunk.data() + chunk.size() - 4);
+    return chunk;
+}
+
+// The chunks of a PNG file in order, each with its length, type and CRC.
+QList<QByteArray> pngChunks(const QByteArray &png)
+{
+    QList<QByteArray> chunks;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        chunks.append(png.mid(at, length + 12));
+        at += length + 12;
+    }
+    return chunks;
+}
+
+QByteArray pngFromChunks(const QList<QByteArray> &chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    for (const QByteArray &chunk : chunks)
+        png += chunk;
+    return png;
+}
+
+// Puts chunk of that type last before IEND, as writers may do after the pixel data.
+QByteArray moveChunkToEnd(const QByteArray &png, const QByteArray &type)
+{
+    QList<QByteArray> chunks = pngChunks(png);
+    for (int i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].mid(4, 4) == type) {
+            chunks.insert(chunks.size() - 1, chunks.takeAt(i));
+            break;
+        }
+    }
+    return pngFromChunks(chunks);
+}
+
+QByteArray withChunkAfterHeader(const QByteArray &png, const QByteArray &chunk)
+{
+    QList<QByteArray> chunks = pngChunks(png);
+    chunks.insert(1, chunk);
+    return pngFromChunks(chunks);
+}
+
+// A TIFF header with one directory holding the orientation tag.
+QByteArray exifBlock(bool little, quint16 type, quint32 value)
+{
+    QByteArray block(little ? "II*\0" : "MM\0*", 4);
+    auto put16 = [&](quint16 v) {
+        char b[2];
+        little ? qToLittleEndian(v, b) : qToBigEndian(v, b);
+        block.append(b, 2);
+    };
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        little ? qToLittleEndian(v, b) : qToBigEndian(v, b);
+        block.append(b, 4);
+    };
+    put32(8);
+    put16(1);
+    put16(0x0112);
+    put16(type);
+    put32(1);
+    if (type == 3) {
+        put16(quint16(value));
+        put16(0);
+    } else {
+        put32(value);
+    }
+    put32(0);
+    return block;
+}
+
+// The picture as a viewer shows it for an EXIF orientation, pixel by pixel from
+// the tag's definition (1 upright ... 8 turned 90 degrees anticlockwise).
+QImage oriented(const QImage &source, int orientation)
+{
+    const QImage in = source.convertToFormat(QImage::Format_ARGB32);
+    const int w = in.width(), h = in.height();
+    const bool swap = orientation >= 5;
+    QImage out(swap ? h : w, swap ? w : h, QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            QPoint from(x, y);
+            switch (orientation) {
+            case 2: from = QPoint(w - 1 - x, y); break;
+            case 3: from = QPoint(w - 1 - x, h - 1 - y); break;
+            case 4: from = QPoint(x, h - 1 - y); break;
+            case 5: from = QPoint(y, x); break;
+            case 6: from = QPoint(y, h - 1 - x); break;
+            case 7: from = QPoint(w - 1 - y, h - 1 - x); break;
+            case 8: from = QPoint(w - 1 - y, x); break;
+            default: break;
+            }
+            out.setPixel(x, y, in.pixel(from));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestQImageMillIo : public QObject
@@ -140,6 +256,10 @@ private slots:
     void tiffPagesOfAFile();
     void tiffPagesKeepTheirReadPaths_data();
     void tiffPagesKeepTheirReadPaths();
+    void pngExifOrientation_data();
+    void pngExifOrientation();
+    void pngHostileExif_data();
+    void pngHostileExif();
 
 private:
     LvTestEnvironment m_env;
@@ -823,6 +943,84 @@ void TestQImageMillIo::tiffPagesKeepTheirReadPaths()
     QVERIFY(big.isBigImage());
     QCOMPARE(IoTest::plain(big), ordinary);
     QCOMPARE(big.isOrgFileCmyk(), page == 1);
+}
+
+void TestQImageMillIo::pngExifOrientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("afterPixels");
+    for (int i = 1; i <= 8; ++i)
+        QTest::addRow("orientation %d", i) << i << false;
+    QTest::newRow("orientation 6 after the pixel data") << 6 << true;
+    QTest::newRow("orientation 7 after the pixel data") << 7 << true;
+}
+
+void TestQImageMillIo::pngExifOrientation()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, afterPixels);
+    const QImage picture = LvTest::makeImage(40, 24, QImage::Format_RGB32);
+    const QString path = m_env.path("turned.png");
+    QVERIFY(picture.save(path, "png"));
+    if (!runTool("exiftool", {"-q", "-overwrite_original", QString("-Orientation#=%1").arg(orientation), path}))
+        QSKIP("exiftool is not installed");
+    QByteArray png = LvTest::readFile(path);
+    QVERIFY(png.contains("eXIf"));
+    if (afterPixels) {
+        png = moveChunkToEnd(png, "eXIf");
+        QVERIFY(png.indexOf("eXIf") > png.indexOf("IDAT"));
+        QVERIFY(LvTest::writeFile(path, png));
+    }
+    const QImage expected = oriented(picture, orientation);
+
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QCOMPARE(IoTest::maxDifference(reader.read(), expected), 0);
+    QImageMill image;
+    QVERIFY(image.load(path));
+    QCOMPARE(IoTest::maxDifference(IoTest::plain(image), expected), 0);
+    QImageMillPrivate::setPixelLimits(100, 100);
+    QImageMill big;
+    QVERIFY(big.load(path));
+    QVERIFY(big.isBigImage());
+    QCOMPARE(IoTest::maxDifference(IoTest::plain(big), expected), 0);
+}
+
+void TestQImageMillIo::pngHostileExif_data()
+{
+    QTest::addColumn<QByteArray>("exif");
+    QTest::addColumn<int>("transformation");
+    const QByteArray six = exifBlock(false, 3, 6);
+    auto patched = [](QByteArray block, int at, const QByteArray &bytes) {
+        block.replace(at, bytes.size(), bytes);
+        return block;
+    };
+    QTest::newRow("little-endian orientation 8") << exifBlock(true, 3, 8)
+                                                 << int(QImageIOHandler::TransformationRotate270);
+    QTest::newRow("orientation as a LONG") << exifBlock(false, 4, 3) << int(QImageIOHandler::TransformationRotate180);
+    QTest::newRow("orientation 9") << exifBlock(false, 3, 9) << 0;
+    QTest::newRow("orientation 0") << exifBlock(true, 3, 0) << 0;
+    QTest::newRow("huge LONG orientation") << exifBlock(true, 4, 0xFFFFFFFFu) << 0;
+    QTest::newRow("header only") << QByteArray("MM\0*", 4) << 0;
+    QTest::newRow("directory past the end") << patched(six, 4, QByteArray("\xFF\xFF\xFF\xF0", 4)) << 0;
+    QTest::newRow("directory on the last byte") << patched(six, 4, QByteArray("\0\0\0\x19", 4)) << 0;
+    QTest::newRow("entries past the end") << patched(six, 8, QByteArray("\xFF\xFF\x01\x00", 4)).left(20) << 0;
+    QTest::newRow("cut inside the entry") << six.left(17) << 0;
+}
+
+void TestQImageMillIo::pngHostileExif()
+{
+    QFETCH(QByteArray, exif);
+    QFETCH(int, transformation);
+    const QImage picture = LvTest::makeImage(40, 24, QImage::Format_RGB32);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "png"));
+    const QString path = m_env.path("exif.png");
+    QVERIFY(LvTest::writeFile(path, withChunkAfterHeader(buffer.data(), pngChunk("eXIf", exif))));
+    QImageReader reader(path);
+    QCOMPARE(int(reader.transformation()), transformation);
+    QCOMPARE(IoTest::maxDifference(reader.read(), picture), 0);
 }
 
 
