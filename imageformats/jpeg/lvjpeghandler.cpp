@@ -128,14 +128,36 @@ bool isCmyk(J_COLOR_SPACE space)
     return space == JCS_CMYK || space == JCS_YCCK;
 }
 
-// The smallest DCT scale n/8 that still covers the asked size.
-int scaleNumerator(int width, int height, const QSize &wanted)
+// Whether clip edge at (an edge of a picture of extent size) falls on a pixel boundary at DCT scale n/8.
+bool edgeMapsExactly(int at, int size, int n)
+{
+    return at == 0 || at == size || (at * n) % 8 == 0;
+}
+
+// The smallest DCT scale n/8 at which the clip still covers the asked size and
+// its edges fall on whole pixels of the scaled picture, so that nothing shifts.
+int scaleNumerator(const QRect &full, const QRect &clip, const QSize &wanted)
 {
     for (int n = 1; n < 8; ++n) {
-        if ((width * n + 7) / 8 >= wanted.width() && (height * n + 7) / 8 >= wanted.height())
+        const bool covers = (clip.width() * n + 7) / 8 >= wanted.width() && (clip.height() * n + 7) / 8 >= wanted.height();
+        const bool exact = edgeMapsExactly(clip.x(), full.width(), n)
+            && edgeMapsExactly(clip.x() + clip.width(), full.width(), n) && edgeMapsExactly(clip.y(), full.height(), n)
+            && edgeMapsExactly(clip.y() + clip.height(), full.height(), n);
+        if (covers && exact)
             return n;
     }
     return 8;
+}
+
+// The clip in the pixels of the picture decoded at DCT scale n/8 (output size given).
+QRect scaledRegion(const QRect &full, const QRect &clip, int n, int outputWidth, int outputHeight)
+{
+    auto map = [n](int at, int size, int output) { return at == size ? output : at * n / 8; };
+    const int left = map(clip.x(), full.width(), outputWidth);
+    const int top = map(clip.y(), full.height(), outputHeight);
+    const int right = map(clip.x() + clip.width(), full.width(), outputWidth);
+    const int bottom = map(clip.y() + clip.height(), full.height(), outputHeight);
+    return QRect(left, top, right - left, bottom - top);
 }
 
 void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
@@ -230,13 +252,18 @@ bool LvJpegHandler::read(QImage *image)
     LvJpegReader &r = *m_reader;
     r.consumed = true;
     jpeg_decompress_struct &info = r.info;
-    const bool scaled = m_scaledSize.isValid() && !m_scaledSize.isEmpty()
-        && m_scaledSize != QSize(int(info.image_width), int(info.image_height));
+    const QRect full(0, 0, int(info.image_width), int(info.image_height));
+    const QRect clip = m_clipRect.isNull() ? full : m_clipRect.intersected(full);
+    if (clip.isEmpty())
+        return false;
+    // The scaled size is the size of the clipped part, as the toolkit defines it.
+    const QSize wanted = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : clip.size();
+    const bool scaled = wanted != clip.size();
     QImage small;
     FormatTarget target(scaled ? &small : image);
     QImageMill colour;
     QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
-    std::vector<uchar> cmyk, bgr;
+    std::vector<uchar> line, bgr;
     JSAMPROW rows[16];
     const bool cmykFile = isCmyk(info.jpeg_color_space);
     const bool gray = r.format == QImage::Format_Grayscale8;
@@ -246,14 +273,13 @@ bool LvJpegHandler::read(QImage *image)
     if (setjmp(r.errors.jump))
         return false;
     info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;
-    if (scaled) {
-        info.scale_num = unsigned(scaleNumerator(int(info.image_width), int(info.image_height), m_scaledSize));
-        info.scale_denom = 8;
-    }
+    info.scale_num = unsigned(scaled ? scaleNumerator(full, clip, wanted) : 8);
+    info.scale_denom = 8;
     info.dct_method = JDCT_ISLOW;
     jpeg_calc_output_dimensions(&info);
-    const int width = int(info.output_width);
-    const int height = int(info.output_height);
+    const QRect region = scaledRegion(full, clip, int(info.scale_num), int(info.output_width), int(info.output_height));
+    const int width = region.width();
+    const int height = region.height();
     // Progressive files keep every coefficient of the picture until the last scan.
     const qint64 coefficients = jpeg_has_multiple_scans(&info)
         ? qint64(info.image_width) * info.image_height * info.num_components * 2 : 0;
@@ -263,34 +289,53 @@ bool LvJpegHandler::read(QImage *image)
     if (!target.prepare(width, height, r.format))
         return false;
     jpeg_start_decompress(&info);
-    if (useIcc)
-        colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
-    if (cmykFile) {
-        cmyk.resize(size_t(width) * 4);
+    // Only the columns and rows of the clip are decoded; the crop starts at a
+    // block boundary, so the row may begin a few pixels left of the clip.
+    JDIMENSION cropX = JDIMENSION(region.x()), cropWidth = JDIMENSION(width);
+    if (region.width() < int(info.output_width))
+        jpeg_crop_scanline(&info, &cropX, &cropWidth);
+    const int skipColumns = region.x() - int(cropX);
+    if (region.y() > 0 && int(jpeg_skip_scanlines(&info, JDIMENSION(region.y()))) != region.y())
+        return false;
+    const int components = gray ? 1 : 4;
+    const bool direct = !cmykFile && skipColumns == 0 && int(info.output_width) == width;
+    if (!direct) {
+        line.resize(size_t(info.output_width) * size_t(components));
         bgr.resize(size_t(width) * 3);
     }
+    if (useIcc)
+        colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
     bool stopped = false;
-    while (!stopped && int(info.output_scanline) < height) {
-        const int first = int(info.output_scanline);
-        if (cmykFile) {
-            uchar *out = target.row(first);
+    int done = 0;
+    while (!stopped && done < height) {
+        if (!direct) {
+            uchar *out = target.row(done);
             if (!out) {
                 stopped = true;
                 break;
             }
-            rows[0] = cmyk.data();
-            jpeg_read_scanlines(&info, rows, 1);
-            // Adobe writers store CMYK inverted.
-            if (info.saw_Adobe_marker) {
-                for (uchar &v : cmyk)
-                    v = uchar(255 - v);
+            rows[0] = line.data();
+            if (jpeg_read_scanlines(&info, rows, 1) != 1)
+                break;
+            uchar *in = line.data() + size_t(skipColumns) * size_t(components);
+            if (cmykFile) {
+                // Adobe writers store CMYK inverted.
+                if (info.saw_Adobe_marker) {
+                    for (int i = 0; i < width * 4; ++i)
+                        in[i] = uchar(255 - in[i]);
+                }
+                cmykRowToArgb(out, in, bgr.data(), width);
+            } else {
+                memcpy(out, in, size_t(width) * size_t(components));
+                if (useIcc)
+                    colourHolder->doIccTransformRead(out, out, uint(width), 1, uint(width) * 4, uint(width) * 4);
             }
-            cmykRowToArgb(out, cmyk.data(), bgr.data(), width);
+            ++done;
             continue;
         }
-        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), height - first);
+        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), height - done);
         for (int i = 0; i < count; ++i) {
-            rows[i] = target.row(first + i);
+            rows[i] = target.row(done + i);
             if (!rows[i]) {
                 stopped = true;
                 break;
@@ -299,15 +344,22 @@ bool LvJpegHandler::read(QImage *image)
         if (stopped)
             break;
         const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
+        if (got <= 0)
+            break;
         if (useIcc) {
             for (int i = 0; i < got; ++i)
                 colourHolder->doIccTransformRead(rows[i], rows[i], uint(width), 1, uint(width) * 4, uint(width) * 4);
         }
+        done += got;
     }
     if (useIcc)
         colourHolder->releaseIccReadTransform();
-    if (stopped) {
+    if (stopped || done < height) {
         jpeg_abort_decompress(&info);
+    } else if (int(info.output_scanline) < int(info.output_height)) {
+        // Rows below the clip are not wanted.
+        jpeg_abort_decompress(&info);
+        complete = true;
     } else {
         jpeg_finish_decompress(&info);
         complete = true;
@@ -317,7 +369,7 @@ bool LvJpegHandler::read(QImage *image)
     if (cmykFile && target.mill())
         target.mill()->setOrgFileCmyk(true);
     if (scaled) {
-        FormatTarget(image).assign(small.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        FormatTarget(image).assign(small.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         if (cmykFile && QImageMill::getQimageMill(image))
             QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
     }
@@ -460,6 +512,8 @@ QVariant LvJpegHandler::option(ImageOption option) const
         return m_progressive;
     case ScaledSize:
         return m_scaledSize;
+    case ClipRect:
+        return m_clipRect;
     case Size:
         return readHeader() ? QSize(int(m_reader->info.image_width), int(m_reader->info.image_height)) : QSize();
     case ImageFormat:
@@ -491,6 +545,9 @@ void LvJpegHandler::setOption(ImageOption option, const QVariant &value)
     case ScaledSize:
         m_scaledSize = value.toSize();
         break;
+    case ClipRect:
+        m_clipRect = value.toRect();
+        break;
     default:
         break;
     }
@@ -499,5 +556,5 @@ void LvJpegHandler::setOption(ImageOption option, const QVariant &value)
 bool LvJpegHandler::supportsOption(ImageOption option) const
 {
     return option == SubType || option == Quality || option == Gamma || option == OptimizedWrite || option == ProgressiveScanWrite
-        || option == ScaledSize || option == Size || option == ImageFormat || option == ImageTransformation;
+        || option == ScaledSize || option == ClipRect || option == Size || option == ImageFormat || option == ImageTransformation;
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageIOHandler>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -9,7 +10,8 @@
 struct LvJpegReader;
 
 // JPEG through libjpeg-turbo: rows go straight into the target (big images
-// too), CMYK and ICC-tagged pictures come out as sRGB, thumbnails use DCT scaling.
+// too), CMYK and ICC-tagged pictures come out as sRGB, thumbnails use DCT scaling,
+// and a clip rectangle decodes only its own rows and columns.
 class LvJpegHandler : public QImageIOHandler
 {
 public:
@@ -34,4 +36,5 @@ private:
     bool m_optimize = false;
     bool m_progressive = false;
     QSize m_scaledSize;
+    QRect m_clipRect;
 };

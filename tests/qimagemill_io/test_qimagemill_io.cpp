@@ -212,6 +212,16 @@ QImage oriented(const QImage &source, int orientation)
     return out;
 }
 
+QImage readWithReader(const QString &path, const QRect &clip = QRect(), const QSize &scaled = QSize())
+{
+    QImageReader reader(path);
+    if (!clip.isNull())
+        reader.setClipRect(clip);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    return reader.read();
+}
+
 } // namespace
 
 class TestQImageMillIo : public QObject
@@ -260,6 +270,10 @@ private slots:
     void pngExifOrientation();
     void pngHostileExif_data();
     void pngHostileExif();
+    void jpegClipRect_data();
+    void jpegClipRect();
+    void jpegClipRectWithScaledSize_data();
+    void jpegClipRectWithScaledSize();
 
 private:
     LvTestEnvironment m_env;
@@ -1023,6 +1037,91 @@ void TestQImageMillIo::pngHostileExif()
     QCOMPARE(IoTest::maxDifference(reader.read(), picture), 0);
 }
 
+void TestQImageMillIo::jpegClipRect_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<QSize>("size");
+    const QString photo = "jpeg/pillow/xmp_test.jpg";  // 2000 x 1072, ICC-tagged
+    QTest::newRow("inside") << photo << QRect(333, 217, 401, 255) << QSize(401, 255);
+    QTest::newRow("on block boundaries") << photo << QRect(512, 256, 256, 128) << QSize(256, 128);
+    QTest::newRow("at the right and bottom edge") << photo << QRect(1923, 1039, 77, 33) << QSize(77, 33);
+    QTest::newRow("at the left and top edge") << photo << QRect(0, 0, 17, 9) << QSize(17, 9);
+    QTest::newRow("last pixel") << photo << QRect(1999, 1071, 1, 1) << QSize(1, 1);
+    QTest::newRow("full rows") << photo << QRect(0, 500, 2000, 3) << QSize(2000, 3);
+    QTest::newRow("reaching past the edge") << photo << QRect(1950, 1050, 100, 100) << QSize(50, 22);
+    QTest::newRow("negative origin") << photo << QRect(-10, -10, 30, 20) << QSize(20, 10);
+    QTest::newRow("outside") << photo << QRect(3000, 3000, 30, 20) << QSize();
+    QTest::newRow("progressive") << "jpeg/pillow/icc_profile_big.jpg" << QRect(21, 13, 50, 40) << QSize(50, 40);
+    QTest::newRow("grey") << "jpeg/pillow/hopper_gray.jpg" << QRect(5, 7, 60, 50) << QSize(60, 50);
+    QTest::newRow("odd size") << "jpeg/jpeg-decoder/jpg-size-33x33.jpg" << QRect(3, 5, 30, 28) << QSize(30, 28);
+    QTest::newRow("Adobe CMYK") << "jpeg/jpeg-decoder/jpg-cmyk-2.jpg" << QRect(31, 45, 100, 77) << QSize(100, 77);
+    QTest::newRow("YCCK") << "jpeg/jpeg-decoder/ycck.jpg" << QRect(123, 100, 250, 233) << QSize(250, 233);
+    QTest::newRow("restart markers") << "jpeg/jpeg-decoder/restarts.jpg" << QRect(9, 12, 20, 18) << QSize(20, 18);
+}
+
+void TestQImageMillIo::jpegClipRect()
+{
+    QFETCH(QString, file);
+    QFETCH(QRect, clip);
+    QFETCH(QSize, size);
+    const QString path = IoTest::testFile(file);
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageReader reader(path);
+    QVERIFY(reader.supportsOption(QImageIOHandler::ClipRect));
+    reader.setClipRect(clip);
+    const QImage part = reader.read();
+    if (size.isEmpty()) {
+        QVERIFY(part.isNull());
+        return;
+    }
+    QCOMPARE(part.size(), size);
+    const QImage whole = readWithReader(path);
+    QCOMPARE(part, whole.copy(clip.intersected(whole.rect())));
+}
+
+void TestQImageMillIo::jpegClipRectWithScaledSize_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<QSize>("scaled");
+    // The whole picture decoded at the same DCT scale, and where the clip lies in it;
+    // empty when the clip's edges fall between pixels of every smaller scale.
+    QTest::addColumn<QSize>("wholeScaled");
+    QTest::addColumn<QRect>("inWhole");
+    const QString photo = "jpeg/pillow/xmp_test.jpg";
+    QTest::newRow("half of a block-aligned clip") << photo << QRect(512, 256, 512, 256) << QSize(256, 128)
+                                                  << QSize(1000, 536) << QRect(256, 128, 256, 128);
+    QTest::newRow("quarter at the right and bottom edge") << photo << QRect(1488, 816, 512, 256) << QSize(128, 64)
+                                                          << QSize(500, 268) << QRect(372, 204, 128, 64);
+    QTest::newRow("YCCK") << "jpeg/jpeg-decoder/ycck.jpg" << QRect(128, 96, 256, 192) << QSize(128, 96)
+                          << QSize(250, 167) << QRect(64, 48, 128, 96);
+    QTest::newRow("clip between pixels") << photo << QRect(333, 217, 401, 255) << QSize(100, 64) << QSize()
+                                         << QRect();
+    QTest::newRow("enlarged") << photo << QRect(100, 100, 40, 30) << QSize(80, 60) << QSize() << QRect();
+}
+
+void TestQImageMillIo::jpegClipRectWithScaledSize()
+{
+    QFETCH(QString, file);
+    QFETCH(QRect, clip);
+    QFETCH(QSize, scaled);
+    QFETCH(QSize, wholeScaled);
+    QFETCH(QRect, inWhole);
+    const QString path = IoTest::testFile(file);
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    // The clip is taken from the picture first, then scaled to the asked size.
+    const QImage part = readWithReader(path, clip, scaled);
+    QCOMPARE(part.size(), scaled);
+    if (!wholeScaled.isEmpty())
+        QCOMPARE(part, readWithReader(path, QRect(), wholeScaled).copy(inWhole));
+    const QImage expected = readWithReader(path).copy(clip).scaled(scaled, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation);
+    const double mean = IoTest::meanDifference(part, expected);
+    QVERIFY2(mean < 3, qPrintable(QString::number(mean)));
+}
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)
 #include "test_qimagemill_io.moc"
