@@ -289,10 +289,15 @@ bool LvJpegHandler::read(QImage *image)
     if (!target.prepare(width, height, r.format))
         return false;
     jpeg_start_decompress(&info);
-    // Only the columns and rows of the clip are decoded; the crop starts at a
-    // block boundary, so the row may begin a few pixels left of the clip.
-    JDIMENSION cropX = JDIMENSION(region.x()), cropWidth = JDIMENSION(width);
-    if (region.width() < int(info.output_width))
+    // Only the columns and rows of the clip are decoded. The decoder smooths
+    // subsampled colour as if the crop's edges were the picture's, so the crop
+    // reaches one block group past the clip on either side; it starts on a
+    // block boundary, so the row may begin further left still.
+    const int margin = info.max_h_samp_factor * 8;
+    const int cropLeft = qMax(0, region.x() - margin);
+    const int cropRight = qMin(int(info.output_width), region.x() + width + margin);
+    JDIMENSION cropX = JDIMENSION(cropLeft), cropWidth = JDIMENSION(cropRight - cropLeft);
+    if (int(cropWidth) < int(info.output_width))
         jpeg_crop_scanline(&info, &cropX, &cropWidth);
     const int skipColumns = region.x() - int(cropX);
     if (region.y() > 0 && int(jpeg_skip_scanlines(&info, JDIMENSION(region.y()))) != region.y())

@@ -1,5 +1,5 @@
 // Reads every test picture that one of our image-format plug-ins claims,
-// through the library, a plain reader and the thumbnail path. Hostile files
+// through the library, a plain reader (every page), a clip and the thumbnail path. Hostile files
 // must end in a clean refusal: no crash, hang or unbounded allocation (this
 // test also runs in the AddressSanitizer/UndefinedBehaviorSanitizer build).
 
@@ -120,6 +120,9 @@ void TestImageIoWalk::everyClaimedFile()
         // The pages after the first, a few at most: a hostile file may claim thousands.
         for (int page = 1; page < qMin(reader.imageCount(), MaxPages) && reader.jumpToImage(page); ++page)
             reader.read();
+        QImageReader clipped(path);
+        clipped.setClipRect(QRect(3, 5, 40, 30));
+        clipped.read();
         QImageReader thumbnail(path);
         thumbnail.setScaledSize(QSize(64, 48));
         thumbnail.read();

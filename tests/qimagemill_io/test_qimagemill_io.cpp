@@ -274,6 +274,7 @@ private slots:
     void jpegClipRect();
     void jpegClipRectWithScaledSize_data();
     void jpegClipRectWithScaledSize();
+    void jpegClipRectOfATurnedPicture();
 
 private:
     LvTestEnvironment m_env;
@@ -1052,6 +1053,11 @@ void TestQImageMillIo::jpegClipRect_data()
     QTest::newRow("reaching past the edge") << photo << QRect(1950, 1050, 100, 100) << QSize(50, 22);
     QTest::newRow("negative origin") << photo << QRect(-10, -10, 30, 20) << QSize(20, 10);
     QTest::newRow("outside") << photo << QRect(3000, 3000, 30, 20) << QSize();
+    const QString subsampled = "exif/orientation/Landscape_1.jpg";  // 1800 x 1200, 4:2:0
+    QTest::newRow("4:2:0 inside") << subsampled << QRect(100, 300, 500, 200) << QSize(500, 200);
+    QTest::newRow("4:2:0 on block boundaries") << subsampled << QRect(96, 304, 512, 208) << QSize(512, 208);
+    QTest::newRow("4:2:0 odd edges") << subsampled << QRect(17, 33, 1, 1) << QSize(1, 1);
+    QTest::newRow("4:2:0 right edge") << subsampled << QRect(1733, 3, 67, 1197) << QSize(67, 1197);
     QTest::newRow("progressive") << "jpeg/pillow/icc_profile_big.jpg" << QRect(21, 13, 50, 40) << QSize(50, 40);
     QTest::newRow("grey") << "jpeg/pillow/hopper_gray.jpg" << QRect(5, 7, 60, 50) << QSize(60, 50);
     QTest::newRow("odd size") << "jpeg/jpeg-decoder/jpg-size-33x33.jpg" << QRect(3, 5, 30, 28) << QSize(30, 28);
@@ -1121,6 +1127,21 @@ void TestQImageMillIo::jpegClipRectWithScaledSize()
                                                                   Qt::SmoothTransformation);
     const double mean = IoTest::meanDifference(part, expected);
     QVERIFY2(mean < 3, qPrintable(QString::number(mean)));
+}
+
+void TestQImageMillIo::jpegClipRectOfATurnedPicture()
+{
+    const QString path = IoTest::testFile("exif/orientation/Landscape_6.jpg");
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    // The clip lies in the stored picture; the turn comes after it.
+    const QRect clip(100, 300, 500, 200);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setClipRect(clip);
+    const QImage shown = reader.read();
+    QCOMPARE(shown.size(), QSize(200, 500));
+    QCOMPARE(IoTest::maxDifference(shown, oriented(readWithReader(path).copy(clip), 6)), 0);
 }
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)
