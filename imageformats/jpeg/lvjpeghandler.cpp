@@ -253,7 +253,9 @@ bool LvJpegHandler::read(QImage *image)
     r.consumed = true;
     jpeg_decompress_struct &info = r.info;
     const QRect full(0, 0, int(info.image_width), int(info.image_height));
-    const QRect clip = m_clipRect.isNull() ? full : m_clipRect.intersected(full);
+    // An empty rectangle clips nothing, as with the toolkit's handler; one that
+    // misses the picture leaves nothing to read.
+    const QRect clip = m_clipRect.isValid() ? m_clipRect.intersected(full) : full;
     if (clip.isEmpty())
         return false;
     // The scaled size is the size of the clipped part, as the toolkit defines it.

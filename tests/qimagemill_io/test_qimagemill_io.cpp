@@ -1053,6 +1053,7 @@ void TestQImageMillIo::jpegClipRect_data()
     QTest::newRow("reaching past the edge") << photo << QRect(1950, 1050, 100, 100) << QSize(50, 22);
     QTest::newRow("negative origin") << photo << QRect(-10, -10, 30, 20) << QSize(20, 10);
     QTest::newRow("outside") << photo << QRect(3000, 3000, 30, 20) << QSize();
+    QTest::newRow("empty rectangle clips nothing") << photo << QRect(10, 10, 0, 20) << QSize(2000, 1072);
     const QString subsampled = "exif/orientation/Landscape_1.jpg";  // 1800 x 1200, 4:2:0
     QTest::newRow("4:2:0 inside") << subsampled << QRect(100, 300, 500, 200) << QSize(500, 200);
     QTest::newRow("4:2:0 on block boundaries") << subsampled << QRect(96, 304, 512, 208) << QSize(512, 208);
@@ -1084,7 +1085,7 @@ void TestQImageMillIo::jpegClipRect()
     }
     QCOMPARE(part.size(), size);
     const QImage whole = readWithReader(path);
-    QCOMPARE(part, whole.copy(clip.intersected(whole.rect())));
+    QCOMPARE(part, clip.isValid() ? whole.copy(clip.intersected(whole.rect())) : whole);
 }
 
 void TestQImageMillIo::jpegClipRectWithScaledSize_data()
