@@ -247,13 +247,23 @@ void CKSMainWindow::setStartupFile(const QString &file, bool fromCommandLine)
     m_startupFile = file;
 }
 
+// Signals a stopped listing queued before it was disconnected still arrive;
+// only the folder's registered listing is heard.
+bool CKSMainWindow::isStaleListing(const QString &folder)
+{
+    QObject *from = sender();
+    if (!from)
+        return false;
+    QMutexLocker locker(&m_threadMutex);
+    return m_folderThreads.value(folder) != from;
+}
+
 void CKSMainWindow::notifyFolderThreadEnd(const QString &folder)
 {
-    // A listing that was stopped for a newer one reports nothing.
-    if (QObject *from = sender()) {
+    if (isStaleListing(folder))
+        return;
+    if (sender()) {
         QMutexLocker locker(&m_threadMutex);
-        if (m_folderThreads.value(folder) != from)
-            return;
         m_folderThreads.remove(folder);
     }
     if (!m_browseOpen)
@@ -887,7 +897,7 @@ void CKSMainWindow::batchProcessChangeFilter(const QString &fileFormat)
 void CKSMainWindow::notifyUpgradePhotoListModel(const QString &strFolder, const QJsonArray &listArr, int index,
                                                int checkedCnt)
 {
-    if (strFolder != m_currentFolder)
+    if (strFolder != m_currentFolder || isStaleListing(strFolder))
         return;
     if (!QFileInfo(strFolder).isDir()) {
         QMutexLocker locker(&m_modelMutex);

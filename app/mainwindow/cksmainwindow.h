@@ -233,6 +233,7 @@ private:
     void stopAllFolderThreads();
     void fillPhotoList(const QJsonArray &listArr);
     int rowOfListed(int position) const;
+    bool isStaleListing(const QString &folder);
     QString runFileDialog(const QString &type, const QString &title, const QString &filter, const QString &saveDir);
 
     static CKSMainWindow *s_instance;

@@ -37,6 +37,7 @@ private slots:
     void deletingLastPictureEmptiesViewer();
     void deleteQuestionNoKeepsYesRemoves();
     void listingAfterDeleteKeepsItOut();
+    void stoppedListingIsNotHeard();
 
 private:
     void fillPhotoList(const QStringList &files);
@@ -313,6 +314,35 @@ void TestMainWindow::listingAfterDeleteKeepsItOut()
     m_window->notifyFolderChanged(folder, true, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isListing(folder), 20000);
     QCOMPARE(namesInModel(), expected);
+}
+
+// Updates a replaced listing queued before it was stopped still arrive; they
+// must not fill the grid with the old listing's files.
+void TestMainWindow::stoppedListingIsNotHeard()
+{
+    const QString folder = m_env->path("relisted");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(LvTest::makeImage(16, 16).save(folder + "/only.png"));
+    m_window->notifyFolderChanged(folder, true, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isListing(folder), 20000);
+    CObjectListModel *model = m_window->getPhotoListModel();
+    QCOMPARE(model->length(), 2);
+
+    CLocalFolderManage stale(folder, QString(), QString(), m_env->root());
+    connect(&stale, &CLocalFolderManage::notifyUpgradePhotoListModel, m_window,
+            &CKSMainWindow::notifyUpgradePhotoListModel, Qt::QueuedConnection);
+    connect(&stale, &CLocalFolderManage::notifyFolderThreadEnd, m_window, &CKSMainWindow::notifyFolderThreadEnd,
+            Qt::QueuedConnection);
+    QJsonArray old;
+    for (const QString &name : QStringList{"gone1.png", "gone2.png", "gone3.png"})
+        old.append(QJsonObject{{"filename", name}, {"imgfile", folder + "/" + name}});
+    QSignalSpy shown(m_window, &CKSMainWindow::setCurBrowserImageFileName);
+    emit stale.notifyUpgradePhotoListModel(folder, old, -1, 0);
+    emit stale.notifyFolderThreadEnd(folder);
+    QCoreApplication::processEvents();
+    QCOMPARE(model->length(), 2);
+    QCOMPARE(model->get(1, "name").toString(), QString("only.png"));
+    QCOMPARE(shown.count(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)
