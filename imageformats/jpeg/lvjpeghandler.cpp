@@ -272,8 +272,11 @@ bool LvJpegHandler::read(QImage *image)
     const volatile bool useIcc = !cmykFile && !gray && !r.icc.isEmpty();
     bool complete = false;
 
-    if (setjmp(r.errors.jump))
+    if (setjmp(r.errors.jump)) {
+        // A damaged file stops the decoder midway; the colour transform must not outlive it.
+        colourHolder->releaseIccReadTransform();
         return false;
+    }
     info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;
     info.scale_num = unsigned(scaled ? scaleNumerator(full, clip, wanted) : 8);
     info.scale_denom = 8;
