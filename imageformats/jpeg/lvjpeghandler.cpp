@@ -1,15 +1,18 @@
 #include "lvjpeghandler.h"
 
 #include "formattarget.h"
+#include "lvjpegband.h"
+#include "lvjpegerrors.h"
 
+#include <QFile>
 #include <QIODevice>
+#include <QThread>
 #include <QVariant>
 
 #include <climits>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -20,28 +23,6 @@
 namespace {
 
 const int BufferSize = 65536;
-
-struct ErrorManager
-{
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-
-void onError(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
-}
-
-void onMessage(j_common_ptr)
-{
-}
-
-void installErrors(j_common_ptr info, ErrorManager &errors)
-{
-    info->err = jpeg_std_error(&errors.mgr);
-    errors.mgr.error_exit = onError;
-    errors.mgr.output_message = onMessage;
-}
 
 struct DeviceSource
 {
@@ -171,22 +152,57 @@ void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
     }
 }
 
+// Pictures from this size on are decoded by two decoders at once.
+const qint64 BandMinimumPixels = 6000000;
+
+// Where the second decoder writes: the rows are fixed before it starts, and
+// nothing on its thread may detach the picture.
+LvJpegBand::RowAt rowWriter(FormatTarget &target)
+{
+    if (const QImageMill *mill = target.mill())
+        return [mill](int y) { return const_cast<uchar *>(mill->scanLineEx(y)); };
+    uchar *bits = target.image()->bits();
+    const qint64 bytesPerLine = target.image()->bytesPerLine();
+    return [bits, bytesPerLine](int y) { return bits + y * bytesPerLine; };
+}
+
 } // namespace
 
 struct LvJpegReader
 {
     jpeg_decompress_struct info;
-    ErrorManager errors;
+    LvJpegErrors errors;
     DeviceSource source;
     bool ok = false;
     bool consumed = false;
     QImage::Format format = QImage::Format_Invalid;
     int transformation = 0;
     QByteArray icc;
+    qint64 startPos = -1;
+    // Kept here, not on the stack, so that a decoder error's jump still stops it.
+    std::unique_ptr<LvJpegBand> band;
 
     LvJpegReader() { memset(&info, 0, sizeof info); }
     ~LvJpegReader() { jpeg_destroy_decompress(&info); }
 };
+
+// Starts the second decoder on the lower rows when a full-size baseline
+// decode of a large picture comes straight from a file.
+static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &target)
+{
+    const jpeg_decompress_struct &info = r.info;
+    auto *file = qobject_cast<QFile *>(device);
+    const int height = int(info.output_height);
+    if (!file || file->fileName().isEmpty() || r.startPos != 0 || QThread::idealThreadCount() < 2
+        || qint64(info.output_width) * height < BandMinimumPixels)
+        return;
+    const double bytesPerPixel = double(file->size()) / (double(info.output_width) * height);
+    const int split = LvJpegBand::splitRow(height, info.max_v_samp_factor * DCTSIZE, bytesPerPixel);
+    if (split <= 0 || split >= height)
+        return;
+    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, split, height, rowWriter(target)));
+    r.band->start();
+}
 
 LvJpegHandler::LvJpegHandler() = default;
 LvJpegHandler::~LvJpegHandler() = default;
@@ -213,11 +229,12 @@ bool LvJpegHandler::readHeader() const
         return false;
     m_reader.reset(new LvJpegReader);
     LvJpegReader &r = *m_reader;
-    installErrors(reinterpret_cast<j_common_ptr>(&r.info), r.errors);
+    r.errors.install(reinterpret_cast<j_common_ptr>(&r.info));
     if (setjmp(r.errors.jump))
         return false;
     jpeg_create_decompress(&r.info);
     r.source.device = device();
+    r.startPos = device()->pos();
     r.source.pub.init_source = initSource;
     r.source.pub.fill_input_buffer = fillInput;
     r.source.pub.skip_input_data = skipInput;
@@ -273,8 +290,10 @@ bool LvJpegHandler::read(QImage *image)
     bool complete = false;
 
     if (setjmp(r.errors.jump)) {
-        // A damaged file stops the decoder midway; the colour transform must not outlive it.
+        // A damaged file stops the decoder midway; the colour transform and
+        // the second decoder must not outlive it.
         colourHolder->releaseIccReadTransform();
+        r.band.reset();
         return false;
     }
     info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;
@@ -315,9 +334,12 @@ bool LvJpegHandler::read(QImage *image)
     }
     if (useIcc)
         colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
+    if (direct && !useIcc && !scaled && clip == full && !jpeg_has_multiple_scans(&info))
+        startLowerBand(r, device(), target);
+    const int upperEnd = r.band ? r.band->firstRow() : height;
     bool stopped = false;
     int done = 0;
-    while (!stopped && done < height) {
+    while (!stopped && done < upperEnd) {
         if (!direct) {
             uchar *out = target.row(done);
             if (!out) {
@@ -343,7 +365,7 @@ bool LvJpegHandler::read(QImage *image)
             ++done;
             continue;
         }
-        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), height - done);
+        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), upperEnd - done);
         for (int i = 0; i < count; ++i) {
             rows[i] = target.row(done + i);
             if (!rows[i]) {
@@ -364,6 +386,13 @@ bool LvJpegHandler::read(QImage *image)
     }
     if (useIcc)
         colourHolder->releaseIccReadTransform();
+    if (r.band) {
+        // Progress and cancelling go on through the band's rows.
+        const auto report = [&](int rows) { return target.row(upperEnd + rows - 1) != nullptr; };
+        if (!stopped && done == upperEnd && r.band->finish(report))
+            done = height;
+        r.band.reset();
+    }
     if (stopped || done < height) {
         jpeg_abort_decompress(&info);
     } else if (int(info.output_scanline) < int(info.output_height)) {
@@ -415,11 +444,11 @@ bool LvJpegHandler::write(const QImage &original)
 
     jpeg_compress_struct info;
     memset(&info, 0, sizeof info);
-    ErrorManager errors;
+    LvJpegErrors errors;
     DeviceDestination *dest = new DeviceDestination;
     dest->device = sizeOnly ? nullptr : device();
     dest->written = 0;
-    installErrors(reinterpret_cast<j_common_ptr>(&info), errors);
+    errors.install(reinterpret_cast<j_common_ptr>(&info));
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
         delete dest;

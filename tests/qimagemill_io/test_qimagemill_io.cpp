@@ -275,6 +275,8 @@ private slots:
     void jpegClipRectWithScaledSize_data();
     void jpegClipRectWithScaledSize();
     void jpegClipRectOfATurnedPicture();
+    void jpegTwoDecodersMatchOne_data();
+    void jpegTwoDecodersMatchOne();
 
 private:
     LvTestEnvironment m_env;
@@ -1143,6 +1145,63 @@ void TestQImageMillIo::jpegClipRectOfATurnedPicture()
     const QImage shown = reader.read();
     QCOMPARE(shown.size(), QSize(200, 500));
     QCOMPARE(IoTest::maxDifference(shown, oriented(readWithReader(path).copy(clip), 6)), 0);
+}
+
+void TestQImageMillIo::jpegTwoDecodersMatchOne_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("truncatedPercent");
+    QTest::newRow("4:2:0") << QStringList{"-sampling-factor", "2x2"} << 0;
+    QTest::newRow("4:2:2") << QStringList{"-sampling-factor", "2x1"} << 0;
+    QTest::newRow("4:4:4") << QStringList{"-sampling-factor", "1x1"} << 0;
+    QTest::newRow("grey") << QStringList{"-colorspace", "Gray"} << 0;
+    QTest::newRow("progressive") << QStringList{"-interlace", "JPEG"} << 0;
+    QTest::newRow("cut in the upper part") << QStringList{"-sampling-factor", "2x2"} << 30;
+    QTest::newRow("cut in the lower part") << QStringList{"-sampling-factor", "2x2"} << 80;
+}
+
+// A large picture read from a file is decoded by two decoders at once; every
+// target must get exactly the rows one decoder gives (read from memory).
+void TestQImageMillIo::jpegTwoDecodersMatchOne()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, truncatedPercent);
+    const QString source = IoTest::testFile("jpeg/pillow/xmp_test.jpg");
+    if (source.isEmpty())
+        QSKIP("no test pictures on this machine");
+    // 4000 x 3210: large enough for two decoders, with a partial last row group.
+    const QString path = m_env.path("large.jpg");
+    const QStringList row = {"(", source, source, "+append", ")"};
+    const QStringList tiles = row + row + row + QStringList{"-append", "-crop", "4000x3210+0+0", "+repage", "-strip",
+                                                             "-quality", "90"};
+    if (!runTool("convert", tiles + options + QStringList{path}))
+        QSKIP("ImageMagick is not installed");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (truncatedPercent > 0)
+        QVERIFY(file.resize(file.size() * truncatedPercent / 100));
+    QByteArray bytes = file.readAll();
+    file.close();
+
+    QBuffer buffer(&bytes);
+    QImageReader fromMemory(&buffer, "jpeg");
+    QCOMPARE(fromMemory.subType(), QByteArray(QIMAGEMILL_ROW_HANDLER));
+    QImage reference;
+    // A cut file reads as if it ended there: the missing rows come out grey.
+    QVERIFY(fromMemory.read(&reference));
+    QCOMPARE(reference.size(), QSize(4000, 3210));
+
+    QImage plain;
+    QVERIFY(QImageReader(path).read(&plain));
+    QImageMill ordinary;
+    QVERIFY(ordinary.load(path));
+    QImageMillPrivate::setPixelLimits(100, 100);
+    QImageMill big;
+    QVERIFY(big.load(path));
+    QVERIFY(big.isBigImage());
+    QCOMPARE(plain, reference);
+    QCOMPARE(ordinary.toImage(), reference);
+    QCOMPARE(IoTest::plain(big), reference);
 }
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)

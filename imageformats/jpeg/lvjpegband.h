@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// The lower rows of a large baseline JPEG file, decoded on a thread of their
+// own by a decoder of their own while the reader's decoder does the upper
+// rows. Up to the band the entropy-coded data is only parsed, so the two
+// finish together when the band starts below the middle: the further below,
+// the more of the work that parsing is.
+class LvJpegBand
+{
+public:
+    using RowAt = std::function<unsigned char *(int)>;
+
+    // Rows [firstRow, lastRow) of the file's full-size decode to the given
+    // libjpeg output colour space, written where rowAt says.
+    LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt);
+    ~LvJpegBand();
+    LvJpegBand(const LvJpegBand &) = delete;
+    LvJpegBand &operator=(const LvJpegBand &) = delete;
+
+    // Where the band should start in a picture of this height whose row
+    // groups (MCU rows) are rowGroup high, for a file of this many bytes per pixel.
+    static int splitRow(int height, int rowGroup, double fileBytesPerPixel);
+
+    int firstRow() const { return m_firstRow; }
+    void start();
+    void cancel();
+    // Waits for the band; reportRows(rows done) is called now and then on the
+    // caller's thread and cancels the band by returning false.
+    bool finish(const std::function<bool(int)> &reportRows);
+
+private:
+    void run();
+    bool decode();
+
+    QString m_fileName;
+    int m_colourSpace;
+    int m_firstRow;
+    int m_lastRow;
+    RowAt m_rowAt;
+    std::atomic<int> m_done{0};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_finished{false};
+    bool m_ok = false;
+    std::thread m_thread;
+};
