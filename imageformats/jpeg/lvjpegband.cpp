@@ -1,11 +1,14 @@
 #include "lvjpegband.h"
 
 #include "lvjpegerrors.h"
+#include "qimagemill.h"
 
 #include <QFile>
 
 #include <chrono>
 #include <cstring>
+
+#include <lcms2.h>
 
 namespace {
 
@@ -30,12 +33,14 @@ struct FileCloser
 
 } // namespace
 
-LvJpegBand::LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt)
+LvJpegBand::LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt,
+                       const QByteArray &icc)
     : m_fileName(fileName)
     , m_colourSpace(colourSpace)
     , m_firstRow(firstRow)
     , m_lastRow(lastRow)
     , m_rowAt(std::move(rowAt))
+    , m_icc(icc)
 {
 }
 
@@ -89,9 +94,14 @@ bool LvJpegBand::decode()
         return false;
     jpeg_decompress_struct info;
     memset(&info, 0, sizeof info);
+    // The reader's transform belongs to its own thread.
+    QImageMill colour;
+    if (!m_icc.isEmpty())
+        colour.prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, m_icc);
     LvJpegErrors errors;
     errors.install(reinterpret_cast<j_common_ptr>(&info));
     if (setjmp(errors.jump)) {
+        colour.releaseIccReadTransform();
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -103,16 +113,20 @@ bool LvJpegBand::decode()
     jpeg_start_decompress(&info);
     bool ok = int(info.output_height) >= m_lastRow
         && int(jpeg_skip_scanlines(&info, JDIMENSION(m_firstRow))) == m_firstRow;
+    const uint width = info.output_width;
     JSAMPROW rows[16];
     for (int y = m_firstRow; ok && y < m_lastRow && !m_cancelled;) {
         const int count = qMin(qMin(int(info.rec_outbuf_height), 16), m_lastRow - y);
         for (int i = 0; i < count; ++i)
             rows[i] = m_rowAt(y + i);
         const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
+        for (int i = 0; i < got && !m_icc.isEmpty(); ++i)
+            colour.doIccTransformRead(rows[i], rows[i], width, 1, width * 4, width * 4);
         ok = got > 0;
         y += got;
         m_done = y - m_firstRow;
     }
+    colour.releaseIccReadTransform();
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     return ok && m_done == m_lastRow - m_firstRow;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -17,8 +18,10 @@ public:
     using RowAt = std::function<unsigned char *(int)>;
 
     // Rows [firstRow, lastRow) of the file's full-size decode to the given
-    // libjpeg output colour space, written where rowAt says.
-    LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt);
+    // libjpeg output colour space, written where rowAt says; with an ICC
+    // profile, 32-bit rows are turned to sRGB through a transform of the band's own.
+    LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt,
+               const QByteArray &icc = QByteArray());
     ~LvJpegBand();
     LvJpegBand(const LvJpegBand &) = delete;
     LvJpegBand &operator=(const LvJpegBand &) = delete;
@@ -43,6 +46,7 @@ private:
     int m_firstRow;
     int m_lastRow;
     RowAt m_rowAt;
+    QByteArray m_icc;
     std::atomic<int> m_done{0};
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_finished{false};

@@ -188,7 +188,7 @@ struct LvJpegReader
 
 // Starts the second decoder on the lower rows when a full-size baseline
 // decode of a large picture comes straight from a file.
-static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &target)
+static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &target, bool useIcc)
 {
     const jpeg_decompress_struct &info = r.info;
     auto *file = qobject_cast<QFile *>(device);
@@ -200,7 +200,8 @@ static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &tar
     const int split = LvJpegBand::splitRow(height, info.max_v_samp_factor * DCTSIZE, bytesPerPixel);
     if (split <= 0 || split >= height)
         return;
-    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, split, height, rowWriter(target)));
+    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, split, height, rowWriter(target),
+                                useIcc ? r.icc : QByteArray()));
     r.band->start();
 }
 
@@ -334,8 +335,8 @@ bool LvJpegHandler::read(QImage *image)
     }
     if (useIcc)
         colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
-    if (direct && !useIcc && !scaled && clip == full && !jpeg_has_multiple_scans(&info))
-        startLowerBand(r, device(), target);
+    if (direct && !scaled && clip == full && !jpeg_has_multiple_scans(&info))
+        startLowerBand(r, device(), target, useIcc);
     const int upperEnd = r.band ? r.band->firstRow() : height;
     bool stopped = false;
     int done = 0;

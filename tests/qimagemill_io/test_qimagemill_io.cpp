@@ -1158,6 +1158,8 @@ void TestQImageMillIo::jpegTwoDecodersMatchOne_data()
     QTest::newRow("progressive") << QStringList{"-interlace", "JPEG"} << 0;
     QTest::newRow("cut in the upper part") << QStringList{"-sampling-factor", "2x2"} << 30;
     QTest::newRow("cut in the lower part") << QStringList{"-sampling-factor", "2x2"} << 80;
+    // The profile of a testdata picture, embedded as it is (the pixels are not converted).
+    QTest::newRow("ICC-tagged") << QStringList{"-profile", "icc"} << 0;
 }
 
 // A large picture read from a file is decoded by two decoders at once; every
@@ -1169,6 +1171,12 @@ void TestQImageMillIo::jpegTwoDecodersMatchOne()
     const QString source = IoTest::testFile("jpeg/pillow/xmp_test.jpg");
     if (source.isEmpty())
         QSKIP("no test pictures on this machine");
+    if (options.contains("icc")) {
+        const QString profile = m_env.path("tagged.icc");
+        if (!runTool("convert", {IoTest::testFile("jpeg/pillow/icc_profile_big.jpg"), profile}))
+            QSKIP("ImageMagick is not installed");
+        options.replace(options.indexOf("icc"), profile);
+    }
     // 4000 x 3210: large enough for two decoders, with a partial last row group.
     const QString path = m_env.path("large.jpg");
     const QStringList row = {"(", source, source, "+append", ")"};
