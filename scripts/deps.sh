@@ -14,6 +14,7 @@ build_pkgs=(
   qt5-image-formats-plugins
   liblcms2-dev liblcms2-utils libgs-common libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev
+  libpoppler-qt5-dev
   fonts-noto-core
 )
 test_pkgs=(
