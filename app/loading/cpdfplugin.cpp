@@ -1,0 +1,84 @@
+#include "cpdfplugin.h"
+
+#include "pdf2pnginterface.h"
+#include "shell/cksappsetting.h"
+#include "shell/kslog.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QLibrary>
+#include <QMutex>
+
+#include <cstring>
+
+namespace {
+// Neither loading and unloading nor the renderer behind it is known to be
+// re-entrant: one call at a time in the whole process.
+QMutex &pluginMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+} // namespace
+
+QString CPdfPlugin::libraryPath()
+{
+    return CKSAppSetting::instance()->getPluginDataPath() + QStringLiteral("/pdf_64/pdf2png");
+}
+
+QList<QImage> CPdfPlugin::pdf2png(const QString &documentPath)
+{
+    QList<QImage> pages;
+    const QString workFolder = CKSAppSetting::instance()->getAppDataPath(false) + QStringLiteral("tmp/pdf2png");
+    callExport<Pdf2PngFunction>(PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
+        function(documentPath, QStringLiteral("1"), workFolder, 1, kResolution, &pages, &CPdfPlugin::makeImage);
+    });
+    return pages;
+}
+
+QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index)
+{
+    QImage page;
+    callExport<GetIndexImgFunction>(PDF2PNG_EXPORT_INDEX, [&](GetIndexImgFunction function) {
+        function(documentPath, index, kResolution, &page, &CPdfPlugin::makeImage);
+    });
+    return page;
+}
+
+QImage CPdfPlugin::makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows)
+{
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    if (width <= 0 || height <= 0 || !rgbRows || bytesPerLine < rowBytes)
+        return {};
+    QImage image(width, height, QImage::Format_RGB888);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), rgbRows + qsizetype(y) * bytesPerLine, size_t(rowBytes));
+    return image;
+}
+
+template <typename Function, typename Call>
+void CPdfPlugin::callExport(const char *name, Call call)
+{
+    QMutexLocker locker(&pluginMutex());
+    // Always the absolute path in the user's own plug-in folder: never a
+    // search through the current directory or the library path.
+    const QString path = libraryPath();
+    QLibrary library(path);
+    if (!QDir::isAbsolutePath(path) || !library.load()) {
+        qDebug("Load dll failed!");
+        return;
+    }
+    const auto function = reinterpret_cast<Function>(library.resolve(name));
+    if (!function) {
+        qDebug("Resolve function failed!");
+        library.unload();
+        return;
+    }
+    call(function);
+    if (!library.unload()) {
+        qDebug("Unload dll failed!");
+        KSLog::write(QStringLiteral("Unload dll failed!"));
+    }
+}

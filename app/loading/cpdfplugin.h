@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// Renders PDF pages through the downloadable page plug-in "pdf2png". The
+// library is loaded from the per-user plug-in folder only, around each call,
+// and calls are serialised, so any thread may use it.
+class CPdfPlugin
+{
+public:
+    static constexpr int kResolution = 300;
+
+    // The plug-in folder followed by "/pdf_64/pdf2png"; the loader adds the
+    // platform's suffix. The plug-in folder is created when missing.
+    static QString libraryPath();
+    // One picture per page (a page that cannot be rendered is a null picture);
+    // empty when the library or the document cannot be used.
+    static QList<QImage> pdf2png(const QString &documentPath);
+    // Page index (from 0), or a null picture.
+    static QImage getIndexImg(const QString &documentPath, int index);
+
+    // The picture factory handed to the plug-in: an RGB888 copy of the rows.
+    static QImage makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows);
+
+private:
+    template <typename Function, typename Call>
+    static void callExport(const char *name, Call call);
+};

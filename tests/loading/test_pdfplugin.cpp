@@ -1,0 +1,265 @@
+#include "loading/cpdfplugin.h"
+#include "shell/cksappsetting.h"
+
+#include "lvtestfixture.h"
+#include "pdftestfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <future>
+
+#include <lcms2.h>
+
+using PdfTestFiles::colourAt;
+using PdfTestFiles::near;
+
+namespace {
+const QColor kWhite(255, 255, 255);
+
+bool pluginMapped()
+{
+    return LvTest::readFile("/proc/self/maps").contains("pdf2png");
+}
+} // namespace
+
+class TestPdfPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void libraryInPrivatePluginFolder();
+    void allPages();
+    void onePage_data();
+    void onePage();
+    void unreadableDocuments_data();
+    void unreadableDocuments();
+    void realDocuments_data();
+    void realDocuments();
+    void unusableLibrary_data();
+    void unusableLibrary();
+    void callsFromSeveralThreads();
+    void noHookLeftInTheProcess();
+    void factoryCopiesRows_data();
+    void factoryCopiesRows();
+
+private:
+    QScopedPointer<LvTestEnvironment> m_env;
+    QString m_document;
+};
+
+void TestPdfPlugin::initTestCase()
+{
+    m_env.reset(new LvTestEnvironment);
+    QVERIFY(m_env->isValid());
+    CKSAppSetting::createInstance(LvTest::programDir());
+    m_document = m_env->path("two-pages.pdf");
+    QVERIFY(PdfTestFiles::writePdf(m_document, PdfTestFiles::twoPages()));
+}
+
+void TestPdfPlugin::cleanupTestCase()
+{
+    CKSAppSetting::destroyInstance();
+    m_env.reset();
+}
+
+void TestPdfPlugin::init()
+{
+    QVERIFY(PdfTestFiles::installPlugin(m_env->appDataPath()));
+}
+
+void TestPdfPlugin::libraryInPrivatePluginFolder()
+{
+    QDir(m_env->appDataPath() + "plugin").removeRecursively();
+    QCOMPARE(CPdfPlugin::libraryPath(), m_env->appDataPath() + "plugin/pdf_64/pdf2png");
+    QVERIFY(QFileInfo(m_env->appDataPath() + "plugin").isDir());
+}
+
+void TestPdfPlugin::allPages()
+{
+    const QList<QImage> pages = CPdfPlugin::pdf2png(m_document);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages[0].size(), QSize(600, 900));
+    QCOMPARE(pages[1].size(), QSize(1200, 600));
+    QCOMPARE(pages[0].format(), QImage::Format_RGB888);
+    QVERIFY(near(colourAt(pages[0], 0.25, 0.5), Qt::red));
+    QVERIFY(near(colourAt(pages[1], 0.25, 0.5), Qt::blue));
+    QVERIFY(near(colourAt(pages[0], 0.75, 0.5), kWhite));
+    QVERIFY(near(colourAt(pages[1], 0.99, 0.99), kWhite));
+    // Loaded around the call only.
+    QVERIFY(!pluginMapped());
+}
+
+void TestPdfPlugin::onePage_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("first") << 0 << QSize(600, 900) << QColor(Qt::red);
+    QTest::newRow("second") << 1 << QSize(1200, 600) << QColor(Qt::blue);
+    QTest::newRow("past the end") << 2 << QSize() << QColor();
+    QTest::newRow("negative") << -1 << QSize() << QColor();
+}
+
+void TestPdfPlugin::onePage()
+{
+    QFETCH(int, index);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    const QImage page = CPdfPlugin::getIndexImg(m_document, index);
+    if (!size.isValid()) {
+        QVERIFY(page.isNull());
+        return;
+    }
+    QCOMPARE(page.size(), size);
+    QCOMPARE(page.format(), QImage::Format_RGB888);
+    QVERIFY(near(colourAt(page, 0.25, 0.5), colour));
+    QVERIFY(near(colourAt(page, 0.75, 0.5), kWhite));
+    QVERIFY(!pluginMapped());
+}
+
+void TestPdfPlugin::unreadableDocuments_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("content");
+    QByteArray whole = LvTest::readFile(m_document);
+    QTest::newRow("missing") << m_env->path("absent.pdf") << QByteArray();
+    QTest::newRow("empty") << m_env->path("empty.pdf") << QByteArray("");
+    QTest::newRow("not a pdf") << m_env->path("noise.pdf") << QByteArray(4096, '\x5a');
+    QTest::newRow("header only") << m_env->path("header.pdf") << whole.left(200);
+    QTest::newRow("cut in half") << m_env->path("half.pdf") << whole.left(whole.size() / 2);
+    const QString testData = LvTest::testDataDir();
+    if (!testData.isEmpty())
+        QTest::newRow("password protected") << testData + "/pdf/pypdf/crazyones-encrypted-256.pdf" << QByteArray();
+}
+
+void TestPdfPlugin::unreadableDocuments()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, content);
+    if (!content.isNull())
+        QVERIFY(LvTest::writeFile(path, content));
+    QVERIFY(CPdfPlugin::getIndexImg(path, 0).isNull());
+    const QList<QImage> pages = CPdfPlugin::pdf2png(path);
+    for (const QImage &page : pages)
+        QVERIFY(page.isNull());
+}
+
+void TestPdfPlugin::realDocuments_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QSize>("firstPage");
+    const QString testData = LvTest::testDataDir();
+    if (testData.isEmpty())
+        QSKIP("no third-party test files on this machine");
+    // The media boxes at 300 dpi, rounded: 596 x 842 and 530.973 x 551.986 points.
+    QTest::newRow("two different pages") << "pdf/pypdf/two-different-pages.pdf" << 2 << QSize(2483, 3508);
+    QTest::newRow("six tiny pages") << "pdf/pypdf/imagemagick-images.pdf" << 6 << QSize(16, 16);
+    QTest::newRow("Illustrator CC") << "pdf/ai/GitHub-Mark.ai" << 1 << QSize(2212, 2300);
+}
+
+void TestPdfPlugin::realDocuments()
+{
+    QFETCH(QString, file);
+    QFETCH(int, pageCount);
+    QFETCH(QSize, firstPage);
+    const QString path = LvTest::testDataDir() + "/" + file;
+    const QList<QImage> pages = CPdfPlugin::pdf2png(path);
+    QCOMPARE(pages.size(), pageCount);
+    for (const QImage &page : pages)
+        QVERIFY(!page.isNull());
+    QCOMPARE(pages[0].size(), firstPage);
+    QCOMPARE(CPdfPlugin::getIndexImg(path, 0), pages[0]);
+}
+
+void TestPdfPlugin::unusableLibrary_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("missing") << QString() << QByteArray("Load dll failed!");
+    QTest::newRow("not a library") << QString("garbage") << QByteArray("Load dll failed!");
+    QTest::newRow("without the exports") << QString(LV_NOEXPORT_FILE) << QByteArray("Resolve function failed!");
+}
+
+void TestPdfPlugin::unusableLibrary()
+{
+    QFETCH(QString, library);
+    QFETCH(QByteArray, message);
+    const QString target = m_env->appDataPath() + "plugin/pdf_64/pdf2png.so";
+    QVERIFY(QFile::remove(target));
+    if (library == "garbage")
+        QVERIFY(LvTest::writeFile(target, QByteArray(8192, '\x7f')));
+    else if (!library.isEmpty())
+        QVERIFY(QFile::copy(library, target));
+
+    QTest::ignoreMessage(QtDebugMsg, message.constData());
+    QVERIFY(CPdfPlugin::getIndexImg(m_document, 0).isNull());
+    QTest::ignoreMessage(QtDebugMsg, message.constData());
+    QVERIFY(CPdfPlugin::pdf2png(m_document).isEmpty());
+}
+
+void TestPdfPlugin::callsFromSeveralThreads()
+{
+    std::vector<std::future<QImage>> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.push_back(std::async(std::launch::async, [this, i] { return CPdfPlugin::getIndexImg(m_document, i % 2); }));
+    for (int i = 0; i < 6; ++i) {
+        const QImage page = calls[size_t(i)].get();
+        QCOMPARE(page.size(), i % 2 ? QSize(1200, 600) : QSize(600, 900));
+        QVERIFY(near(colourAt(page, 0.25, 0.5), i % 2 ? Qt::blue : Qt::red));
+    }
+}
+
+void TestPdfPlugin::noHookLeftInTheProcess()
+{
+    QVERIFY(CPdfPlugin::pdf2png(m_env->path("absent.pdf")).isEmpty());
+    QVERIFY(!CPdfPlugin::getIndexImg(m_document, 0).isNull());
+    QVERIFY(!pluginMapped());
+    // The colour library the image library shares reports a missing profile
+    // through its error handler, which the renderer takes over during a call.
+    const QByteArray missing = QFile::encodeName(m_env->path("absent.icm"));
+    QVERIFY(!cmsOpenProfileFromFile(missing.constData(), "r"));
+}
+
+void TestPdfPlugin::factoryCopiesRows_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bytesPerLine");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("packed rows") << 5 << 3 << 15 << true;
+    QTest::newRow("padded rows") << 5 << 3 << 20 << true;
+    QTest::newRow("line shorter than a row") << 5 << 3 << 14 << false;
+    QTest::newRow("no width") << 0 << 3 << 15 << false;
+    QTest::newRow("negative height") << 5 << -1 << 15 << false;
+}
+
+void TestPdfPlugin::factoryCopiesRows()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bytesPerLine);
+    QFETCH(bool, made);
+    QByteArray rows(qMax(0, bytesPerLine * height), '\0');
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i] = char(i * 7 + 1);
+    const QImage image =
+        CPdfPlugin::makeImage(width, height, bytesPerLine, reinterpret_cast<const uchar *>(rows.constData()));
+    QCOMPARE(!image.isNull(), made);
+    if (!made)
+        return;
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    QCOMPARE(image.size(), QSize(width, height));
+    for (int y = 0; y < height; ++y)
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(image.constScanLine(y)), width * 3),
+                 rows.mid(y * bytesPerLine, width * 3));
+    QVERIFY(CPdfPlugin::makeImage(width, height, bytesPerLine, nullptr).isNull());
+}
+
+QTEST_MAIN(TestPdfPlugin)
+#include "test_pdfplugin.moc"
