@@ -31,10 +31,17 @@ bool sameFile(const QJsonObject &cached, const QJsonObject &item)
            && cached.value("modifytime") == item.value("modifytime");
 }
 
-QJsonObject makeThumbnail(QJsonObject item)
+struct Thumbnail
 {
-    CThumbnailMaker::make(item);
-    return item;
+    QJsonObject item;
+    QImage documentPage;
+};
+
+Thumbnail makeThumbnail(QJsonObject item)
+{
+    Thumbnail made{item, QImage()};
+    CThumbnailMaker::make(made.item, &made.documentPage);
+    return made;
 }
 } // namespace
 
@@ -155,7 +162,7 @@ void CLocalFolderManage::runListing()
         return found != cached.constEnd() && sameFile(*found, item);
     };
 
-    std::map<int, std::future<QJsonObject>> pending;
+    std::map<int, std::future<Thumbnail>> pending;
     // Twice as many in flight as decode at once, so a cache write never leaves a core idle.
     const int depth = m_decodeWidth == 1 ? 1 : 2 * m_decodeWidth;
     // Where the look-ahead continues: every position before it was looked at.
@@ -208,9 +215,12 @@ void CLocalFolderManage::runListing()
                     item["checked"] = true;
                 } else {
                     auto job = pending.find(position);
-                    item = job != pending.end() ? job->second.get() : makeThumbnail(item);
+                    const Thumbnail made = job != pending.end() ? job->second.get() : makeThumbnail(item);
                     if (job != pending.end())
                         pending.erase(job);
+                    item = made.item;
+                    if (!made.documentPage.isNull())
+                        m_pageImages.insert(item.value("imgfile").toString(), made.documentPage);
                     unsaved = unsaved || item.value("checked").toBool();
                 }
                 items[position] = item;
@@ -232,6 +242,7 @@ void CLocalFolderManage::runListing()
         }
     }
     pending.clear();
+    m_pageImages.clear();
     if (unsaved)
         saveInBackground();
     if (saving.valid())

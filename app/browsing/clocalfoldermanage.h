@@ -2,6 +2,8 @@
 
 #include "cthumbcache.h"
 
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -28,6 +30,11 @@ public:
     void stopAndWait();
     // Asks the listing to end soon, without waiting for it.
     void requestStop();
+
+    // The first page of a PDF or AI file listed in this run, fitted to the
+    // thumbnail size; only from the listing thread while it runs (the pages
+    // are dropped when the run ends).
+    QImage pageImage(const QString &path) const { return m_pageImages.value(path); }
 
     // The folder's files as items without thumbnails; dropIndex gets the
     // position of dropName (-1 when absent).
@@ -60,4 +67,5 @@ private:
     QMutex m_stopMutex;
     QMutex m_positionMutex;
     QSemaphore m_finished{0};
+    QHash<QString, QImage> m_pageImages;
 };

@@ -1,11 +1,15 @@
 #include "cthumbnailmaker.h"
 
 #include "loading/cfilekinds.h"
+#include "loading/cpdfplugin.h"
 #include "loading/czephrolapreview.h"
+#include "shell/cksappsetting.h"
+#include "shell/cksprivatefiles.h"
 #include "shell/kslog.h"
 
 #include <QBuffer>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
@@ -21,17 +25,27 @@ QMutex &previewMutex()
     return mutex;
 }
 
+// AI files are rendered from a copy under a name taken from the base name:
+// two listings must not share one copy.
+QMutex &aiCopyMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QSize fitThumb(const QSize &size)
 {
     return size.scaled(CThumbnailMaker::kThumbSide, CThumbnailMaker::kThumbSide, Qt::KeepAspectRatio);
 }
 } // namespace
 
-void CThumbnailMaker::make(QJsonObject &item)
+void CThumbnailMaker::make(QJsonObject &item, QImage *documentPage)
 {
     const QString path = item.value("imgfile").toString();
     try {
         QImage picture = readPicture(path, item);
+        if (documentPage && isDocument(QFileInfo(path).suffix().toLower()))
+            *documentPage = picture;
         if (picture.width() * qint64(picture.height()) > kSmallPicture)
             picture = picture.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (picture.isNull()) {
@@ -59,8 +73,8 @@ void CThumbnailMaker::make(QJsonObject &item)
 QImage CThumbnailMaker::readPicture(const QString &path, QJsonObject &item)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "pdf" || suffix == "ai")
-        return readDocumentPage(path);
+    if (isDocument(suffix))
+        return readDocumentPage(path, suffix);
 
     QImageReader reader(path);
     if (suffix == "eps") {
@@ -103,9 +117,30 @@ QImage CThumbnailMaker::readPicture(const QString &path, QJsonObject &item)
     return reader.read();
 }
 
-QImage CThumbnailMaker::readDocumentPage(const QString &)
+QImage CThumbnailMaker::readDocumentPage(const QString &path, const QString &suffix)
 {
-    // PDF and AI pages need the downloadable page plug-in, which the listing
-    // does not load: such items keep their name tile.
-    return {};
+    if (suffix == "pdf")
+        return readFirstPage(path);
+
+    // An AI file is read as PDF: rendered from a copy with that extension.
+    const QString folder = CKSAppSetting::instance()->getAppDataPath(false) + QStringLiteral("tmp");
+    const QFileInfo info(path);
+    const QString copy = QStringLiteral("%1/%2.%3").arg(folder, info.baseName(), QStringLiteral("pdf"));
+    QMutexLocker locker(&aiCopyMutex());
+    // A copy that fails (also one kept by the viewer under that name) is left
+    // alone: it is not ours to render or delete.
+    if (!CKSPrivateFiles::makeFolder(folder) || !QFile::copy(path, copy)) {
+        qDebug().noquote() << "copy ai file falied: " + path;
+        return {};
+    }
+    CKSPrivateFiles::protectFile(copy);
+    const QImage page = readFirstPage(copy);
+    QFile::remove(copy);
+    return page;
+}
+
+QImage CThumbnailMaker::readFirstPage(const QString &pdfPath)
+{
+    const QImage page = CPdfPlugin::getIndexImg(pdfPath, 0);
+    return page.isNull() ? page : page.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

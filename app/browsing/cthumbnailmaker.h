@@ -12,10 +12,14 @@ public:
     static constexpr int kThumbSide = 128;
 
     // Fills "w", "h", "imgdata" and "checked" of the item; an item whose
-    // picture cannot be read stays unchecked.
-    static void make(QJsonObject &item);
+    // picture cannot be read stays unchecked. For PDF and AI files the
+    // first page, fitted to the thumbnail size, is also put into documentPage.
+    static void make(QJsonObject &item, QImage *documentPage = nullptr);
+
+    static bool isDocument(const QString &suffix) { return suffix == "pdf" || suffix == "ai"; }
 
 private:
     static QImage readPicture(const QString &path, QJsonObject &item);
-    static QImage readDocumentPage(const QString &path);
+    static QImage readDocumentPage(const QString &path, const QString &suffix);
+    static QImage readFirstPage(const QString &pdfPath);
 };

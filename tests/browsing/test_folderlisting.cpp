@@ -7,7 +7,9 @@
 #include "shell/cksappsetting.h"
 
 #include "lvtestfixture.h"
+#include "pdftestfiles.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQuickItem>
@@ -31,6 +33,8 @@ private slots:
     void sequentialAndParallelAgree();
     void missingFolderListsPictures();
     void killedWriterLeavesWholeCache();
+    void documentFirstPages();
+    void aiCopyInTheWayIsKept();
     void gridFollowsShownPicture();
     void folderDialogCancelRestores();
 
@@ -333,6 +337,88 @@ void TestFolderListing::folderDialogCancelRestores()
     QCOMPARE(CFolderTree::folderAfterDialog("/start", "/start", "/start"), QString());
     QCOMPARE(CFolderTree::folderAfterDialog("", "/start", "/browsed"), QString("/start"));
     QCOMPARE(CFolderTree::folderAfterDialog("", "/start", "/start"), QString());
+}
+
+
+namespace {
+QImage thumbnailOf(const QJsonObject &item)
+{
+    return QImage::fromData(QByteArray::fromBase64(item.value("imgdata").toString().toLatin1()), "PNG");
+}
+} // namespace
+
+void TestFolderListing::documentFirstPages()
+{
+    QVERIFY(PdfTestFiles::installPlugin(m_env->appDataPath()));
+    const QString folder = makeFolder("documents", {"photo.png"});
+    QVERIFY(PdfTestFiles::writePdf(folder + "/pages.pdf", PdfTestFiles::twoPages()));
+    // An Illustrator file is a PDF inside; a read-only one must still work.
+    const QString art = folder + "/art.ai";
+    QVERIFY(PdfTestFiles::writePdf(art, {{QSizeF(3, 1.5), QColor(0, 160, 0)}}));
+    QVERIFY(QFile::setPermissions(art, QFileDevice::ReadOwner));
+    QVERIFY(LvTest::writeFile(folder + "/broken.pdf", "%PDF-1.4\n1 0 obj <<"));
+
+    for (int decodeWidth : {1, 4}) {
+        QDir(m_env->appDataPath() + "thumb_list").removeRecursively();
+        CLocalFolderManage thread(folder, "all_supported", QString(), m_env->appDataPath());
+        thread.setDecodeWidth(decodeWidth);
+        QJsonArray items;
+        QHash<QString, QImage> pagesSeen;
+        connect(&thread, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
+                [&](const QString &, const QJsonArray &list, int index, int) {
+                    items = list;
+                    if (index < 0)
+                        return;
+                    const QString path = list[index].toObject().value("imgfile").toString();
+                    if (!thread.pageImage(path).isNull())
+                        pagesSeen.insert(QFileInfo(path).fileName(), thread.pageImage(path));
+                },
+                Qt::DirectConnection);
+        thread.start();
+        QVERIFY(thread.wait(60000));
+
+        QHash<QString, QJsonObject> byName;
+        for (const QJsonValue &value : items)
+            byName.insert(value.toObject().value("filename").toString(), value.toObject());
+        QCOMPARE(byName.size(), 4);
+        const QList<QPair<QString, QColor>> documents{{"pages.pdf", Qt::red}, {"art.ai", QColor(0, 160, 0)}};
+        for (const auto &document : documents) {
+            const QJsonObject item = byName.value(document.first);
+            QVERIFY2(item.value("checked").toBool(), qPrintable(document.first));
+            QCOMPARE(item.value("w").toInt(), 0);
+            QCOMPARE(item.value("h").toInt(), 0);
+            const QImage thumb = thumbnailOf(item);
+            QVERIFY(!thumb.isNull());
+            QVERIFY(qMax(thumb.width(), thumb.height()) <= 128);
+            QVERIFY(PdfTestFiles::near(PdfTestFiles::colourAt(thumb, 0.2, 0.5), document.second, 12));
+            QVERIFY(PdfTestFiles::near(PdfTestFiles::colourAt(thumb, 0.8, 0.5), Qt::white, 12));
+            QCOMPARE(pagesSeen.value(document.first).size(), thumb.size());
+        }
+        QCOMPARE(thumbnailOf(byName.value("pages.pdf")).size(), QSize(85, 128));
+        QVERIFY(!byName.value("broken.pdf").value("checked").toBool());
+        QVERIFY(byName.value("photo.png").value("checked").toBool());
+        // The pages are dropped with the run, and the AI copy with its page.
+        QVERIFY(thread.pageImage(folder + "/pages.pdf").isNull());
+        QVERIFY(!QFileInfo::exists(m_env->appDataPath() + "tmp/art.pdf"));
+    }
+    QVERIFY(QFileInfo::exists(art));
+}
+
+void TestFolderListing::aiCopyInTheWayIsKept()
+{
+    QVERIFY(PdfTestFiles::installPlugin(m_env->appDataPath()));
+    const QString folder = m_env->path("illustrations");
+    QDir().mkpath(folder);
+    const QString art = folder + "/art.ai";
+    QVERIFY(PdfTestFiles::writePdf(art, {{QSizeF(3, 1.5), QColor(0, 160, 0)}}));
+    const QString inTheWay = m_env->appDataPath() + "tmp/art.pdf";
+    QVERIFY(LvTest::writeFile(inTheWay, "someone else's copy"));
+
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("copy ai file falied: " + art));
+    const QJsonArray items = runThread(folder, 1);
+    QCOMPARE(items.size(), 1);
+    QVERIFY(!items[0].toObject().value("checked").toBool());
+    QCOMPARE(LvTest::readFile(inTheWay), QByteArray("someone else's copy"));
 }
 
 QTEST_MAIN(TestFolderListing)
