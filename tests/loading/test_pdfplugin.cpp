@@ -157,10 +157,15 @@ void TestPdfPlugin::realDocuments_data()
     const QString testData = LvTest::testDataDir();
     if (testData.isEmpty())
         QSKIP("no third-party test files on this machine");
-    // The media boxes at 300 dpi, rounded: 596 x 842 and 530.973 x 551.986 points.
+    // The media boxes at 300 dpi, rounded (596 x 842 points give 2483 x 3508);
+    // the broken cross-reference tables are repaired, as other readers do.
     QTest::newRow("two different pages") << "pdf/pypdf/two-different-pages.pdf" << 2 << QSize(2483, 3508);
     QTest::newRow("six tiny pages") << "pdf/pypdf/imagemagick-images.pdf" << 6 << QSize(16, 16);
     QTest::newRow("Illustrator CC") << "pdf/ai/GitHub-Mark.ai" << 1 << QSize(2212, 2300);
+    QTest::newRow("Illustrator CS4") << "pdf/ai/BlazRobar_Thinking_Head_Icon_Set.ai" << 1 << QSize(2113, 4925);
+    QTest::newRow("scanned letters") << "pdf/pypdf/indirect-rotation.pdf" << 5 << QSize(2550, 3300);
+    QTest::newRow("trailer loop") << "pdf/pillow/trailer_loop.pdf" << 1 << QSize(4, 4);
+    QTest::newRow("duplicate xref entry") << "pdf/pillow/duplicate_xref_entry.pdf" << 2 << QSize(4, 4);
 }
 
 void TestPdfPlugin::realDocuments()
