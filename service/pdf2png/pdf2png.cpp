@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -91,7 +92,8 @@ QImage renderPage(Poppler::Document &document, int index, int dpi, Pdf2PngImageF
         painter.end();
         rendered = paper;
     }
-    const QImage rgb = rendered.convertToFormat(QImage::Format_RGB888);
+    // Converted in place where the toolkit can: a large page is held once less.
+    const QImage rgb = std::move(rendered).convertToFormat(QImage::Format_RGB888);
     return factory(rgb.width(), rgb.height(), int(rgb.bytesPerLine()), rgb.constBits());
 }
 

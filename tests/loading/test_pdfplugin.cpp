@@ -36,6 +36,7 @@ private slots:
     void allPages();
     void onePage_data();
     void onePage();
+    void hugePageRenderedSmaller();
     void unreadableDocuments_data();
     void unreadableDocuments();
     void realDocuments_data();
@@ -120,6 +121,21 @@ void TestPdfPlugin::onePage()
     QVERIFY(near(colourAt(page, 0.25, 0.5), colour));
     QVERIFY(near(colourAt(page, 0.75, 0.5), kWhite));
     QVERIFY(!pluginMapped());
+}
+
+void TestPdfPlugin::hugePageRenderedSmaller()
+{
+    // 200 inches square, the largest page PDF allows: 60000 pixels a side at
+    // 300 dpi would need gigabytes.
+    const QString path = m_env->path("poster.pdf");
+    QVERIFY(PdfTestFiles::writePdf(path, {{QSizeF(200, 200), QColor(0, 160, 0)}}));
+    const QImage page = CPdfPlugin::getIndexImg(path, 0);
+    QVERIFY(!page.isNull());
+    QVERIFY(page.width() * qint64(page.height()) <= 100000000);
+    QVERIFY(page.width() >= 9900);
+    QCOMPARE(page.width(), page.height());
+    QVERIFY(near(colourAt(page, 0.25, 0.5), QColor(0, 160, 0)));
+    QVERIFY(near(colourAt(page, 0.75, 0.5), kWhite));
 }
 
 void TestPdfPlugin::unreadableDocuments_data()
