@@ -2,6 +2,8 @@
 
 #include "cthumbnailmaker.h"
 
+#include "cthreadpriority.h"
+
 #include "loading/cfilekinds.h"
 
 #include <QDateTime>
@@ -39,6 +41,7 @@ struct Thumbnail
 
 Thumbnail makeThumbnail(QJsonObject item)
 {
+    CThreadPriority::lowerCurrentThread();
     Thumbnail made{item, QImage()};
     CThumbnailMaker::make(made.item, &made.documentPage);
     return made;
@@ -132,6 +135,7 @@ QJsonArray CLocalFolderManage::listItems(const QString &folder, const QString &f
 
 void CLocalFolderManage::run()
 {
+    CThreadPriority::lowerCurrentThread();
     runListing();
     // Every way out gives the permit back, so a stop never waits forever.
     m_finished.release();
@@ -184,7 +188,10 @@ void CLocalFolderManage::runListing()
     const auto saveInBackground = [&] {
         if (saving.valid())
             saving.wait();
-        saving = std::async(std::launch::async, [this, items] { return m_cache.save(m_folder, items); });
+        saving = std::async(std::launch::async, [this, items] {
+            CThreadPriority::lowerCurrentThread();
+            return m_cache.save(m_folder, items);
+        });
     };
 
     int handled = 0;

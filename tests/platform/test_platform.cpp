@@ -6,6 +6,7 @@
 #include "cshellexecute.h"
 #include "cspecialfolder.h"
 #include "cterminalcode.h"
+#include "cthreadpriority.h"
 #include "cwindowmessage.h"
 
 #include "lvtestfixture.h"
@@ -14,6 +15,8 @@
 #include <QSharedMemory>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,6 +39,7 @@ private slots:
     void terminalCodeIsStableHash();
     void appDataFollowsEnvironment();
     void programInfo();
+    void backgroundPriorityStaysOnItsThread();
 };
 
 void TestPlatform::broadcastReachesEveryListenerInOrder()
@@ -255,6 +259,25 @@ static int runChildRole(int argc, char **argv)
         return app.exec();
     }
     return 2;
+}
+
+// Lowering a worker must never lower the user-interface thread with it.
+void TestPlatform::backgroundPriorityStaysOnItsThread()
+{
+    const int before = CThreadPriority::currentNice();
+    int worker = -100;
+    int workerAgain = -100;
+    std::thread thread([&] {
+        CThreadPriority::lowerCurrentThread();
+        worker = CThreadPriority::currentNice();
+        CThreadPriority::lowerCurrentThread();
+        workerAgain = CThreadPriority::currentNice();
+    });
+    thread.join();
+    // Background work runs at nice 10, or lower still when the program already does.
+    QVERIFY2(worker >= qMax(before, 10), qPrintable(QString("%1 -> %2").arg(before).arg(worker)));
+    QCOMPARE(workerAgain, worker);
+    QCOMPARE(CThreadPriority::currentNice(), before);
 }
 
 int main(int argc, char **argv)
