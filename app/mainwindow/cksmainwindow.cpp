@@ -7,6 +7,7 @@
 #include "ckstooltip.h"
 #include "cobjectlistmodel.h"
 #include "conlinestepping.h"
+#include "cphotorowupdates.h"
 #include "cphotostepping.h"
 #include "tooltip.h"
 
@@ -95,6 +96,12 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     m_customTooltip = new CKSTooltip(this);
     CKSAppSetting *setting = CKSAppSetting::instance();
     m_englishSystem = setting->getLanguageCode() != "chs";
+    m_rowUpdates = new CPhotoRowUpdates([this](int position, const QJsonObject &item) { applyListedItem(position, item); },
+                                        [this](int checked, int count) {
+                                            emit updateProgressValue(checked + 1, count + 1);
+                                            emit updateProgressFinished();
+                                        },
+                                        this);
 
     createViewer();
     m_dialogs = new CKSDialogHost(
@@ -822,6 +829,7 @@ void CKSMainWindow::notifyFolderChanged(const QString &folderFullName, bool bFor
         m_photoListModel->clear();
     }
     m_deletedPositions.clear();
+    m_rowUpdates->clear();
     stopFolderThread(folderFullName);
     const QString filterWord = fileFormat.isEmpty() ? m_fileFilter : fileFormat;
     auto *thread = new CLocalFolderManage(folderFullName, filterWord, getDropImageName(),
@@ -874,6 +882,8 @@ void CKSMainWindow::stopAllFolderThreads()
 
 bool CKSMainWindow::isListing(const QString &folder)
 {
+    if (folder == m_currentFolder && !m_rowUpdates->isEmpty())
+        return true;
     QMutexLocker locker(&m_threadMutex);
     return m_folderThreads.contains(folder);
 }
@@ -900,6 +910,7 @@ void CKSMainWindow::notifyUpgradePhotoListModel(const QString &strFolder, const 
     if (strFolder != m_currentFolder || isStaleListing(strFolder))
         return;
     if (!QFileInfo(strFolder).isDir()) {
+        m_rowUpdates->clear();
         QMutexLocker locker(&m_modelMutex);
         m_photoListModel->clear();
         m_photoListModel->append(CPhotoListRow::placeholder());
@@ -911,15 +922,11 @@ void CKSMainWindow::notifyUpgradePhotoListModel(const QString &strFolder, const 
         m_currentImageIndex = -1;
         emit browseImageOrder(m_browseSource, -1, 0);
     } else if (index >= 0 && index < count) {
-        const int row = rowOfListed(index);
-        if (row > 0) {
-            QMutexLocker locker(&m_modelMutex);
-            m_photoListModel->modifyItem(row, CPhotoListRow::fromItem(listArr.at(index).toObject(), index));
-        }
-        emit updateProgressValue(checkedCnt + 1, count + 1);
-        emit updateProgressFinished();
+        m_rowUpdates->add(index, listArr.at(index).toObject(), checkedCnt, count);
         return;
     }
+    // A full fill carries every update still waiting.
+    m_rowUpdates->clear();
     fillPhotoList(listArr);
 }
 
@@ -942,6 +949,15 @@ void CKSMainWindow::fillPhotoList(const QJsonArray &listArr)
     emit updateProgressValue(0, count);
     emit updateProgressValue(0, count + 1);
     emit updateProgressFinished();
+}
+
+void CKSMainWindow::applyListedItem(int position, const QJsonObject &item)
+{
+    const int row = rowOfListed(position);
+    if (row <= 0)
+        return;
+    QMutexLocker locker(&m_modelMutex);
+    m_photoListModel->modifyItem(row, CPhotoListRow::fromItem(item, position));
 }
 
 // The model row of the listing's item at position, or -1 when it was deleted.

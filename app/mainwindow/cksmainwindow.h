@@ -5,6 +5,7 @@
 #include "browsing/ceditorlauncher.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
@@ -19,6 +20,7 @@ class CKSTooltip;
 class CLocalFolderManage;
 class CFolderTree;
 class CObjectListModel;
+class CPhotoRowUpdates;
 class MainWindow;
 class QFrame;
 class QQmlContext;
@@ -151,7 +153,8 @@ public:
     Q_INVOKABLE void closeFolderTree();
     Q_INVOKABLE void doBrowseLocalImageSelect() { emit browseLocalImageSelect(); }
     CFolderTree *folderTree() const { return m_folderTree; }
-    // Whether a listing thread of the folder is registered.
+    // Whether the folder is still being listed: its thread runs or its
+    // thumbnails are still on the way to the grid.
     bool isListing(const QString &folder);
 
     QString getCurDirectory() const { return m_curDirectory; }
@@ -233,6 +236,7 @@ private:
     void stopAllFolderThreads();
     void fillPhotoList(const QJsonArray &listArr);
     int rowOfListed(int position) const;
+    void applyListedItem(int position, const QJsonObject &item);
     bool isStaleListing(const QString &folder);
     QString runFileDialog(const QString &type, const QString &title, const QString &filter, const QString &saveDir);
 
@@ -276,6 +280,7 @@ private:
     // Listing positions of the pictures deleted while their folder's listing
     // still runs: its later updates carry them and count them in.
     QVector<int> m_deletedPositions;
+    CPhotoRowUpdates *m_rowUpdates = nullptr;
     QString m_lastOpenFolder;
     QMap<QString, CLocalFolderManage *> m_folderThreads;
     // Listings asked to stop that are still finishing their current work.

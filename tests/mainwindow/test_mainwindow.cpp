@@ -299,11 +299,13 @@ void TestMainWindow::listingAfterDeleteKeepsItOut()
     c["h"] = 16;
     stale[2] = c;
     m_window->notifyUpgradePhotoListModel(folder, stale, 2, 3);
+    QTRY_VERIFY(!m_window->isListing(folder));
     QCOMPARE(namesInModel(), expected);
     QCOMPARE(model->get(2, "image_pixel_size").toString(), QString("16*16"));
 
     // An update of the deleted picture itself changes nothing.
     m_window->notifyUpgradePhotoListModel(folder, stale, 1, 4);
+    QTRY_VERIFY(!m_window->isListing(folder));
     QCOMPARE(namesInModel(), expected);
     // Nor does a full refill of the listing's array.
     m_window->notifyUpgradePhotoListModel(folder, stale, -1, 4);
