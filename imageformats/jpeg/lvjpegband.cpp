@@ -33,12 +33,12 @@ struct FileCloser
 
 } // namespace
 
-LvJpegBand::LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt,
+LvJpegBand::LvJpegBand(const QString &fileName, int colourSpace, const QSize &size, int firstRow, RowAt rowAt,
                        const QByteArray &icc)
     : m_fileName(fileName)
     , m_colourSpace(colourSpace)
+    , m_size(size)
     , m_firstRow(firstRow)
-    , m_lastRow(lastRow)
     , m_rowAt(std::move(rowAt))
     , m_icc(icc)
 {
@@ -111,12 +111,15 @@ bool LvJpegBand::decode()
     info.out_color_space = J_COLOR_SPACE(m_colourSpace);
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);
-    bool ok = int(info.output_height) >= m_lastRow
+    // The file is opened a second time: it must still be the same picture,
+    // or its rows would not fit the target's.
+    const int lastRow = m_size.height();
+    bool ok = QSize(int(info.output_width), int(info.output_height)) == m_size
         && int(jpeg_skip_scanlines(&info, JDIMENSION(m_firstRow))) == m_firstRow;
     const uint width = info.output_width;
     JSAMPROW rows[16];
-    for (int y = m_firstRow; ok && y < m_lastRow && !m_cancelled;) {
-        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), m_lastRow - y);
+    for (int y = m_firstRow; ok && y < lastRow && !m_cancelled;) {
+        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), lastRow - y);
         for (int i = 0; i < count; ++i)
             rows[i] = m_rowAt(y + i);
         const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
@@ -129,5 +132,5 @@ bool LvJpegBand::decode()
     colour.releaseIccReadTransform();
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return ok && m_done == m_lastRow - m_firstRow;
+    return ok && m_done == lastRow - m_firstRow;
 }

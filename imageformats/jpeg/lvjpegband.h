@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -17,10 +18,11 @@ class LvJpegBand
 public:
     using RowAt = std::function<unsigned char *(int)>;
 
-    // Rows [firstRow, lastRow) of the file's full-size decode to the given
-    // libjpeg output colour space, written where rowAt says; with an ICC
-    // profile, 32-bit rows are turned to sRGB through a transform of the band's own.
-    LvJpegBand(const QString &fileName, int colourSpace, int firstRow, int lastRow, RowAt rowAt,
+    // Rows [firstRow, size.height()) of the file's full-size decode to the
+    // given libjpeg output colour space, written where rowAt says; with an ICC
+    // profile, 32-bit rows are turned to sRGB through a transform of the band's
+    // own. Nothing is written unless the file still decodes to that size.
+    LvJpegBand(const QString &fileName, int colourSpace, const QSize &size, int firstRow, RowAt rowAt,
                const QByteArray &icc = QByteArray());
     ~LvJpegBand();
     LvJpegBand(const LvJpegBand &) = delete;
@@ -31,6 +33,7 @@ public:
     static int splitRow(int height, int rowGroup, double fileBytesPerPixel);
 
     int firstRow() const { return m_firstRow; }
+    bool isCancelled() const { return m_cancelled; }
     void start();
     void cancel();
     // Waits for the band; reportRows(rows done) is called now and then on the
@@ -43,8 +46,8 @@ private:
 
     QString m_fileName;
     int m_colourSpace;
+    QSize m_size;
     int m_firstRow;
-    int m_lastRow;
     RowAt m_rowAt;
     QByteArray m_icc;
     std::atomic<int> m_done{0};

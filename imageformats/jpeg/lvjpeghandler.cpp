@@ -200,7 +200,8 @@ static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &tar
     const int split = LvJpegBand::splitRow(height, info.max_v_samp_factor * DCTSIZE, bytesPerPixel);
     if (split <= 0 || split >= height)
         return;
-    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, split, height, rowWriter(target),
+    const QSize size(int(info.output_width), height);
+    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(target),
                                 useIcc ? r.icc : QByteArray()));
     r.band->start();
 }
@@ -340,60 +341,69 @@ bool LvJpegHandler::read(QImage *image)
     const int upperEnd = r.band ? r.band->firstRow() : height;
     bool stopped = false;
     int done = 0;
-    while (!stopped && done < upperEnd) {
-        if (!direct) {
-            uchar *out = target.row(done);
-            if (!out) {
-                stopped = true;
-                break;
-            }
-            rows[0] = line.data();
-            if (jpeg_read_scanlines(&info, rows, 1) != 1)
-                break;
-            uchar *in = line.data() + size_t(skipColumns) * size_t(components);
-            if (cmykFile) {
-                // Adobe writers store CMYK inverted.
-                if (info.saw_Adobe_marker) {
-                    for (int i = 0; i < width * 4; ++i)
-                        in[i] = uchar(255 - in[i]);
+    const auto decodeRows = [&](int end) {
+        while (!stopped && done < end) {
+            if (!direct) {
+                uchar *out = target.row(done);
+                if (!out) {
+                    stopped = true;
+                    break;
                 }
-                cmykRowToArgb(out, in, bgr.data(), width);
-            } else {
-                memcpy(out, in, size_t(width) * size_t(components));
-                if (useIcc)
-                    colourHolder->doIccTransformRead(out, out, uint(width), 1, uint(width) * 4, uint(width) * 4);
+                rows[0] = line.data();
+                if (jpeg_read_scanlines(&info, rows, 1) != 1)
+                    break;
+                uchar *in = line.data() + size_t(skipColumns) * size_t(components);
+                if (cmykFile) {
+                    // Adobe writers store CMYK inverted.
+                    if (info.saw_Adobe_marker) {
+                        for (int i = 0; i < width * 4; ++i)
+                            in[i] = uchar(255 - in[i]);
+                    }
+                    cmykRowToArgb(out, in, bgr.data(), width);
+                } else {
+                    memcpy(out, in, size_t(width) * size_t(components));
+                    if (useIcc)
+                        colourHolder->doIccTransformRead(out, out, uint(width), 1, uint(width) * 4, uint(width) * 4);
+                }
+                ++done;
+                continue;
             }
-            ++done;
-            continue;
-        }
-        const int count = qMin(qMin(int(info.rec_outbuf_height), 16), upperEnd - done);
-        for (int i = 0; i < count; ++i) {
-            rows[i] = target.row(done + i);
-            if (!rows[i]) {
-                stopped = true;
+            const int count = qMin(qMin(int(info.rec_outbuf_height), 16), end - done);
+            for (int i = 0; i < count; ++i) {
+                rows[i] = target.row(done + i);
+                if (!rows[i]) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopped)
                 break;
+            const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
+            if (got <= 0)
+                break;
+            if (useIcc) {
+                for (int i = 0; i < got; ++i)
+                    colourHolder->doIccTransformRead(rows[i], rows[i], uint(width), 1, uint(width) * 4, uint(width) * 4);
             }
+            done += got;
         }
-        if (stopped)
-            break;
-        const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
-        if (got <= 0)
-            break;
-        if (useIcc) {
-            for (int i = 0; i < got; ++i)
-                colourHolder->doIccTransformRead(rows[i], rows[i], uint(width), 1, uint(width) * 4, uint(width) * 4);
-        }
-        done += got;
+    };
+    decodeRows(upperEnd);
+    if (r.band) {
+        // Progress and cancelling go on through the band's rows. A band that
+        // could not decode them (the file on disk is no longer this picture)
+        // leaves them to this decoder.
+        const auto report = [&](int bandRows) { return target.row(upperEnd + bandRows - 1) != nullptr; };
+        const bool banded = !stopped && done == upperEnd && r.band->finish(report);
+        const bool cancelled = r.band->isCancelled();
+        r.band.reset();
+        if (banded)
+            done = height;
+        else if (!cancelled)
+            decodeRows(height);
     }
     if (useIcc)
         colourHolder->releaseIccReadTransform();
-    if (r.band) {
-        // Progress and cancelling go on through the band's rows.
-        const auto report = [&](int rows) { return target.row(upperEnd + rows - 1) != nullptr; };
-        if (!stopped && done == upperEnd && r.band->finish(report))
-            done = height;
-        r.band.reset();
-    }
     if (stopped || done < height) {
         jpeg_abort_decompress(&info);
     } else if (int(info.output_scanline) < int(info.output_height)) {

@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 
 QImageMill greyPicture(int width, int height)
@@ -94,6 +96,15 @@ bool runTool(const QString &program, const QStringList &arguments)
     QProcess process;
     process.start(program, arguments);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A large JPEG of the given size tiled from a photo, with further ImageMagick options.
+bool makeTiledJpeg(const QString &photo, const QSize &size, const QStringList &options, const QString &path)
+{
+    const QStringList row = {"(", photo, photo, photo, "+append", ")"};
+    const QString crop = QString("%1x%2+0+0").arg(size.width()).arg(size.height());
+    return runTool("convert", row + row + row + QStringList{"-append", "-crop", crop, "+repage", "-strip", "-quality", "90"}
+                                  + options + QStringList{path});
 }
 
 quint32 crc32(const QByteArray &bytes)
@@ -277,6 +288,7 @@ private slots:
     void jpegClipRectOfATurnedPicture();
     void jpegTwoDecodersMatchOne_data();
     void jpegTwoDecodersMatchOne();
+    void jpegFileReplacedDuringRead();
 
 private:
     LvTestEnvironment m_env;
@@ -1179,10 +1191,7 @@ void TestQImageMillIo::jpegTwoDecodersMatchOne()
     }
     // 4000 x 3210: large enough for two decoders, with a partial last row group.
     const QString path = m_env.path("large.jpg");
-    const QStringList row = {"(", source, source, "+append", ")"};
-    const QStringList tiles = row + row + row + QStringList{"-append", "-crop", "4000x3210+0+0", "+repage", "-strip",
-                                                             "-quality", "90"};
-    if (!runTool("convert", tiles + options + QStringList{path}))
+    if (!makeTiledJpeg(source, QSize(4000, 3210), options, path))
         QSKIP("ImageMagick is not installed");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -1210,6 +1219,34 @@ void TestQImageMillIo::jpegTwoDecodersMatchOne()
     QCOMPARE(plain, reference);
     QCOMPARE(ordinary.toImage(), reference);
     QCOMPARE(IoTest::plain(big), reference);
+}
+
+// The second decoder opens the file again by name; when another picture has
+// taken that name since the reader opened it, the reader's own decoder does
+// all rows of the picture it opened.
+void TestQImageMillIo::jpegFileReplacedDuringRead()
+{
+    const QString source = IoTest::testFile("jpeg/pillow/xmp_test.jpg");
+    if (source.isEmpty())
+        QSKIP("no test pictures on this machine");
+    const QString path = m_env.path("replaced.jpg");
+    const QString wider = m_env.path("wider.jpg");
+    if (!makeTiledJpeg(source, QSize(4000, 3210), {}, path) || !makeTiledJpeg(source, QSize(6000, 3216), {}, wider))
+        QSKIP("ImageMagick is not installed");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer(&bytes);
+    QImage reference;
+    QVERIFY(QImageReader(&buffer, "jpeg").read(&reference));
+
+    QImageReader reader(path);
+    QCOMPARE(reader.size(), QSize(4000, 3210));
+    QCOMPARE(::rename(QFile::encodeName(wider).constData(), QFile::encodeName(path).constData()), 0);
+    QImage image;
+    QVERIFY(reader.read(&image));
+    QCOMPARE(image, reference);
 }
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)
