@@ -225,7 +225,7 @@ static int runChildRole(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString role = QString::fromLocal8Bit(argv[1]);
     const QString argument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    QTimer::singleShot(20000, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(20000, &app, &QCoreApplication::quit);
     if (role == "--child-own-block") {
         CSharedBlock block("test_block_crash", "test_block_crash_key");
         if (!block.createExclusive(4096))
@@ -249,10 +249,10 @@ static int runChildRole(int argc, char **argv)
     }
     if (role == "--child-copydata") {
         CCopyDataWindow window(argument);
-        QObject::connect(&window, &CCopyDataWindow::copyData, [](quint64 kind, const QByteArray &data) {
+        QObject::connect(&window, &CCopyDataWindow::copyData, [&app](quint64 kind, const QByteArray &data) {
             printf("%llu:%s\n", static_cast<unsigned long long>(kind), data.toHex().constData());
             fflush(stdout);
-            QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(200, &app, &QCoreApplication::quit);
         });
         printf("listening\n");
         fflush(stdout);
