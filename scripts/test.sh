@@ -8,12 +8,21 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 
-# The decoders once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# over every test picture our image-format plug-ins claim.
-sanitized='test_imageio_walk test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
-"$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $sanitized
-(cd "$here/build-asan" && ctest --output-on-failure -j "$(nproc)" -R "^($(echo $sanitized | tr ' ' '|'))\$" >/dev/null) \
-  || (cd "$here/build-asan" && ctest --output-on-failure --rerun-failed; exit 1)
+# Once more under AddressSanitizer and UndefinedBehaviorSanitizer: the decoders
+# over every test picture our image-format plug-ins claim, and the folder
+# listing with its threads, the photo list and the page plug-in. The toolkit
+# keeps some allocations until the process ends, so leaks are only checked
+# for the decoders.
+decoders='test_imageio_walk test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
+listing='test_folderlisting test_mainwindow test_photorowupdates test_pdfplugin'
+"$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing
+sanitized() {
+  local names=$1
+  (cd "$here/build-asan" && ctest --output-on-failure -j "$(nproc)" -R "^($(echo $names | tr ' ' '|'))\$" >/dev/null) \
+    || (cd "$here/build-asan" && ctest --output-on-failure --rerun-failed; exit 1)
+}
+sanitized "$decoders"
+ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
 
 cd "$here/build-test"
 ctest --output-on-failure -j "$(nproc)" "$@"
