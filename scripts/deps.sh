@@ -18,7 +18,7 @@ build_pkgs=(
   fonts-noto-core
 )
 test_pkgs=(
-  xvfb xauth dbus xdotool
+  xvfb xauth dbus xdotool openbox x11-utils wmctrl
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
 )

@@ -32,6 +32,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QJsonObject>
@@ -156,6 +157,9 @@ void CKSMainWindow::buildFrame()
 void CKSMainWindow::createViewer()
 {
     m_browseWidget = new MainWindow(this);
+    // A child widget inside this window, not a window of its own: one task-bar
+    // entry, no frame from the window manager, and it moves with this window.
+    m_browseWidget->setWindowFlags(Qt::Widget);
     connect(m_browseWidget, &MainWindow::browserBtnPressed, this, &CKSMainWindow::browserBtnPressed);
     connect(m_browseWidget, &MainWindow::setCurBrowserImageFileName, this,
             &CKSMainWindow::onSetCurBrowserImageFileName);
@@ -398,6 +402,11 @@ bool CKSMainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
         return false;
     switch (key) {
+    case Qt::Key_Escape:
+        if (!isFullScreen() || !m_browseWidget)
+            return false;
+        m_browseWidget->changeFullScreen();
+        return true;
     case Qt::Key_Left:
         backImage(1);
         return true;
@@ -528,7 +537,7 @@ void CKSMainWindow::setBrowseWidget()
     const int top = int(setting->getObjectHeightRatio() * kHeaderHeight);
     const QSize screen = screenSize();
     const QSize viewer(screen.width() - panel, screen.height() - top);
-    m_browseWidget->raise();
+    stackViewer();
     m_browseWidget->setGeometry(0, top, viewer.width(), viewer.height());
     m_browseWidget->setMinimumSize(qMax(0, minimumWidth() - panel), qMax(0, minimumHeight() - top));
     m_browseWidget->setMaximumSize(viewer);
@@ -550,9 +559,40 @@ void CKSMainWindow::setBrowserSize(const QString &rightPanelSize)
     if (m_browseWidget) {
         m_browseWidget->setMinimumWidth(qMax(0, minimumWidth() - panel));
         m_browseWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_browseWidget->setGeometry(0, top, width() - panel, height() - top);
-        m_browseWidget->raise();
+        m_browseWidget->setGeometry(isFullScreen() ? rect() : QRect(0, top, width() - panel, height() - top));
+        stackViewer();
     }
+}
+
+// Full screen shows the picture alone; otherwise the viewer lies on the root
+// page, below the pages opened over it (message pages, previews).
+void CKSMainWindow::stackViewer()
+{
+    if (isFullScreen()) {
+        m_browseWidget->raise();
+    } else {
+        m_browseWidget->lower();
+        m_mainFrame->lower();
+    }
+}
+
+void CKSMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setBrowserSize(m_rightPanelMode);
+}
+
+// The window manager maximises, restores and goes full screen on its own too.
+void CKSMainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (!isMinimized() && isMaximized() != m_maximized && !isFullScreen()) {
+        m_maximized = isMaximized();
+        emit updateIsBeMaximizedChanged();
+    }
+    setBrowserSize(m_rightPanelMode);
 }
 
 void CKSMainWindow::normalBrowseWidget()

@@ -218,6 +218,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -230,6 +232,7 @@ private:
     void openInViewer(const QString &fileName, int index);
     void placeBrowseControl();
     void maximizeLater();
+    void stackViewer();
     void restoreNormal();
     QSize minimumWindowSize() const;
     void stopFolderThread(const QString &folder);

@@ -66,12 +66,13 @@ ImageWrapper *ImageCache::obtainWrapper()
     return wrapper;
 }
 
-void ImageCache::startDecode(ImageWrapper *wrapper, const QString &path, bool preReading)
+void ImageCache::startDecode(ImageWrapper *wrapper, const QString &path, bool preReading,
+                             const DisplayRequest &display)
 {
     if (wrapper->key == 0)
         wrapper->ready.store(true);
     else
-        QThreadPool::globalInstance()->start(new Runnable(wrapper, path, preReading));
+        QThreadPool::globalInstance()->start(new Runnable(wrapper, path, preReading, display));
 }
 
 ImageWrapper *ImageCache::getImage(const QString &path)
@@ -91,7 +92,7 @@ ImageWrapper *ImageCache::getImage(const QString &path)
     return wrapper;
 }
 
-void ImageCache::preRead(const QString &path)
+void ImageCache::preRead(const QString &path, const DisplayRequest &display)
 {
     if (!preReadingOn())
         return;
@@ -105,7 +106,7 @@ void ImageCache::preRead(const QString &path)
     ImageWrapper *wrapper = obtainWrapper();
     wrapper->key = key;
     list.insert(qMin(1, list.size()), wrapper);
-    startDecode(wrapper, path, true);
+    startDecode(wrapper, path, true, display);
 }
 
 ImageWrapper *ImageCache::findDecoded(const QString &path)

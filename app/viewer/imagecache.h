@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cdisplayscaler.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,8 +16,9 @@ public:
     // The entry for path, decoded on the pool when it is new; the empty path
     // gives an entry that is ready at once.
     static ImageWrapper *getImage(const QString &path);
-    // With pre-reading on, has path decoded in the background.
-    static void preRead(const QString &path);
+    // With pre-reading on, has path decoded in the background, with the
+    // display copy the request asks for.
+    static void preRead(const QString &path, const DisplayRequest &display = DisplayRequest());
     // A finished decode of path that the picture manager can show as it is,
     // or null. Waits for a decode of that file that is still running.
     static ImageWrapper *findDecoded(const QString &path);
@@ -29,7 +32,8 @@ public:
 
 private:
     static ImageWrapper *obtainWrapper();
-    static void startDecode(ImageWrapper *wrapper, const QString &path, bool preReading);
+    static void startDecode(ImageWrapper *wrapper, const QString &path, bool preReading,
+                            const DisplayRequest &display = DisplayRequest());
     static int indexOfKey(int key);
     static bool preReadingOn();
 };

@@ -1,5 +1,6 @@
 #include "imageviewer.h"
 
+#include "cdisplayscaler.h"
 #include "shell/cksappsetting.h"
 #include "velocitytracker.h"
 
@@ -17,6 +18,8 @@ namespace {
 const double kMaxScale = 20.0;
 const double kDefaultMinScale = 0.1;
 const int kMessageMsec = 1000;
+// How long a paint waits for a smooth copy before it draws the quick way.
+const int kFrameMsec = 16;
 }
 
 ImageViewer::ImageViewer(QWidget *parent)
@@ -25,6 +28,7 @@ ImageViewer::ImageViewer(QWidget *parent)
     , m_messageLabel(new QLabel(this))
     , m_messageTimer(new QTimer(this))
     , m_tracker(new VelocityTracker(this))
+    , m_displayScaler(new CDisplayScaler(this))
 {
     setMinimumSize(280, 200);
 
@@ -44,6 +48,7 @@ ImageViewer::ImageViewer(QWidget *parent)
     m_tracker->setInterval(20);
     connect(m_tracker, &VelocityTracker::changedDelta, this,
             static_cast<void (ImageViewer::*)(QPoint)>(&ImageViewer::scrollContent));
+    connect(m_displayScaler, &CDisplayScaler::copyReady, this, QOverload<>::of(&QWidget::update));
 }
 
 ImageViewer::~ImageViewer() = default;
@@ -81,43 +86,41 @@ void ImageViewer::setMessageGeometry(const QSize &size)
     m_messageLabel->setGeometry((size.width() - w) / 2, (size.height() - h) / 2, w, h);
 }
 
+double ImageViewer::fitScale(int mode, const QSize &view, const QSize &picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const int W = view.width();
+    const int H = view.height();
+    switch (mode) {
+    case Config::ScaleLargeImageToFitWidget:
+        if (W - w >= 0 && H - h >= 0)
+            return 1.0;
+        // The integer size fit, one pixel of height to spare.
+        return double(QSize(w, h).scaled(W, H + 1, Qt::KeepAspectRatio).width()) / w;
+    case Config::KeepImageSize:
+        return 1.0;
+    case Config::FitWidgetWidth:
+        return double(W) / w;
+    case Config::FitWidgetHeight:
+        return double(H) / h;
+    case Config::ScaleToFitWidget:
+        return std::min(double(W) / w, double(H) / h);
+    case Config::ScaleToExpandWidget:
+        return std::max(double(W) / w, double(H) / h);
+    default:
+        return 1.0;
+    }
+}
+
 void ImageViewer::computeScale()
 {
-    const int w = m_image.width();
-    const int h = m_image.height();
-    if (w == 0 || h == 0) {
+    if (m_image.width() == 0 || m_image.height() == 0) {
         m_scale = 1.0;
         m_minScale = kDefaultMinScale;
         return;
     }
-    const int W = width();
-    const int H = height();
-    switch (m_scaleMode) {
-    case Config::ScaleLargeImageToFitWidget:
-        if (W - w >= 0 && H - h >= 0) {
-            m_scale = 1.0;
-        } else {
-            // The integer size fit, one pixel of height to spare.
-            const QSize fit = QSize(w, h).scaled(W, H + 1, Qt::KeepAspectRatio);
-            m_scale = double(fit.width()) / w;
-        }
-        break;
-    case Config::KeepImageSize:
-        m_scale = 1.0;
-        break;
-    case Config::FitWidgetWidth:
-        m_scale = double(W) / w;
-        break;
-    case Config::FitWidgetHeight:
-        m_scale = double(H) / h;
-        break;
-    case Config::ScaleToFitWidget:
-        m_scale = std::min(double(W) / w, double(H) / h);
-        break;
-    case Config::ScaleToExpandWidget:
-        m_scale = std::max(double(W) / w, double(H) / h);
-        break;
-    }
+    m_scale = fitScale(m_scaleMode, size(), m_image.size());
     m_minScale = m_scale <= kDefaultMinScale ? m_scale : kDefaultMinScale;
     emit setBrowseScaledInfo(getScaleText());
 }
@@ -385,21 +388,39 @@ void ImageViewer::setImage(const QImageMill &image, const QString &statusText, c
     emit pagePreviewCheck(displayName);
 }
 
+DisplayRequest ImageViewer::displayRequest() const
+{
+    DisplayRequest request;
+    request.scaleMode = m_scaleMode;
+    request.view = size();
+    request.devicePixelRatio = devicePixelRatioF();
+    request.smooth = m_antialiasMode != Config::NoAntialias;
+    return request;
+}
+
+void ImageViewer::adoptDisplayCopy(const QImageMill &image, const QImageMill &copy)
+{
+    m_displayScaler->adopt(image, copy);
+}
+
 void ImageViewer::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (m_bgColor.isValid())
         painter.fillRect(event->rect(), m_bgColor);
+    m_paintedCopy = false;
     if (isEmptyImage()) {
         if (!m_statusText.isEmpty())
             m_messageLabel->setText(m_statusText);
         return;
     }
-    const bool smooth = m_antialiasMode == Config::AlwaysAntialias
-        || (m_antialiasMode == Config::AntialiasWhenZoomIn && m_scale > 1);
+    // Reductions are filtered too: unfiltered, a reduced photo shows aliasing and moiré.
+    const bool smooth = m_antialiasMode != Config::NoAntialias;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 
-    if (m_image.isBigImage()) {
+    if (smooth && paintDisplayCopy(painter)) {
+        m_paintedCopy = true;
+    } else if (m_image.isBigImage()) {
         paintBigImage(painter, event->rect());
     } else {
         painter.save();
@@ -412,18 +433,40 @@ void ImageViewer::paintEvent(QPaintEvent *event)
         paintScrollIndicators(painter);
 }
 
-// Only the visible part of a big picture is scaled, straight from its row blocks.
+// A reduced picture from its box-filtered copy, one copy pixel per device pixel.
+bool ImageViewer::paintDisplayCopy(QPainter &painter)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_scale * ratio >= 1.0)
+        return false;
+    const QSize size = CDisplayScaler::deviceSize(m_image.size(), m_scale, ratio);
+    if (!CDisplayScaler::isWorthACopy(m_image.size(), size, this->size() * ratio))
+        return false;
+    const QImageMill copy = m_displayScaler->copyFor(m_image, size, ratio, kFrameMsec);
+    if (copy.isNull())
+        return false;
+    const QPointF origin = m_topLeft + m_shift;
+    painter.drawImage(QPointF(std::round(origin.x() * ratio) / ratio, std::round(origin.y() * ratio) / ratio), copy);
+    return true;
+}
+
+// Only the visible part of a big picture is scaled, straight from its row
+// blocks, at the screen's own pixels.
 void ImageViewer::paintBigImage(QPainter &painter, const QRect &exposed)
 {
+    const qreal ratio = devicePixelRatioF();
     const QPointF origin = m_topLeft + m_shift;
-    QSize scaledSize(int(m_image.width() * m_scale), int(m_image.height() * m_scale));
+    const QSize scaledSize(int(m_image.width() * m_scale), int(m_image.height() * m_scale));
     const QRect target = QRect(origin.toPoint(), scaledSize) & exposed;
     if (target.isEmpty())
         return;
-    QRect crop(int(target.x() - origin.x()), int(target.y() - origin.y()), target.width(), target.height());
+    const QRectF crop(target.x() - origin.x(), target.y() - origin.y(), target.width(), target.height());
+    QSize deviceSize(int(m_image.width() * m_scale * ratio), int(m_image.height() * m_scale * ratio));
+    QRect deviceCrop(int(crop.x() * ratio), int(crop.y() * ratio), int(crop.width() * ratio),
+                     int(crop.height() * ratio));
     const Qt::TransformationMode mode =
-        scaledSize.width() >= m_image.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
-    const QImageMill part = m_image.scaleCrop(scaledSize, crop, mode);
+        deviceSize.width() >= m_image.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
+    const QImageMill part = m_image.scaleCrop(deviceSize, deviceCrop, mode);
     // Unscaled and uncropped, the result can be the big picture itself.
     if (!part.isNull())
         painter_drawImageEx(&painter, QRectF(target), part, QRectF(part.rect()));

@@ -9,9 +9,11 @@
 #include <QString>
 #include <QWidget>
 
+class CDisplayScaler;
 class QLabel;
 class QTimer;
 class VelocityTracker;
+struct DisplayRequest;
 
 // Shows one picture: fitted by one of six scale modes, zoomed additively around
 // a point, dragged with kinetic follow-through, aligned, turned and mirrored.
@@ -53,6 +55,12 @@ public:
     bool hasOverflow() const;
     // The picture's rectangle on the widget, as painted.
     QRectF getImageRect() const;
+    // Whether the last paint drew the picture from its smooth display copy.
+    bool paintedDisplayCopy() const { return m_paintedCopy; }
+    // How this view would show a picture next: for making its copy ahead.
+    DisplayRequest displayRequest() const;
+    // The scale a mode gives a picture in a view.
+    static double fitScale(int mode, const QSize &view, const QSize &picture);
 
 public slots:
     void changeScaleMode(int mode);
@@ -86,6 +94,8 @@ protected:
 
     // Replaces the shown pixels without resetting the view (animation frames).
     void replaceImage(const QImageMill &image) { m_image = image; }
+    // A display copy made ahead for image, to use once image is shown.
+    void adoptDisplayCopy(const QImageMill &image, const QImageMill &copy);
     bool isEmptyImage() const { return m_image.width() == 0 || m_image.height() == 0; }
 
 private:
@@ -95,6 +105,7 @@ private:
     void clampShift();
     void updateCursor();
     void startMessage();
+    bool paintDisplayCopy(QPainter &painter);
     void paintBigImage(QPainter &painter, const QRect &exposed);
     void paintScrollIndicators(QPainter &painter);
     static QString sizeText(qint64 byteSize);
@@ -118,4 +129,6 @@ private:
     QLabel *m_messageLabel;
     QTimer *m_messageTimer;
     VelocityTracker *m_tracker;
+    CDisplayScaler *m_displayScaler;
+    bool m_paintedCopy = false;
 };

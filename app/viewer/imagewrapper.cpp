@@ -49,7 +49,7 @@ void ImageWrapper::clear()
     }
 }
 
-void ImageWrapper::load(const QString &path, bool preReading)
+void ImageWrapper::load(const QString &path, bool preReading, const DisplayRequest &display)
 {
     Q_UNUSED(preReading)
     if (path.isEmpty())
@@ -60,6 +60,7 @@ void ImageWrapper::load(const QString &path, bool preReading)
     m_kinds = 0;
     m_sameAsLoad = false;
     m_image = QImageMill();
+    m_displayCopy = QImageMill();
     m_icoIndex = 0;
 
     QImageReader reader(path, QByteArray());
@@ -109,6 +110,9 @@ void ImageWrapper::load(const QString &path, bool preReading)
         m_frameCount = 0;
         m_sameAsLoad = false;
     }
+    // Made here so that stepping to a pre-read picture shows it smooth at once.
+    if (m_sameAsLoad)
+        m_displayCopy = CDisplayScaler::makeCopy(m_image, display.copySize(m_image.size()), display.devicePixelRatio);
     ready.store(true, std::memory_order_release);
 }
 
@@ -198,6 +202,13 @@ QImageMill ImageWrapper::loadedImage() const
     if (!ready.load(std::memory_order_acquire) || !m_sameAsLoad)
         return QImageMill();
     return m_image;
+}
+
+QImageMill ImageWrapper::displayCopy() const
+{
+    if (!ready.load(std::memory_order_acquire) || !m_sameAsLoad)
+        return QImageMill();
+    return m_displayCopy;
 }
 
 QString ImageWrapper::infoText()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cache.h"
+#include "cdisplayscaler.h"
 #include "exifreader.h"
 
 #include <qimagemill.h>
@@ -25,7 +26,8 @@ public:
     ~ImageWrapper() override;
 
     // Decodes path (runs on a pool thread); an empty path changes nothing.
-    void load(const QString &path, bool preReading);
+    // With a display request, the smooth display copy is made too.
+    void load(const QString &path, bool preReading, const DisplayRequest &display = DisplayRequest());
     // Stops the animation and forgets the movie and the renderer.
     void clear();
 
@@ -36,6 +38,8 @@ public:
     // a null image when this decode took another road (movie, vector, icon
     // frame, or a turn of its own).
     QImageMill loadedImage() const;
+    // The smooth copy of loadedImage() made for the display request, or null.
+    QImageMill displayCopy() const;
 
     const QImageMill &getImage() const { return m_image; }
     QString getPath() const { return m_path; }
@@ -64,6 +68,7 @@ private:
     void adoptAnimation(QObject *object);
 
     QImageMill m_image;
+    QImageMill m_displayCopy;
     QString m_path;
     QString m_format;
     int m_frameCount = 0;

@@ -137,6 +137,7 @@ QImageMill PicManager::loadPixels(const QString &path, const QString &suffix)
             image.load(preview);
     } else if (ImageWrapper *decoded = ImageCache::findDecoded(m_currentPath)) {
         image = decoded->loadedImage();
+        adoptDisplayCopy(image, decoded->displayCopy());
         ++m_preReadHits;
     } else {
         image.load(m_currentPath);
@@ -192,7 +193,7 @@ void PicManager::preReadNext()
     int next = m_currentIndex + 1;
     if (next == m_list.size())
         next = 0;
-    ImageCache::preRead(pathAt(next));
+    ImageCache::preRead(pathAt(next), displayRequest());
 }
 
 void PicManager::watchFolder()

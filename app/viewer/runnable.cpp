@@ -2,13 +2,13 @@
 
 #include "imagewrapper.h"
 
-Runnable::Runnable(ImageWrapper *wrapper, const QString &path, bool preReading)
-    : m_wrapper(wrapper), m_path(path), m_preReading(preReading)
+Runnable::Runnable(ImageWrapper *wrapper, const QString &path, bool preReading, const DisplayRequest &display)
+    : m_wrapper(wrapper), m_path(path), m_preReading(preReading), m_display(display)
 {
     setAutoDelete(true);
 }
 
 void Runnable::run()
 {
-    m_wrapper->load(m_path, m_preReading);
+    m_wrapper->load(m_path, m_preReading, m_display);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cdisplayscaler.h"
+
 #include <QRunnable>
 #include <QString>
 
@@ -9,11 +11,12 @@ class ImageWrapper;
 class Runnable : public QRunnable
 {
 public:
-    Runnable(ImageWrapper *wrapper, const QString &path, bool preReading);
+    Runnable(ImageWrapper *wrapper, const QString &path, bool preReading, const DisplayRequest &display);
     void run() override;
 
 private:
     ImageWrapper *m_wrapper;
     QString m_path;
     bool m_preReading;
+    DisplayRequest m_display;
 };

@@ -1,6 +1,6 @@
 // Stepping through a folder of 24-megapixel JPEGs: the time from nextPic() to
-// the new picture painted, with the next file pre-read in the background and
-// without it.
+// the new picture painted smooth (from its box-filtered display copy), with
+// the next file pre-read in the background and without it.
 #include "shell/cksappsetting.h"
 #include "viewer/config.h"
 #include "viewer/picmanager.h"
@@ -20,17 +20,21 @@ namespace {
 
 const int kFiles = 4;
 
-// A picture manager that counts its finished paints.
+// A picture manager that counts its finished paints, and those that drew the
+// picture smooth.
 class CountingManager : public PicManager
 {
 public:
     int painted = 0;
+    int smooth = 0;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         PicManager::paintEvent(event);
         ++painted;
+        if (paintedDisplayCopy())
+            ++smooth;
     }
 };
 
@@ -85,11 +89,15 @@ void BM_NextPicToPainted(benchmark::State &state)
     manager.openFile(folder + QStringLiteral("/photo0.jpg"), -1);
     QThreadPool::globalInstance()->waitForDone();
 
+    int quickFirst = 0;
     for (auto _ : state) {
         const int before = manager.painted;
+        const int smoothBefore = manager.smooth;
         manager.nextPic();
-        while (manager.painted == before)
+        while (manager.smooth == smoothBefore)
             QCoreApplication::processEvents();
+        // A paint that had to draw the quick way while the copy was made.
+        quickFirst += manager.painted - before > 1 ? 1 : 0;
         state.PauseTiming();
         // The next file's pre-read finishes while the user looks at this one.
         QThreadPool::globalInstance()->waitForDone();
@@ -97,6 +105,7 @@ void BM_NextPicToPainted(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["preReadHits"] = manager.getPreReadHits();
+    state.counters["quickFirstFrames"] = quickFirst;
     state.SetLabel(preReading ? "pre-reading on" : "pre-reading off");
 }
 

@@ -1,4 +1,5 @@
 #include "lvtestfixture.h"
+#include "viewer/cdisplayscaler.h"
 #include "viewer/imageviewer.h"
 #include "viewer/velocitytracker.h"
 
@@ -33,6 +34,10 @@ private slots:
     void descriptionLine();
     void copiesToClipboard();
     void bigPicturePaintsVisiblePart();
+    void reducedPictureIsSmooth_data();
+    void reducedPictureIsSmooth();
+    void smoothCopyFollowsTurnsAndZoom();
+    void hiDpiPictureAtDevicePixels();
 
 private:
     void showPicture(int width, int height, int mode = Config::ScaleLargeImageToFitWidget);
@@ -351,6 +356,181 @@ void TestImageViewer::bigPicturePaintsVisiblePart()
     shot = m_view->grab().toImage();
     QCOMPARE(QColor(shot.pixel(10, 350)), QColor(255, 0, 0));
     QCOMPARE(QColor(shot.pixel(990, 350)), QColor(0, 0, 255));
+}
+
+namespace {
+// A flat grey field with strong pixel noise: a reduction that skips pixels
+// keeps the noise, one that averages them smooths it away.
+QImageMill noisyField(bool big)
+{
+    const QSize size(4000, 3000);
+    QImageMill image(size.width(), size.height(), QImage::Format_RGB32);
+    if (big && !image.alloc_buffer(size.width() * 4, size.height()))
+        return {};
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLineEx(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grey = 88 + int(seed >> 24) * 80 / 255;
+            row[x] = qRgb(grey, grey, grey);
+        }
+    }
+    return image;
+}
+
+// Weights of the source pixels that output pixel i covers when n pixels become m.
+QVector<QPair<int, double>> boxWeights(int i, int n, int m)
+{
+    const double step = double(n) / m;
+    const double from = i * step;
+    const double to = from + step;
+    QVector<QPair<int, double>> weights;
+    for (int k = int(from); k < n && k < to; ++k)
+        weights.append({k, (std::min(to, k + 1.0) - std::max(from, double(k))) / step});
+    return weights;
+}
+
+// The exact area average of a picture's greys at size: the reference of a box filter.
+QImage boxReduced(const QImage &image, const QSize &size)
+{
+    QVector<double> columns(size.width() * image.height());
+    for (int x = 0; x < size.width(); ++x) {
+        const auto weights = boxWeights(x, image.width(), size.width());
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            double sum = 0;
+            for (const auto &w : weights)
+                sum += qGray(row[w.first]) * w.second;
+            columns[y * size.width() + x] = sum;
+        }
+    }
+    QImage reduced(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const auto weights = boxWeights(y, image.height(), size.height());
+        for (int x = 0; x < size.width(); ++x) {
+            double sum = 0;
+            for (const auto &w : weights)
+                sum += columns[w.first * size.width() + x] * w.second;
+            const int grey = qBound(0, qRound(sum), 255);
+            reduced.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    }
+    return reduced;
+}
+
+// Mean difference of horizontally neighbouring greys inside rect.
+double neighbourDifference(const QImage &image, const QRect &rect)
+{
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x < rect.right(); ++x) {
+            sum += qAbs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y)));
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+} // namespace
+
+// A fitted photo is drawn through a box filter, not by picking pixels, unless
+// the user asked for no smoothing; big pictures alike.
+void TestImageViewer::reducedPictureIsSmooth_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("big");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("when zoomed in") << int(Config::AntialiasWhenZoomIn) << false << true;
+    QTest::newRow("always") << int(Config::AlwaysAntialias) << false << true;
+    QTest::newRow("never") << int(Config::NoAntialias) << false << false;
+    QTest::newRow("big, when zoomed in") << int(Config::AntialiasWhenZoomIn) << true << true;
+    QTest::newRow("big, never") << int(Config::NoAntialias) << true << false;
+}
+
+void TestImageViewer::reducedPictureIsSmooth()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, big);
+    QFETCH(bool, smooth);
+    const QImageMill field = noisyField(big);
+    QVERIFY(!field.isNull());
+    QCOMPARE(field.isBigImage(), big);
+    m_view->changeAntialiasMode(mode);
+    m_view->setImage(field, QString(), QStringLiteral("noise.png"), 1);
+    QCOMPARE(m_view->getScale(), 0.2335);
+
+    const QRect picture = m_view->getImageRect().toAlignedRect();
+    QImage shot;
+    // The copy is made off the user-interface thread; the first frame may come without it.
+    QTRY_VERIFY((shot = m_view->grab().toImage(), m_view->paintedDisplayCopy() == smooth));
+    const QRect inside = picture.adjusted(10, 10, -10, -10);
+    const double shown = neighbourDifference(shot, inside);
+    const QImage plain = noisyField(false).toImage();
+    const QImage boxed = boxReduced(plain, picture.size());
+    const QImage picked = plain.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const double boxReference = neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
+    const double pickReference = neighbourDifference(picked, picked.rect().adjusted(10, 10, -10, -10));
+    QVERIFY(pickReference > 3 * boxReference);
+    const QString figures = QStringLiteral("shown %1, box %2, nearest %3").arg(shown).arg(boxReference).arg(pickReference);
+    if (smooth)
+        QVERIFY2(qAbs(shown - boxReference) <= 0.25 * boxReference, qPrintable(figures));
+    else
+        QVERIFY2(qAbs(shown - pickReference) <= 0.1 * pickReference, qPrintable(figures));
+}
+
+// The copy belongs to the picture as shown: a turn makes a new one, and at
+// 100 % the picture itself is drawn.
+void TestImageViewer::smoothCopyFollowsTurnsAndZoom()
+{
+    QImageMill halves(4000, 3000, QImage::Format_RGB32);
+    halves.fill(QColor(Qt::blue));
+    for (int y = 0; y < 3000; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(halves.scanLine(y));
+        std::fill(row, row + 2000, qRgb(255, 0, 0));
+    }
+    m_view->setImage(halves, QString(), QStringLiteral("halves.png"), 1);
+    QImage shot;
+    QTRY_VERIFY((shot = m_view->grab().toImage(), m_view->paintedDisplayCopy()));
+    const QRectF before = m_view->getImageRect();
+    QCOMPARE(QColor(shot.pixel(before.toRect().left() + 20, 350)), QColor(Qt::red));
+    QCOMPARE(QColor(shot.pixel(before.toRect().right() - 20, 350)), QColor(Qt::blue));
+
+    // A quarter turn to the right brings the left half to the top.
+    m_view->rotateRight();
+    QTRY_VERIFY((shot = m_view->grab().toImage(), m_view->paintedDisplayCopy()));
+    const QRect turned = m_view->getImageRect().toRect();
+    QVERIFY(turned.height() > turned.width());
+    QCOMPARE(QColor(shot.pixel(500, turned.top() + 20)), QColor(Qt::red));
+    QCOMPARE(QColor(shot.pixel(500, turned.bottom() - 20)), QColor(Qt::blue));
+
+    m_view->zoomIn(1.0 - m_view->getScale(), QPoint(500, 350));
+    QCOMPARE(m_view->getScale(), 1.0);
+    m_view->grab();
+    QVERIFY(!m_view->paintedDisplayCopy());
+}
+
+// On a screen of twice the density the picture is made at the screen's own
+// pixels, not at half of them and enlarged. Run with QT_SCALE_FACTOR=2.
+void TestImageViewer::hiDpiPictureAtDevicePixels()
+{
+    if (m_view->devicePixelRatioF() != 2.0)
+        QSKIP("needs a device pixel ratio of 2 (QT_SCALE_FACTOR=2)");
+    // Half the view, so that the screen's pixels see the same reduction as above.
+    m_view->resize(500, 350);
+    m_view->setImage(noisyField(false), QString(), QStringLiteral("noise.png"), 1);
+    QCOMPARE(m_view->getScale(), 0.117);
+    QImage shot;
+    QTRY_VERIFY((shot = m_view->grab().toImage(), m_view->paintedDisplayCopy()));
+    QCOMPARE(shot.size(), QSize(1000, 700));
+    const QRectF logical = m_view->getImageRect();
+    const QRect picture(QPoint(qRound(logical.left() * 2), qRound(logical.top() * 2)),
+                        CDisplayScaler::deviceSize(m_view->getImage().size(), m_view->getScale(), 2.0));
+    const QImage boxed = boxReduced(noisyField(false).toImage(), picture.size());
+    const double reference = neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
+    const double shown = neighbourDifference(shot, picture.adjusted(10, 10, -10, -10));
+    QVERIFY2(qAbs(shown - reference) <= 0.25 * reference,
+             qPrintable(QStringLiteral("shown %1, box at device pixels %2").arg(shown).arg(reference)));
 }
 
 QTEST_MAIN(TestImageViewer)
