@@ -33,7 +33,10 @@ PicManager::PicManager(QWidget *parent)
     , m_pages(unavailablePages())
     , m_watcher(new QFileSystemWatcher(this))
 {
-    Config::instance();
+    // The smoothing the user chose in the viewer's settings file.
+    changeAntialiasMode(Config::instance()->getAntialiasMode());
+    connect(Config::instance(), &Config::configChanged, this,
+            [this] { changeAntialiasMode(Config::instance()->getAntialiasMode()); });
     setWrapper(ImageCache::getImage(QString()));
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &PicManager::fileChanged);
 }

@@ -4,15 +4,19 @@
 
 #include "lvtestfixture.h"
 
+#include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 // The real program on a virtual display, looked at through screenshots: a
 // picture from the command line, a second start handing over another, Ctrl+Q,
-// a start without a picture, stepping with the arrow keys and deleting the
-// shown picture through the browse control's question.
+// a start without a picture, stepping with the arrow keys, deleting the shown
+// picture through the browse control's question, the viewer following the
+// window manager and the smoothness of a fitted photo. With
+// LUMIVUE_E2E_WINDOW_MANAGER=openbox all of it runs under that window manager.
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
@@ -24,10 +28,15 @@ private slots:
     void startWithoutPicture();
     void arrowKeysStepThroughTheFolder();
     void deleteQuestionNoKeepsYesDeletes();
+    void viewerFollowsTheWindowManager();
+    void fittedPhotoIsSmooth_data();
+    void fittedPhotoIsSmooth();
 
 private:
     QProcessEnvironment environment() const;
-    bool startFirst(const QStringList &arguments);
+    // Starts the program with its own data folder; viewerSettings go into the
+    // viewer's settings file first.
+    bool startFirst(const QStringList &arguments, const QVariantMap &viewerSettings = {});
     QByteArray log() const { return LvTest::readFile(m_env->path("tmp/kstmp/LumiVueLog.txt")); }
     void endHelpers();
     // Distinct colours in the viewer's part of the screen (left of the panel, below the header).
@@ -41,6 +50,14 @@ private:
     QPoint deleteButton(const QRect &window) const;
     // Which of the pictures the viewer part of the window shows, -1 for none of them.
     static int shownPicture(const QImage &shot, const QRect &viewer, const QList<QImage> &pictures);
+    // The viewer's part of a window: below the header, left of the panel; all of it in full screen.
+    QRect viewerArea(const QRect &window, bool fullScreen = false) const;
+    // Where a picture of size fitted and centred in the viewer area lies.
+    static QRect fittedPicture(const QRect &viewer, const QSize &picture);
+    // The bounding box of what differs from the background inside area.
+    static QRect pictureOn(const QImage &shot, const QRect &area);
+    // Whether the only window of the program shows the picture where its viewer area is.
+    bool pictureInViewer(const QSize &picture, const QString &step);
 
     XServer m_x;
     QScopedPointer<LvTestEnvironment> m_env;
@@ -59,6 +76,11 @@ void TestEndToEnd::initTestCase()
     m_pictureA = data + "/jpeg/pillow/xmp_test.jpg";
     m_pictureB = data + "/jpeg/jpeg-decoder/rgb.jpg";
     QVERIFY(m_x.start(QSize(1600, 1000)));
+    const QString manager = qEnvironmentVariable("LUMIVUE_E2E_WINDOW_MANAGER");
+    if (!manager.isEmpty()) {
+        QCOMPARE(manager, QStringLiteral("openbox"));
+        QVERIFY2(m_x.startWindowManager(), "openbox and wmctrl are installed by scripts/deps.sh test");
+    }
 }
 
 void TestEndToEnd::cleanup()
@@ -88,10 +110,16 @@ QProcessEnvironment TestEndToEnd::environment() const
     return env;
 }
 
-bool TestEndToEnd::startFirst(const QStringList &arguments)
+bool TestEndToEnd::startFirst(const QStringList &arguments, const QVariantMap &viewerSettings)
 {
     m_env.reset(new LvTestEnvironment);
     QDir().mkpath(m_env->path("tmp"));
+    if (!viewerSettings.isEmpty()) {
+        QDir().mkpath(m_env->appDataPath());
+        QSettings settings(m_env->appDataPath() + "zephrola.ini", QSettings::IniFormat);
+        for (auto it = viewerSettings.begin(); it != viewerSettings.end(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
     m_first.reset(new QProcess);
     m_first->setProcessEnvironment(environment());
     m_first->setProcessChannelMode(QProcess::MergedChannels);
@@ -378,6 +406,187 @@ void TestEndToEnd::deleteQuestionNoKeepsYesDeletes()
     QTRY_COMPARE_WITH_TIMEOUT(shownPicture(m_x.screenshot(), viewer, pictures), 2, 10000);
     m_x.screenshot("e2e-9-deleted.png");
 
+    m_first->terminate();
+    QVERIFY(m_first->waitForFinished(15000));
+}
+
+QRect TestEndToEnd::viewerArea(const QRect &window, bool fullScreen) const
+{
+    if (fullScreen)
+        return window;
+    const int panelWidth = int(360 * m_x.size().width() / 1920.0);
+    const int headerHeight = int(45 * m_x.size().height() / 1080.0);
+    return window.adjusted(0, headerHeight, -panelWidth, 0);
+}
+
+QRect TestEndToEnd::fittedPicture(const QRect &viewer, const QSize &picture)
+{
+    double scale = 1.0;
+    if (picture.width() > viewer.width() || picture.height() > viewer.height())
+        scale = double(picture.scaled(viewer.width(), viewer.height() + 1, Qt::KeepAspectRatio).width()) / picture.width();
+    const QSizeF size(picture.width() * scale, picture.height() * scale);
+    const QPointF topLeft(viewer.x() + (viewer.width() - size.width()) / 2,
+                          viewer.y() + (viewer.height() - size.height()) / 2);
+    return QRectF(topLeft, size).toRect();
+}
+
+QRect TestEndToEnd::pictureOn(const QImage &shot, const QRect &area)
+{
+    const QRgb background = qRgb(0x1b, 0x1b, 0x1b);
+    QRect picture;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = row[x];
+            if (qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))
+                    + qAbs(qBlue(pixel) - qBlue(background))
+                > 90)
+                picture |= QRect(x, y, 1, 1);
+        }
+    }
+    return picture;
+}
+
+bool TestEndToEnd::pictureInViewer(const QSize &picture, const QString &step)
+{
+    QString why;
+    QElapsedTimer timer;
+    timer.start();
+    // The window manager and the program settle in their own time.
+    do {
+        const QList<QRect> windows = m_x.windowsOf(m_first->processId());
+        const QImage shot = m_x.screenshot().convertToFormat(QImage::Format_RGB32);
+        if (windows.size() != 1) {
+            why = QString("%1 windows of the program are mapped").arg(windows.size());
+        } else {
+            const QStringList ids = m_x.windowIdsOf(m_first->processId());
+            const QRect viewer = viewerArea(windows.first(), !ids.isEmpty() && m_x.isFullScreen(ids.first()));
+            const QRect expected = fittedPicture(viewer, picture);
+            const QRect seen = pictureOn(shot, viewer);
+            const QPoint corner = seen.topLeft() - expected.topLeft();
+            const QPoint size(seen.width() - expected.width(), seen.height() - expected.height());
+            if (qAbs(corner.x()) <= 2 && qAbs(corner.y()) <= 2 && qAbs(size.x()) <= 2 && qAbs(size.y()) <= 2) {
+                m_x.screenshot("e2e-" + step + ".png");
+                return true;
+            }
+            why = QString("window %1,%2 %3x%4: picture expected at %5,%6 %7x%8, seen at %9,%10 %11x%12")
+                      .arg(windows.first().x()).arg(windows.first().y())
+                      .arg(windows.first().width()).arg(windows.first().height())
+                      .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())
+                      .arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+        }
+        QTest::qWait(200);
+    } while (timer.elapsed() < 10000);
+    m_x.screenshot("e2e-" + step + "-failed.png");
+    qWarning().noquote() << step << ":" << why;
+    return false;
+}
+
+// The viewer is part of the program's one window wherever the window manager
+// or the program's own controls put that window.
+void TestEndToEnd::viewerFollowsTheWindowManager()
+{
+    if (!m_x.hasWindowManager())
+        QSKIP("runs under a window manager (LUMIVUE_E2E_WINDOW_MANAGER=openbox)");
+    QTemporaryDir folder;
+    const QString file = folder.filePath("bright.jpg");
+    const QSize size(3000, 2000);
+    QImage bright(size, QImage::Format_RGB32);
+    QPainter painter(&bright);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(250, 200, 40));
+    gradient.setColorAt(1, QColor(40, 200, 250));
+    painter.fillRect(bright.rect(), gradient);
+    painter.end();
+    QVERIFY(bright.save(file, "JPG", 90));
+    QVERIFY(startFirst({file}));
+    QVERIFY(pictureInViewer(size, "wm-1-maximised"));
+
+    const QStringList ids = m_x.windowIdsOf(m_first->processId());
+    QCOMPARE(ids.size(), 1);
+    const QString id = ids.first();
+    QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}));
+    QVERIFY(m_x.xdotool({"windowsize", "--sync", id, "1400", "880"}));
+    QVERIFY(m_x.xdotool({"windowmove", "--sync", id, "120", "70"}));
+    QVERIFY(pictureInViewer(size, "wm-2-moved-and-resized"));
+    QVERIFY(m_x.xdotool({"windowmove", "--sync", id, "40", "100"}));
+    QVERIFY(pictureInViewer(size, "wm-3-moved-again"));
+    QCOMPARE(m_x.windowsOf(m_first->processId()).first().topLeft(), QPoint(40, 100));
+
+    QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0).size(), m_x.size(), 10000);
+    QVERIFY(pictureInViewer(size, "wm-4-maximised-by-the-window-manager"));
+    QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0), QRect(40, 100, 1400, 880), 10000);
+    QVERIFY(pictureInViewer(size, "wm-5-restored"));
+
+    QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "add,fullscreen"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0).size(), m_x.size(), 10000);
+    QVERIFY(pictureInViewer(size, "wm-6-full-screen-by-the-window-manager"));
+    QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "remove,fullscreen"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0), QRect(40, 100, 1400, 880), 10000);
+    QVERIFY(pictureInViewer(size, "wm-7-back-from-full-screen"));
+
+    // The program's own full screen: a double click on the picture, Esc to leave.
+    const QRect window = m_x.windowsOf(m_first->processId()).value(0);
+    const QPoint centre = viewerArea(window).center();
+    QVERIFY(m_x.xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click",
+                         "--repeat", "2", "--delay", "80", "1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0).size(), m_x.size(), 10000);
+    QVERIFY(pictureInViewer(size, "wm-8-double-click-full-screen"));
+    QVERIFY(m_x.xdotool({"key", "Escape"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0), QRect(40, 100, 1400, 880), 10000);
+    QVERIFY(pictureInViewer(size, "wm-9-escape-leaves-full-screen"));
+
+    QVERIFY(m_x.xdotool({"windowminimize", "--sync", id}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).isEmpty(), 10000);
+    QVERIFY(m_x.wmctrl({"-i", "-a", id}));
+    QVERIFY(pictureInViewer(size, "wm-10-unminimised"));
+
+    m_first->terminate();
+    QVERIFY(m_first->waitForFinished(15000));
+}
+
+// A fitted photo's flat, noisy area looks like a box filter's reduction, not
+// like picked pixels, unless the user turned smoothing off.
+void TestEndToEnd::fittedPhotoIsSmooth_data()
+{
+    QTest::addColumn<int>("antialiasing");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("default") << -1 << true;
+    QTest::newRow("never") << 2 << false;
+}
+
+void TestEndToEnd::fittedPhotoIsSmooth()
+{
+    QFETCH(int, antialiasing);
+    QFETCH(bool, smooth);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("noise.png");
+    const QImage noise = LvTest::noiseField(QSize(4000, 3000));
+    QVERIFY(noise.save(file, "PNG", 100));
+    QVariantMap settings;
+    if (antialiasing >= 0)
+        settings.insert("Effect/Antialiasing", antialiasing);
+    QVERIFY(startFirst({file}, settings));
+    QVERIFY(pictureInViewer(noise.size(), QString("smooth-%1").arg(QTest::currentDataTag())));
+    const QRect expected = fittedPicture(viewerArea(mainWindow()), noise.size());
+    const QImage shot = m_x.screenshot().convertToFormat(QImage::Format_RGB32);
+
+    const QRect inside = expected.adjusted(20, 20, -20, -20).translated(-expected.topLeft());
+    const QImage seen = shot.copy(expected);
+    const QImage boxed = LvTest::boxReduced(noise, expected.size());
+    const QImage picked = noise.scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const double shown = LvTest::neighbourDifference(seen, inside);
+    const double box = LvTest::neighbourDifference(boxed, inside);
+    const double nearest = LvTest::neighbourDifference(picked, inside);
+    const QString figures = QString("shown %1, box filter %2, nearest pixel %3").arg(shown).arg(box).arg(nearest);
+    qInfo().noquote() << figures;
+    if (smooth)
+        QVERIFY2(qAbs(shown - box) <= 0.25 * box, qPrintable(figures));
+    else
+        QVERIFY2(qAbs(shown - nearest) <= 0.1 * nearest, qPrintable(figures));
     m_first->terminate();
     QVERIFY(m_first->waitForFinished(15000));
 }

@@ -4,11 +4,16 @@
 #include <QDir>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QThread>
 
 XServer::XServer() = default;
 
 XServer::~XServer()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        m_windowManager.waitForFinished(3000);
+    }
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(3000))
@@ -30,6 +35,33 @@ bool XServer::start(const QSize &screen)
     m_display = ":" + QString::fromLatin1(m_server.readLine().trimmed());
     m_size = screen;
     return m_display.size() > 1;
+}
+
+bool XServer::startWindowManager()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    // Its caches and session files go to a home of its own.
+    env.insert("HOME", m_home.path());
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("XDG_CACHE_HOME");
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start("openbox", {"--sm-disable"});
+    if (!m_windowManager.waitForStarted(5000))
+        return false;
+    // Ready once it has announced itself on the root window.
+    for (int i = 0; i < 100; ++i) {
+        if (runTool("wmctrl", {"-m"}, nullptr, true))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool XServer::wmctrl(const QStringList &arguments) const
+{
+    return runTool("wmctrl", arguments, nullptr, false);
 }
 
 QImage XServer::screenshot(const QString &keepAs) const
@@ -54,30 +86,51 @@ bool XServer::xdotool(const QStringList &arguments) const
 
 bool XServer::runXdotool(const QStringList &arguments, QByteArray *output, bool quietFailure) const
 {
+    return runTool("xdotool", arguments, output, quietFailure);
+}
+
+bool XServer::runTool(const QString &name, const QStringList &arguments, QByteArray *output, bool quietFailure) const
+{
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     tool.setProcessEnvironment(env);
-    tool.start("xdotool", arguments);
+    tool.start(name, arguments);
     const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     if (output)
         *output = tool.readAllStandardOutput();
     if (!done && !quietFailure)
-        qWarning().noquote() << "xdotool" << arguments.join(' ') << "failed:" << tool.readAllStandardError();
+        qWarning().noquote() << name << arguments.join(' ') << "failed:" << tool.readAllStandardError();
     return done;
 }
 
-QList<QRect> XServer::windowsOf(qint64 pid) const
+QStringList XServer::windowIdsOf(qint64 pid) const
 {
-    QList<QRect> windows;
+    QStringList windows;
     QByteArray ids;
     // No match is an answer here, not a failure.
     if (!runXdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids, true))
         return windows;
     for (const QByteArray &id : ids.split('\n')) {
-        const QString window = QString::fromLatin1(id.trimmed());
+        if (!id.trimmed().isEmpty())
+            windows << QString::fromLatin1(id.trimmed());
+    }
+    return windows;
+}
+
+bool XServer::isFullScreen(const QString &window) const
+{
+    QByteArray state;
+    return runTool("xprop", {"-id", window, "_NET_WM_STATE"}, &state, false)
+        && state.contains("_NET_WM_STATE_FULLSCREEN");
+}
+
+QList<QRect> XServer::windowsOf(qint64 pid) const
+{
+    QList<QRect> windows;
+    for (const QString &window : windowIdsOf(pid)) {
         QByteArray shell;
-        if (window.isEmpty() || !runXdotool({"getwindowgeometry", "--shell", window}, &shell, true))
+        if (!runXdotool({"getwindowgeometry", "--shell", window}, &shell, true))
             continue;
         QHash<QByteArray, int> values;
         for (const QByteArray &line : shell.split('\n')) {

@@ -359,78 +359,19 @@ void TestImageViewer::bigPicturePaintsVisiblePart()
 }
 
 namespace {
-// A flat grey field with strong pixel noise: a reduction that skips pixels
-// keeps the noise, one that averages them smooths it away.
+// The noise field, in ordinary or row-block storage.
 QImageMill noisyField(bool big)
 {
     const QSize size(4000, 3000);
+    const QImage noise = LvTest::noiseField(size);
+    if (!big)
+        return QImageMill(noise);
     QImageMill image(size.width(), size.height(), QImage::Format_RGB32);
-    if (big && !image.alloc_buffer(size.width() * 4, size.height()))
+    if (!image.alloc_buffer(size.width() * 4, size.height()))
         return {};
-    quint32 seed = 12345;
-    for (int y = 0; y < size.height(); ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(image.scanLineEx(y));
-        for (int x = 0; x < size.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grey = 88 + int(seed >> 24) * 80 / 255;
-            row[x] = qRgb(grey, grey, grey);
-        }
-    }
+    for (int y = 0; y < size.height(); ++y)
+        memcpy(image.scanLineEx(y), noise.constScanLine(y), size_t(size.width()) * 4);
     return image;
-}
-
-// Weights of the source pixels that output pixel i covers when n pixels become m.
-QVector<QPair<int, double>> boxWeights(int i, int n, int m)
-{
-    const double step = double(n) / m;
-    const double from = i * step;
-    const double to = from + step;
-    QVector<QPair<int, double>> weights;
-    for (int k = int(from); k < n && k < to; ++k)
-        weights.append({k, (std::min(to, k + 1.0) - std::max(from, double(k))) / step});
-    return weights;
-}
-
-// The exact area average of a picture's greys at size: the reference of a box filter.
-QImage boxReduced(const QImage &image, const QSize &size)
-{
-    QVector<double> columns(size.width() * image.height());
-    for (int x = 0; x < size.width(); ++x) {
-        const auto weights = boxWeights(x, image.width(), size.width());
-        for (int y = 0; y < image.height(); ++y) {
-            const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            double sum = 0;
-            for (const auto &w : weights)
-                sum += qGray(row[w.first]) * w.second;
-            columns[y * size.width() + x] = sum;
-        }
-    }
-    QImage reduced(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        const auto weights = boxWeights(y, image.height(), size.height());
-        for (int x = 0; x < size.width(); ++x) {
-            double sum = 0;
-            for (const auto &w : weights)
-                sum += columns[w.first * size.width() + x] * w.second;
-            const int grey = qBound(0, qRound(sum), 255);
-            reduced.setPixel(x, y, qRgb(grey, grey, grey));
-        }
-    }
-    return reduced;
-}
-
-// Mean difference of horizontally neighbouring greys inside rect.
-double neighbourDifference(const QImage &image, const QRect &rect)
-{
-    double sum = 0;
-    qint64 count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x < rect.right(); ++x) {
-            sum += qAbs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y)));
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
 }
 } // namespace
 
@@ -465,12 +406,12 @@ void TestImageViewer::reducedPictureIsSmooth()
     // The copy is made off the user-interface thread; the first frame may come without it.
     QTRY_VERIFY((shot = m_view->grab().toImage(), m_view->paintedDisplayCopy() == smooth));
     const QRect inside = picture.adjusted(10, 10, -10, -10);
-    const double shown = neighbourDifference(shot, inside);
+    const double shown = LvTest::neighbourDifference(shot, inside);
     const QImage plain = noisyField(false).toImage();
-    const QImage boxed = boxReduced(plain, picture.size());
+    const QImage boxed = LvTest::boxReduced(plain, picture.size());
     const QImage picked = plain.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const double boxReference = neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
-    const double pickReference = neighbourDifference(picked, picked.rect().adjusted(10, 10, -10, -10));
+    const double boxReference = LvTest::neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
+    const double pickReference = LvTest::neighbourDifference(picked, picked.rect().adjusted(10, 10, -10, -10));
     QVERIFY(pickReference > 3 * boxReference);
     const QString figures = QStringLiteral("shown %1, box %2, nearest %3").arg(shown).arg(boxReference).arg(pickReference);
     if (smooth)
@@ -526,9 +467,9 @@ void TestImageViewer::hiDpiPictureAtDevicePixels()
     const QRectF logical = m_view->getImageRect();
     const QRect picture(QPoint(qRound(logical.left() * 2), qRound(logical.top() * 2)),
                         CDisplayScaler::deviceSize(m_view->getImage().size(), m_view->getScale(), 2.0));
-    const QImage boxed = boxReduced(noisyField(false).toImage(), picture.size());
-    const double reference = neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
-    const double shown = neighbourDifference(shot, picture.adjusted(10, 10, -10, -10));
+    const QImage boxed = LvTest::boxReduced(noisyField(false).toImage(), picture.size());
+    const double reference = LvTest::neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
+    const double shown = LvTest::neighbourDifference(shot, picture.adjusted(10, 10, -10, -10));
     QVERIFY2(qAbs(shown - reference) <= 0.25 * reference,
              qPrintable(QStringLiteral("shown %1, box at device pixels %2").arg(shown).arg(reference)));
 }

@@ -32,6 +32,7 @@ private slots:
     void unreadableFileShowsLoadError();
     void previousAndNextRequests();
     void preReadPictureIsShownAsIs();
+    void preReadPictureComesWithItsSmoothCopy();
     void jpegOrientationTurnedOnce_data();
     void jpegOrientationTurnedOnce();
     void missingFileWrapperIsReadyAtOnce();
@@ -241,6 +242,45 @@ void TestPicManager::preReadPictureIsShownAsIs()
     LvTest::makeImage(90, 70, QImage::Format_RGB32).save(folder + "/b.jpg");
     m_manager->openFile(folder + "/b.jpg", -1);
     QCOMPARE(m_manager->getImage().size(), QSize(90, 70));
+}
+
+// Stepping to a pre-read photo shows it smooth at once: the copy for this view
+// was made with the decode. Without smoothing in the settings no copy is made.
+void TestPicManager::preReadPictureComesWithItsSmoothCopy()
+{
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(m_data + "/jpeg/pillow/xmp_test.jpg", folder.filePath("a.jpg")));
+    QVERIFY(QFile::copy(m_data + "/exif/exif-samples/Reconyx_HC500_Hyperfire.jpg", folder.filePath("b.jpg")));
+    m_manager.reset();
+    setPreReading(true);
+    m_manager = std::make_unique<PicManager>();
+    m_manager->resize(800, 600);
+    m_manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    m_manager->openFile(folder.filePath("a.jpg"), -1);
+    QThreadPool::globalInstance()->waitForDone();
+
+    const DisplayRequest request = m_manager->displayRequest();
+    ImageWrapper *next = ImageCache::findDecoded(folder.filePath("b.jpg"));
+    QVERIFY(next);
+    const QSize copySize = request.copySize(next->getImage().size());
+    QVERIFY(copySize.isValid());
+    QCOMPARE(next->displayCopy().size(), copySize);
+    m_manager->openFile(folder.filePath("b.jpg"), -1);
+    QCOMPARE(m_manager->getPreReadHits(), 1);
+    QVERIFY(m_manager->paintedDisplayCopy());
+
+    QSettings settings(Config::instance()->getIniFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Effect/Antialiasing"), int(Config::NoAntialias));
+    settings.sync();
+    Config::instance()->initConfigValue();
+    QCOMPARE(m_manager->getAntialiasMode(), int(Config::NoAntialias));
+    QVERIFY(!m_manager->displayRequest().copySize(next->getImage().size()).isValid());
+    m_manager->repaint();
+    QVERIFY(!m_manager->paintedDisplayCopy());
+    settings.remove(QStringLiteral("Effect/Antialiasing"));
+    settings.sync();
+    Config::instance()->initConfigValue();
 }
 
 void TestPicManager::jpegOrientationTurnedOnce_data()
