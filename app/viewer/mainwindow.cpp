@@ -13,7 +13,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
@@ -50,13 +52,26 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+// An icon drawn at the screen's own pixels, sharp on high-density screens.
+QPixmap MainWindow::screenPixmap(const QString &file)
+{
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size * ratio);
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 FloatFrame *MainWindow::createFrame(const QString &icon)
 {
     FloatFrame *frame = new FloatFrame(this);
     frame->setFillBackground(false);
     frame->setHideInterval(400);
     QLabel *arrow = new QLabel(frame);
-    arrow->setPixmap(QPixmap(CKSAppSetting::instance()->getSkinPath(false) + icon));
+    arrow->setPixmap(screenPixmap(CKSAppSetting::instance()->getSkinPath(false) + icon));
     arrow->setStyleSheet(QStringLiteral("QLabel{background-color:rgba(85,85,85,125);border-radius: 6px;}"));
     frame->addWidget(arrow);
     QHBoxLayout *layout = new QHBoxLayout(frame);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QRect>
 #include <QStringList>
 
@@ -53,6 +54,7 @@ protected:
 
 private:
     FloatFrame *createFrame(const QString &icon);
+    static QPixmap screenPixmap(const QString &file);
     bool wheelZoom(QWheelEvent *event);
 
     PicManager *m_picManager;
