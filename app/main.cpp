@@ -8,6 +8,7 @@
 #include "shell/cksinstanceguard.h"
 #include "shell/ckstranslator.h"
 #include "shell/kslog.h"
+#include "zphelper/helperprotocol.h"
 
 #include "cendsession.h"
 #include "cscreeninfo.h"
@@ -27,9 +28,6 @@
 #include <QStyleFactory>
 
 namespace {
-const char kHelperMessage[] = "kestrune_kill_msg";
-constexpr quint64 kHelperInitProcessId = 1000;
-constexpr quint64 kHelperShowFinished = 2000;
 
 void startHelper()
 {
@@ -157,9 +155,9 @@ int main(int argc, char *argv[])
     window->listenForHandOver(&instance);
     KSLog::write("CKSMainWindow init finished");
 
-    CWindowMessage::post(kHelperMessage, kHelperInitProcessId, QCoreApplication::applicationPid());
+    CWindowMessage::post(HelperProtocol::kMessage, HelperProtocol::kInitProcessId, QCoreApplication::applicationPid());
     showMainWindow(*window);
-    CWindowMessage::post(kHelperMessage, kHelperShowFinished, 0);
+    CWindowMessage::post(HelperProtocol::kMessage, HelperProtocol::kShowFinished, 0);
 
     app.installEventFilter(window);
     window->processArgument(arguments);

@@ -1,5 +1,7 @@
 #include "rawcamhandler.h"
 
+#include "rawsuffixes.h"
+
 #include <KDCRAW/KDcraw>
 #include <KDCRAW/RawDecodingSettings>
 
@@ -13,13 +15,7 @@ using KDcrawIface::RawDecodingSettings;
 
 QStringList RawcamHandler::rawExtensions()
 {
-    static const QStringList extensions {
-        "bay", "bmq", "cr2", "crw", "cs1", "dc2", "dcr", "dng", "erf", "fff",
-        "hdr", "k25", "kdc", "mdc", "mos", "mrw", "nef", "orf", "pef", "pxn",
-        "raf", "raw", "rdc", "sr2", "srf", "x3f", "arw", "3fr", "cine", "ia",
-        "kc2", "mef", "nrw", "qtk", "rw2", "sti", "rwl", "srw",
-    };
-    return extensions;
+    return rawSuffixes();
 }
 
 bool RawcamHandler::isRawFile(QIODevice *device)

@@ -1,5 +1,7 @@
 #include "czphelperwindow.h"
 
+#include "helperprotocol.h"
+
 #include "cprocesstable.h"
 #include "cshellexecute.h"
 #include "cwindowmessage.h"
@@ -10,11 +12,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
-const char *const CZpHelperWindow::kHelperMessage = "kestrune_kill_msg";
 
 CZpHelperWindow::CZpHelperWindow(QWidget *parent)
     : QMainWindow(parent)
-    , m_message(new CWindowMessage(kHelperMessage, this))
+    , m_message(new CWindowMessage(HelperProtocol::kMessage, this))
     , m_timer(new QTimer(this))
 {
     setupUi();
@@ -38,11 +39,11 @@ void CZpHelperWindow::setupUi()
 
 void CZpHelperWindow::onHelperMessage(quint64 wParam, qint64 lParam)
 {
-    if (wParam == kInitProcessId) {
+    if (wParam == HelperProtocol::kInitProcessId) {
         m_processId = lParam;
         m_timer->start();
         qDebug() << "nativeEvent INIT_PROCESS_ID:" << m_processId;
-    } else if (wParam == kShowFinished) {
+    } else if (wParam == HelperProtocol::kShowFinished) {
         m_timer->stop();
         qDebug() << "nativeEvent SHOW_FINISHED:";
         close();

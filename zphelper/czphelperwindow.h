@@ -14,9 +14,6 @@ class CZpHelperWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    static const char *const kHelperMessage;
-    static constexpr quint64 kInitProcessId = 1000;
-    static constexpr quint64 kShowFinished = 2000;
     static constexpr int kWatchdogMs = 8000;
 
     explicit CZpHelperWindow(QWidget *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "cfilekinds.h"
 
+#include "rawcam/rawsuffixes.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
@@ -26,13 +28,7 @@ QString CFileKinds::dropExtensions()
 
 QStringList CFileKinds::rawExtensions()
 {
-    static const QStringList extensions {
-        "bay", "bmq", "cr2", "crw", "cs1", "dc2", "dcr", "dng", "erf", "fff",
-        "hdr", "k25", "kdc", "mdc", "mos", "mrw", "nef", "orf", "pef", "pxn",
-        "raf", "raw", "rdc", "sr2", "srf", "x3f", "arw", "3fr", "cine", "ia",
-        "kc2", "mef", "nrw", "qtk", "rw2", "sti", "rwl", "srw",
-    };
-    return extensions;
+    return rawSuffixes();
 }
 
 bool CFileKinds::supportFileFormat(const QString &fileName)
