@@ -162,7 +162,6 @@ protected:
 private:
     friend class QImageMillPrivate;
 
-    void initMembers();
     void clear();
     void releaseBlocks();
     void dropAttachments();
