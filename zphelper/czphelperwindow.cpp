@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <unistd.h>
 
 
 CZpHelperWindow::CZpHelperWindow(QWidget *parent)
@@ -52,9 +55,18 @@ void CZpHelperWindow::onHelperMessage(quint64 wParam, qint64 lParam)
     }
 }
 
+// Anybody may send the report: only a lumivue of this user from this folder is ended.
+bool CZpHelperWindow::isWatchedProgram(qint64 pid)
+{
+    const QString program = QApplication::applicationDirPath() + "/" + CShellExecute::executableName("lumivue");
+    const QString running = CProcessTable::executablePath(pid);
+    return CProcessTable::ownerOf(pid) == qint64(::geteuid()) && !running.isEmpty()
+        && QFileInfo(running).canonicalFilePath() == QFileInfo(program).canonicalFilePath();
+}
+
 void CZpHelperWindow::motionTimerTimeout()
 {
-    if (m_processId != 0) {
+    if (isWatchedProgram(m_processId)) {
         CProcessTable::terminate(m_processId);
         qDebug() << "TerminateProcess process_id:" << m_processId;
     }

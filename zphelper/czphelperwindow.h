@@ -16,6 +16,9 @@ class CZpHelperWindow : public QMainWindow
 public:
     static constexpr int kWatchdogMs = 8000;
 
+    // Whether pid is a lumivue of this user started from this helper's folder.
+    static bool isWatchedProgram(qint64 pid);
+
     explicit CZpHelperWindow(QWidget *parent = nullptr);
 
 public slots:

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 const char *const CEditorLauncher::kEditorWindowTitle = "Zephrola";
 const char *const CEditorLauncher::kWebSite = "https://www.kestrune.com/";
 const char *const CEditorLauncher::kInstallKey = "HKEY_LOCAL_MACHINE/SOFTWARE/WOW6432Node/Velquore/Kestrune";
@@ -19,8 +21,9 @@ constexpr quint64 kCopyDataPicture = 2000;
 QList<qint64> editorProcesses(const QString &exeName)
 {
     QList<qint64> ids;
+    // Another user's editor cannot take our pictures.
     for (const CProcessTable::Entry &entry : CProcessTable::list()) {
-        if (entry.exeName == exeName)
+        if (entry.exeName == exeName && entry.uid == ::geteuid())
             ids.append(entry.pid);
     }
     return ids;

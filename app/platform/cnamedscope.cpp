@@ -1,5 +1,7 @@
 #include "cnamedscope.h"
 
+#include "cownfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -15,11 +17,24 @@ QString CNamedScope::name(const QString &baseName)
     return scoped;
 }
 
+// The session's runtime folder; without one, a folder of ours in the shared
+// temporary folder, or one in our cache when somebody else holds that name.
+QString CNamedScope::runtimeBase()
+{
+    const QString session = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!session.isEmpty())
+        return session;
+    const QString user = QString::number(getuid());
+    return COwnFolder::privateFolder(QDir::tempPath() + "/lumivue-" + user,
+                                     QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                                         + "/lumivue-runtime-" + user);
+}
+
 QString CNamedScope::runtimeDir(const QString &subFolder)
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString base = runtimeBase();
     if (base.isEmpty())
-        base = QDir::tempPath() + "/lumivue-" + QString::number(getuid());
+        return {};
     const QString dir = base + "/" + subFolder;
     if (QDir().mkpath(dir))
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

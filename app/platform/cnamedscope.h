@@ -9,6 +9,8 @@ class CNamedScope
 {
 public:
     static QString name(const QString &baseName);
-    // Folder for this user's local sockets and owner locks (created 0700).
+    // Folder for this user's local sockets and owner locks (created 0700);
+    // empty when no private folder can be had.
     static QString runtimeDir(const QString &subFolder);
+    static QString runtimeBase();
 };

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -34,6 +36,11 @@ QString executableName(qint64 pid)
         return QFileInfo(QString::fromLocal8Bit(cmdline.constData())).fileName();
     return QString::fromLocal8Bit(readProcFile(pid, "comm").trimmed());
 }
+// Only a positive pid names one process: 0 and negative values address groups.
+bool isSingleProcess(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max();
+}
 } // namespace
 
 QList<CProcessTable::Entry> CProcessTable::list()
@@ -43,15 +50,31 @@ QList<CProcessTable::Entry> CProcessTable::list()
     for (const QString &name : names) {
         bool isPid = false;
         const qint64 pid = name.toLongLong(&isPid);
-        if (isPid)
-            entries.append({pid, executableName(pid)});
+        const qint64 owner = isPid ? ownerOf(pid) : -1;
+        if (owner >= 0)
+            entries.append({pid, executableName(pid), uint(owner)});
     }
     return entries;
 }
 
+QString CProcessTable::executablePath(qint64 pid)
+{
+    if (!isSingleProcess(pid))
+        return {};
+    return QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+qint64 CProcessTable::ownerOf(qint64 pid)
+{
+    struct stat info {};
+    if (!isSingleProcess(pid) || ::stat(QString("/proc/%1").arg(pid).toLatin1().constData(), &info) != 0)
+        return -1;
+    return info.st_uid;
+}
+
 bool CProcessTable::isStillActive(qint64 pid)
 {
-    if (pid <= 0)
+    if (!isSingleProcess(pid))
         return false;
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
         return false;
@@ -61,5 +84,5 @@ bool CProcessTable::isStillActive(qint64 pid)
 
 bool CProcessTable::terminate(qint64 pid)
 {
-    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+    return isSingleProcess(pid) && ::kill(pid_t(pid), SIGKILL) == 0;
 }

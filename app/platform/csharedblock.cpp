@@ -31,7 +31,8 @@ CSharedBlock::~CSharedBlock()
 
 bool CSharedBlock::takeOwnerLock()
 {
-    const int fd = ::open(QFile::encodeName(m_ownerLockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(m_ownerLockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

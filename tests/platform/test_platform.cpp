@@ -1,5 +1,6 @@
 #include "ccopydatawindow.h"
 #include "cnamedscope.h"
+#include "cownfolder.h"
 #include "cprocesstable.h"
 #include "cprograminfo.h"
 #include "csharedblock.h"
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -35,6 +37,12 @@ private slots:
     void sharedBlockMovesAsideFromForeignSegment();
     void copyDataReachesWindowByTitle();
     void processTableSeesAndEndsProcess();
+    void processTableRefusesGroupPids_data();
+    void processTableRefusesGroupPids();
+    void processTableTellsOwnerAndProgram();
+    void privateFolderOnlyWhenOurs_data();
+    void privateFolderOnlyWhenOurs();
+    void runtimeFolderIsNeverAnotherUsers();
     void shellExecuteStartsProgramWithParameters();
     void terminalCodeIsStableHash();
     void appDataFollowsEnvironment();
@@ -177,6 +185,109 @@ void TestPlatform::processTableSeesAndEndsProcess()
     QVERIFY(!CProcessTable::terminate(0));
 }
 
+// A pid read from a message must never address a process group or every process.
+void TestPlatform::processTableRefusesGroupPids_data()
+{
+    QTest::addColumn<qint64>("pid");
+    QTest::newRow("zero") << qint64(0);
+    QTest::newRow("minus one") << qint64(-1);
+    QTest::newRow("all ones in 32 bits") << qint64(0xFFFFFFFF);
+    QTest::newRow("past the pid range") << (qint64(1) << 40);
+}
+
+void TestPlatform::processTableRefusesGroupPids()
+{
+    QFETCH(qint64, pid);
+    QVERIFY(!CProcessTable::terminate(pid));
+    QVERIFY(!CProcessTable::isStillActive(pid));
+    QCOMPARE(CProcessTable::ownerOf(pid), qint64(-1));
+    QVERIFY(CProcessTable::executablePath(pid).isEmpty());
+}
+
+// A folder in the shared temporary folder holds our locks and sockets only
+// when we made it and nobody else can reach it; otherwise our own one is used.
+void TestPlatform::privateFolderOnlyWhenOurs_data()
+{
+    QTest::addColumn<QString>("shared");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("not there yet") << "missing" << true;
+    QTest::newRow("ours alone") << "private" << true;
+    QTest::newRow("a link to a folder of ours") << "link" << false;
+    QTest::newRow("ours, open to others") << "open" << false;
+    QTest::newRow("another user's") << "foreign" << false;
+    QTest::newRow("a file") << "file" << false;
+}
+
+void TestPlatform::privateFolderOnlyWhenOurs()
+{
+    QFETCH(QString, shared);
+    QFETCH(bool, taken);
+    LvTestEnvironment env;
+    const QString path = env.path("shared/lumivue-1");
+    QVERIFY(QDir().mkpath(env.path("shared")));
+    QVERIFY(QDir().mkpath(env.path("elsewhere")));
+    QFile::setPermissions(env.path("elsewhere"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (shared == "private") {
+        QVERIFY(QDir().mkdir(path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else if (shared == "link") {
+        QVERIFY(QFile::link(env.path("elsewhere"), path));
+    } else if (shared == "open") {
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+    } else if (shared == "foreign") {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0700) == 0);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    } else if (shared == "file") {
+        QVERIFY(LvTest::writeFile(path, "x"));
+    }
+    const QString fallback = env.path("cache/lumivue-runtime-1");
+    const QString chosen = COwnFolder::privateFolder(path, fallback);
+    QCOMPARE(chosen, taken ? path : fallback);
+    QVERIFY(COwnFolder::isPrivate(chosen));
+    QCOMPARE(COwnFolder::isPrivate(path), taken);
+}
+
+// Without a session runtime folder, a folder another user made under our name
+// in the shared temporary folder does not receive our locks and sockets.
+void TestPlatform::runtimeFolderIsNeverAnotherUsers()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to give folders to another user");
+    LvTestEnvironment env;
+    const QString uid = QString::number(::getuid());
+    // The session folder and the toolkit's own stand-in for it are taken too.
+    const QString user = QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER"));
+    for (const QString &folder :
+         {env.path("session"), env.path("tmp/runtime-" + user), env.path("tmp/lumivue-" + uid)}) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", env.path("session"));
+    environment.insert("TMPDIR", env.path("tmp"));
+    environment.insert("XDG_CACHE_HOME", env.path("cache"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--child-runtime-dir"});
+    QVERIFY(child.waitForFinished(10000));
+    const QString chosen = QString::fromLocal8Bit(child.readAllStandardOutput().trimmed());
+    QCOMPARE(chosen, env.path("cache/lumivue-runtime-" + uid + "/locks"));
+    QVERIFY(COwnFolder::isPrivate(env.path("cache/lumivue-runtime-" + uid)));
+}
+
+void TestPlatform::processTableTellsOwnerAndProgram()
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    QCOMPARE(CProcessTable::ownerOf(self), qint64(::geteuid()));
+    QCOMPARE(QFileInfo(CProcessTable::executablePath(self)).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+}
+
 void TestPlatform::shellExecuteStartsProgramWithParameters()
 {
     LvTestEnvironment env;
@@ -226,6 +337,10 @@ static int runChildRole(int argc, char **argv)
     const QString role = QString::fromLocal8Bit(argv[1]);
     const QString argument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+    if (role == "--child-runtime-dir") {
+        printf("%s\n", qPrintable(CNamedScope::runtimeDir("locks")));
+        return 0;
+    }
     if (role == "--child-own-block") {
         CSharedBlock block("test_block_crash", "test_block_crash_key");
         if (!block.createExclusive(4096))

@@ -11,7 +11,7 @@ const char kHelperMessage[] = "kestrune_kill_msg";
 }
 
 // Runs the real helper from a private folder that also holds a stand-in editor
-// recording how it was started.
+// recording how it was started and a stand-in lumivue (a copy of sleep).
 class TestZpHelper : public QObject
 {
     Q_OBJECT
@@ -22,11 +22,13 @@ private slots:
     void shownInTimeEndsHelper();
     void showWithoutInitEndsHelper();
     void hangingStartIsEndedAndEditorStarted();
+    void reportOfAnotherProgramEndsNothing();
     void secondHelperExitsAtOnce();
 
 private:
     bool startHelper(QProcess &helper);
     QString editorRecord() const { return m_env->path("editor-started.txt"); }
+    QString standInProgram() const { return m_env->path("program/lumivue"); }
 
     QScopedPointer<LvTestEnvironment> m_env;
     QScopedPointer<QProcess> m_helper;
@@ -42,6 +44,8 @@ void TestZpHelper::init()
     QVERIFY(LvTest::writeFile(dir + "/zephrola", editor));
     QFile::setPermissions(dir + "/zephrola", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(dir + "/zphelper", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), standInProgram()));
+    QFile::setPermissions(standInProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_helper.reset(new QProcess);
     QVERIFY(startHelper(*m_helper));
 }
@@ -104,7 +108,7 @@ void TestZpHelper::showWithoutInitEndsHelper()
 void TestZpHelper::hangingStartIsEndedAndEditorStarted()
 {
     QProcess watched;
-    watched.start("sleep", {"60"});
+    watched.start(standInProgram(), {"60"});
     QVERIFY(watched.waitForStarted());
 
     QElapsedTimer sinceInit;
@@ -119,6 +123,22 @@ void TestZpHelper::hangingStartIsEndedAndEditorStarted()
 
     // The helper stays until told the start finished.
     QCOMPARE(m_helper->state(), QProcess::Running);
+    CWindowMessage::post(kHelperMessage, 2000, 0);
+    QVERIFY(m_helper->waitForFinished(5000));
+}
+
+// Anybody can post the report: a process that is not the lumivue beside the
+// helper is never ended, whatever pid the report names; the editor still starts.
+void TestZpHelper::reportOfAnotherProgramEndsNothing()
+{
+    QProcess other;
+    other.start("sleep", {"60"});
+    QVERIFY(other.waitForStarted());
+    CWindowMessage::post(kHelperMessage, 1000, other.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 15000);
+    QVERIFY(CProcessTable::isStillActive(other.processId()));
+    other.kill();
+    other.waitForFinished();
     CWindowMessage::post(kHelperMessage, 2000, 0);
     QVERIFY(m_helper->waitForFinished(5000));
 }
