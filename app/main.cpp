@@ -37,9 +37,9 @@ void startHelper()
 
 void openLog()
 {
-    const QString tempDir = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/kstmp/";
-    QDir().mkdir(tempDir);
-    KSLog::open(tempDir + "LumiVueLog.txt");
+    const QString folder = KSLog::folderIn(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    if (!folder.isEmpty())
+        KSLog::open(folder + "/LumiVueLog.txt");
 }
 
 QStringList argumentList(int argc, char *argv[])

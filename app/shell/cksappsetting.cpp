@@ -1,5 +1,7 @@
 #include "cksappsetting.h"
 
+#include "cownfolder.h"
+
 #include "cksprivatefiles.h"
 #include "cksthemecolor.h"
 #include "kslog.h"
@@ -174,10 +176,17 @@ QSizeF CKSAppSetting::scaleRatios(const QSize &screen)
                   screen.height() / float(kDesignSize.width()));
 }
 
+// Only a real folder of ours is emptied: through a link, or in a folder
+// somebody else made, the removal would reach files that are not the program's.
 bool CKSAppSetting::removeFolder(const QString &path)
 {
     QDir folder(path);
-    return !folder.exists() || folder.removeRecursively();
+    const QFileInfo info(QDir::cleanPath(path));
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!COwnFolder::isOwned(QDir::cleanPath(path)))
+        return false;
+    return folder.removeRecursively();
 }
 
 // ---- loading and saving ----

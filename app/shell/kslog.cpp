@@ -1,8 +1,11 @@
 #include "kslog.h"
 
+#include "cownfolder.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -39,14 +42,16 @@ LogState &state()
 // The log folder may be shared with other users: never follow a link placed
 // there and never append to somebody else's file. A new file is for its owner
 // only, since lines can carry account replies.
+// Opened without waiting, so that a pipe placed at the path cannot stall the start.
 int openOwnFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) != 0) {
         ::close(fd);
         return -1;
     }
@@ -116,6 +121,15 @@ bool isOpen()
     LogState &s = state();
     QMutexLocker lock(&s.mutex);
     return s.file != nullptr;
+}
+
+QString folderIn(const QString &tempDir)
+{
+    const QString shared = tempDir + QStringLiteral("/kstmp");
+    QDir().mkdir(shared);
+    if (COwnFolder::isOwned(shared))
+        return shared;
+    return COwnFolder::privateFolder(shared + QLatin1Char('-') + QString::number(::geteuid()), QString());
 }
 
 QString formatDelta(qint64 milliseconds)

@@ -17,6 +17,10 @@ void write(const QString &message);
 void close();
 bool isOpen();
 
+// The log's folder in tempDir: "kstmp" when it is ours (made now, or made by
+// us before), else a private "kstmp-UID" beside it; empty when neither can be had.
+QString folderIn(const QString &tempDir);
+
 // The delta field as it appears in a line: 15 -> "15", 1000 -> "1e+03".
 QString formatDelta(qint64 milliseconds);
 

@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -53,6 +56,8 @@ private slots:
     void invalidCustomDataPathFallsBack();
     void storedDocumentPathIsNotTrusted();
     void removeFolderKeepsLinkedContent();
+    void removeFolderRefusesLinkAndForeignFolder_data();
+    void removeFolderRefusesLinkAndForeignFolder();
     void ownerOnlyPermissions();
     void skinPathsAndTheme();
     void supportFileFormat_data();
@@ -465,6 +470,34 @@ void TestAppSetting::removeFolderKeepsLinkedContent()
     QVERIFY(!QFileInfo::exists(doc));
     QVERIFY(QFile::exists(outside + "/keep.txt"));
     QVERIFY(CKSAppSetting::removeFolder(doc)); // already gone
+}
+
+// The document folder emptied at exit may have been replaced by a link or be
+// somebody else's: then nothing is removed.
+void TestAppSetting::removeFolderRefusesLinkAndForeignFolder_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("a link to another folder") << false;
+    QTest::newRow("another user's folder") << true;
+}
+
+void TestAppSetting::removeFolderRefusesLinkAndForeignFolder()
+{
+    QFETCH(bool, foreign);
+    const QString other = m_env->path("other");
+    QVERIFY(LvTest::writeFile(other + "/precious.txt", "keep"));
+    QString doc = m_env->path("ksdoc");
+    if (foreign) {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        QVERIFY(::chown(QFile::encodeName(other).constData(), 65534, 65534) == 0);
+        doc = other;
+    } else {
+        QVERIFY(QFile::link(other, doc));
+    }
+    QVERIFY(!CKSAppSetting::removeFolder(doc));
+    QVERIFY(!CKSAppSetting::removeFolder(doc + "/"));
+    QVERIFY(QFile::exists(other + "/precious.txt"));
 }
 
 void TestAppSetting::ownerOnlyPermissions()

@@ -8,6 +8,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // yy-MM-dd hh:mm:ss>>DELTA,pid=PID>>MESSAGE
@@ -45,6 +48,8 @@ private slots:
     void concurrentWritesKeepWholeLines();
     void newFileIsOwnerOnly();
     void linkInSharedFolderIsNotFollowed();
+    void pipeAtLogPathDoesNotStall();
+    void sharedFolderOfAnotherUserIsNotUsed();
 
 private:
     LvTestEnvironment m_env;
@@ -222,6 +227,36 @@ void TestLog::linkInSharedFolderIsNotFollowed()
     QVERIFY(!KSLog::open(link));
     KSLog::write(QStringLiteral("must not land in the target"));
     QCOMPARE(LvTest::readFile(target), QByteArray("precious\n"));
+}
+
+// Opening a pipe for writing waits for a reader: the start would hang.
+void TestLog::pipeAtLogPathDoesNotStall()
+{
+    const QString path = m_env.path("pipe-log.txt");
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!KSLog::open(path));
+    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(!KSLog::isOpen());
+}
+
+void TestLog::sharedFolderOfAnotherUserIsNotUsed()
+{
+    const QString temp = m_env.path("shared-tmp");
+    QVERIFY(QDir().mkpath(temp));
+    QCOMPARE(KSLog::folderIn(temp), temp + "/kstmp");
+    QVERIFY(QDir(temp + "/kstmp").removeRecursively());
+
+    if (::geteuid() != 0)
+        QSKIP("needs root to give a folder to another user");
+    QVERIFY(QDir().mkdir(temp + "/kstmp"));
+    QVERIFY(::chmod(QFile::encodeName(temp + "/kstmp").constData(), 0777) == 0);
+    QVERIFY(::chown(QFile::encodeName(temp + "/kstmp").constData(), 65534, 65534) == 0);
+    const QString own = temp + "/kstmp-" + QString::number(::geteuid());
+    QCOMPARE(KSLog::folderIn(temp), own);
+    QCOMPARE(QFile::permissions(own) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestLog)
