@@ -31,13 +31,31 @@ QStringList CFileKinds::rawExtensions()
     return rawSuffixes();
 }
 
+namespace {
+// Whole entries only: ".p" or "e" is part of ".png" and ".eps" but no extension of the list.
+bool listHasExtensionOf(const QString &list, const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == fileName.size() - 1)
+        return false;
+    const QString extension = fileName.mid(dot).toLower();
+    const QStringList entries = list.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        if (QStringView(entry).mid(entry.startsWith(QLatin1Char('*')) ? 1 : 0) == extension)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool CFileKinds::supportFileFormat(const QString &fileName)
 {
-    if (fileName.isEmpty())
-        return false;
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString extension = (dot < 0 ? fileName : fileName.mid(dot)).toLower();
-    return openableExtensions().contains(extension, Qt::CaseSensitive);
+    return listHasExtensionOf(openableExtensions(), fileName);
+}
+
+bool CFileKinds::isDroppable(const QString &fileName)
+{
+    return listHasExtensionOf(dropExtensions(), fileName);
 }
 
 bool CFileKinds::isRawImageFile(const QString &filePath)

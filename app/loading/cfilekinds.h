@@ -8,7 +8,8 @@
 class CFileKinds
 {
 public:
-    // Every extension the viewer opens, as one text (entries are matched as substrings).
+    // Every extension the viewer opens, as one text of blank-separated entries
+    // (".jpg", or "*.nef" for the RAW files).
     static QString openableExtensions();
     // What the viewer window takes from a drop: the openable list without the
     // editor's ".zmd" and ".zmt" files.
@@ -16,9 +17,11 @@ public:
     // Camera RAW suffixes, lower case and without dot.
     static QStringList rawExtensions();
 
-    // True when the extension of fileName (from its last ".", lower-cased;
-    // the whole name when it has no ".") occurs in openableExtensions().
+    // True when the extension of fileName (from its last ".", lower-cased) is
+    // an entry of openableExtensions().
     static bool supportFileFormat(const QString &fileName);
+    // The same test against dropExtensions().
+    static bool isDroppable(const QString &fileName);
     // True when the lower-cased suffix after the last dot of the name is a RAW suffix.
     static bool isRawImageFile(const QString &filePath);
     // For callers that already hold the lower-cased suffix.

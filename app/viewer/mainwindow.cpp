@@ -223,17 +223,10 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 QStringList MainWindow::droppableFiles(const QStringList &paths)
 {
-    const QString extensions = CFileKinds::dropExtensions();
     QStringList files;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.isFile())
-            continue;
-        const QString name = info.fileName();
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0)
-            continue;
-        if (extensions.contains(name.mid(dot).toLower()))
+        if (info.isFile() && CFileKinds::isDroppable(info.fileName()))
             files.append(path);
     }
     return files;

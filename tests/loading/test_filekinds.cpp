@@ -82,7 +82,11 @@ void TestFileKinds::supportAndDrop_data()
     QTest::addColumn<bool>("droppable");
     QTest::newRow("upper-case JPG") << "IMG_0001.JPG" << true << true;
     QTest::newRow("empty") << "" << false << false;
-    QTest::newRow(".jp by the substring rule") << "a.jp" << true << true;
+    QTest::newRow("part of an extension") << "a.jp" << false << false;
+    QTest::newRow("one letter of .png") << "x.p" << false << false;
+    QTest::newRow("no dot, a letter of the list") << "e" << false << false;
+    QTest::newRow("a dot only") << "photo." << false << false;
+    QTest::newRow("last extension counts") << "a.png.txt" << false << false;
     QTest::newRow("zip") << "a.zip" << false << false;
     QTest::newRow("editor document") << "plan.zmd" << true << false;
     QTest::newRow("editor template") << "plan.ZMT" << true << false;
@@ -96,9 +100,7 @@ void TestFileKinds::supportAndDrop()
     QFETCH(bool, openable);
     QFETCH(bool, droppable);
     QCOMPARE(CFileKinds::supportFileFormat(name), openable);
-    const int dot = name.lastIndexOf('.');
-    const QString extension = name.mid(dot).toLower();
-    QCOMPARE(!name.isEmpty() && CFileKinds::dropExtensions().contains(extension), droppable);
+    QCOMPARE(CFileKinds::isDroppable(name), droppable);
 }
 
 void TestFileKinds::isRawImageFile_data()

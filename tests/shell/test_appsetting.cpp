@@ -555,7 +555,7 @@ void TestAppSetting::supportFileFormat_data()
     QTest::addColumn<bool>("supported");
     QTest::newRow("upper-case JPG") << "/pictures/IMG_0001.JPG" << true;
     QTest::newRow("empty") << "" << false;
-    QTest::newRow(".jp by the substring rule") << "a.jp" << true;
+    QTest::newRow("part of an extension") << "a.jp" << false;
     QTest::newRow("zip") << "archive.zip" << false;
     QTest::newRow("zephrola document") << "plan.zmd" << true;
     QTest::newRow("zephrola template") << "plan.zmt" << true;
