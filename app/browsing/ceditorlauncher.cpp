@@ -63,11 +63,10 @@ CEditorLauncher::Result CEditorLauncher::open(const QString &picturePath)
         }
         m_deadPid = pid;
     }
-    if (active == 0 || (m_started && active == m_startedPid)) {
-        start(editor, picturePath);
-        return Started;
+    if (active != 0 && !(m_started && active == m_startedPid)) {
+        KSLog::write("SendMessage: " + picturePath);
+        if (CCopyDataWindow::send(kEditorWindowTitle, kCopyDataPicture, picturePath.toUtf8()))
+            return HandedOver;
     }
-    KSLog::write("SendMessage: " + picturePath);
-    CCopyDataWindow::send(kEditorWindowTitle, kCopyDataPicture, picturePath.toUtf8());
-    return HandedOver;
+    return start(editor, picturePath) ? Started : Failed;
 }

@@ -8,7 +8,7 @@
 class CEditorLauncher
 {
 public:
-    enum Result { NotInstalled, Started, HandedOver };
+    enum Result { NotInstalled, Started, HandedOver, Failed };
 
     static const char *const kEditorWindowTitle;
     static const char *const kWebSite;
@@ -17,6 +17,8 @@ public:
 
     // The editor program, or "" when the editor is not installed.
     static QString editorPath();
+    // A running editor that does not take the picture is given it on a new
+    // start; Failed when the editor cannot be started at all.
     Result open(const QString &picturePath);
 
 private:

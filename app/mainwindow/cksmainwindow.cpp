@@ -1104,10 +1104,13 @@ QString CKSMainWindow::getCurFolderOfPictures() const
     return first.isEmpty() ? m_lastOpenFolder : QFileInfo(first).absolutePath();
 }
 
-void CKSMainWindow::saveImageFile(const QString &strFilePath, const QString &strFileName,
+bool CKSMainWindow::saveImageFile(const QString &strFilePath, const QString &strFileName,
                                   const QByteArray &fileContent)
 {
-    CFileServices::saveImageFile(strFilePath, strFileName, fileContent);
+    const bool saved = CFileServices::saveImageFile(strFilePath, strFileName, fileContent);
+    if (!saved)
+        KSLog::write("saveImageFile failed: " + strFilePath + "/" + strFileName);
+    return saved;
 }
 
 bool CKSMainWindow::deleteFile(const QString &strFileName)

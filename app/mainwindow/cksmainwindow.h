@@ -131,7 +131,7 @@ public:
     Q_INVOKABLE QString getExistingDirectory(const QString &path);
     Q_INVOKABLE QString getDefaultFileName() const;
     Q_INVOKABLE QString getCurFolderOfPictures() const;
-    Q_INVOKABLE void saveImageFile(const QString &strFilePath, const QString &strFileName,
+    Q_INVOKABLE bool saveImageFile(const QString &strFilePath, const QString &strFileName,
                                    const QByteArray &fileContent);
     Q_INVOKABLE bool deleteFile(const QString &strFileName);
     Q_INVOKABLE void copyToClipboard(const QString &cpContent);

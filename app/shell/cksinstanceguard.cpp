@@ -41,6 +41,7 @@ bool CKSInstanceGuard::handOver(const QStringList &arguments, const std::functio
         anySupported = isSupported(argument) || anySupported;
 
     CSharedBlock block(kBlockName, kSemaphoreName);
+    bool written = false;
     if (block.attach() && block.size() >= CKSHandOverBlock::kSize && block.lock()) {
         char *data = block.data();
         if (anySupported)
@@ -48,11 +49,12 @@ bool CKSInstanceGuard::handOver(const QStringList &arguments, const std::functio
         else
             std::memset(data, 0, CKSHandOverBlock::kSize);
         block.unlock();
+        written = true;
     }
-    if (!anySupported)
+    if (!anySupported || !written)
         return false;
-    CWindowMessage::post(kHandOverMessage, kHandOverWParam, kHandOverLParam);
-    return true;
+    // Handed over only when the running program heard of it.
+    return CWindowMessage::post(kHandOverMessage, kHandOverWParam, kHandOverLParam) > 0;
 }
 
 QStringList CKSInstanceGuard::readHandOver()

@@ -31,7 +31,7 @@ public:
 
     // A second start: writes the arguments into the running copy's block when
     // at least one is supported, and posts the hand-over message. Returns
-    // whether the message was posted.
+    // whether the running copy has them: the block written and the message heard.
     static bool handOver(const QStringList &arguments, const std::function<bool(const QString &)> &isSupported);
 
     // Reads and stamps the block (the running copy, on the hand-over message).

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QProcess>
 #include <QtTest>
 
 class TestBrowsing : public QObject
@@ -35,6 +36,7 @@ private slots:
     void imgTransformation();
     void fileContentReadsOnce();
     void editorHandOver();
+    void editorWithoutWindowGetsANewStart();
 
 private:
     QScopedPointer<LvTestEnvironment> m_env;
@@ -252,6 +254,32 @@ void TestBrowsing::editorHandOver()
     QCOMPARE(CEditorLauncher::editorPath(), installDir + "zephrola");
     QCOMPARE(launcher.open(picture), CEditorLauncher::Started);
     QTRY_COMPARE(LvTest::readFile(record), (picture + "|").toUtf8());
+    CRegistry::setValue(CEditorLauncher::kInstallKey, "InstallDir", QString());
+}
+
+// An editor that runs but has no window to take the picture gets it on a new
+// start instead of the picture being reported as handed over.
+void TestBrowsing::editorWithoutWindowGetsANewStart()
+{
+    const QString picture = m_env->path("edit me.png");
+    QVERIFY(LvTest::makeImage(20, 10).save(picture));
+    const QString installDir = m_env->path("running-editor/");
+    QDir().mkpath(installDir);
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), installDir + "zephrola"));
+    QVERIFY(QFile::setPermissions(installDir + "zephrola", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CRegistry::setValue(CEditorLauncher::kInstallKey, "InstallDir", installDir);
+    QProcess running;
+    running.start(installDir + "zephrola", {"30"});
+    QVERIFY(running.waitForStarted());
+
+    CEditorLauncher launcher;
+    QCOMPARE(launcher.open(picture), CEditorLauncher::Started);
+    running.kill();
+    running.waitForFinished();
+
+    // An editor file that cannot run is a failure, not a start.
+    QVERIFY(QFile::setPermissions(installDir + "zephrola", QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(launcher.open(picture), CEditorLauncher::Failed);
     CRegistry::setValue(CEditorLauncher::kInstallKey, "InstallDir", QString());
 }
 

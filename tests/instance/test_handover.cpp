@@ -32,6 +32,7 @@ private slots:
     void consumeStopsAtBlockEnd();
     void secondStartHandsOverToRunningCopy();
     void secondStartWithOnlyUnsupportedPostsNothing();
+    void handOverWithoutRunningCopyFails();
 };
 
 void TestHandOver::writeLaysOutNamesAfterHeader()
@@ -113,6 +114,13 @@ void TestHandOver::secondStartWithOnlyUnsupportedPostsNothing()
     QVERIFY(!CKSInstanceGuard::handOver({}, isPicture));
     QTest::qWait(200);
     QCOMPARE(spy.count(), 0);
+}
+
+// With nobody to take them the names are not reported as handed over, so the
+// caller can tell the user.
+void TestHandOver::handOverWithoutRunningCopyFails()
+{
+    QVERIFY(!CKSInstanceGuard::handOver({"/home/Ann/Pictures/Beach.png"}, isPicture));
 }
 
 QTEST_GUILESS_MAIN(TestHandOver)

@@ -32,6 +32,7 @@ private slots:
     void maximizeAndRestoreKeepGeometry();
     void ctrlQClosesAndLogs();
     void shortcutsOffWhileMessageBoxOpen();
+    void saveImageFileReportsFailure();
     void startupFileShownOnce();
     void argumentsOpenInTurn();
     void deletingLastPictureEmptiesViewer();
@@ -345,6 +346,17 @@ void TestMainWindow::stoppedListingIsNotHeard()
     QCOMPARE(model->length(), 2);
     QCOMPARE(model->get(1, "name").toString(), QString("only.png"));
     QCOMPARE(shown.count(), 0);
+}
+
+// The pages learn whether the bytes reached the disk.
+void TestMainWindow::saveImageFileReportsFailure()
+{
+    const QString folder = m_env->path("saved");
+    QVERIFY(m_window->saveImageFile(folder, "a.png", "bytes"));
+    QCOMPARE(LvTest::readFile(folder + "/a.png"), QByteArray("bytes"));
+    // A file where the folder should be: nothing can be written.
+    QVERIFY(LvTest::writeFile(m_env->path("blocked"), "x"));
+    QVERIFY(!m_window->saveImageFile(m_env->path("blocked"), "a.png", "bytes"));
 }
 
 QTEST_MAIN(TestMainWindow)
