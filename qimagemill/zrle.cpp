@@ -17,6 +17,8 @@ const int InfoHeaderSize = 40;
 const int DataOffset = FileHeaderSize + InfoHeaderSize;
 const int DefaultDotsPerMeter = 2834;
 const qint64 MaxPixels = 1073741824LL;
+// Rows a file leaves out are made blank; beyond this the file is refused.
+const qint64 MaxUndescribedBytes = 16 * 1024 * 1024;
 
 void putWord(uchar *at, quint32 word)
 {
@@ -95,6 +97,22 @@ void zeroRows(QImageMill &image, int first)
 {
     for (int y = qMax(first, 0); y < image.height(); ++y)
         memset(image.scanLineEx(y), 0, size_t(image.bytesPerLine()));
+}
+
+// How many rows the run-length data describes, without decoding it.
+qint64 rowsDescribed(const uchar *data, int size, int height)
+{
+    qint64 rows = 0;
+    int pos = 0;
+    while (rows < height && pos + 8 <= size) {
+        const quint32 word = getWord(data + pos);
+        pos += 4;
+        if (word != 0)
+            continue;
+        rows += qMax<qint64>(1, qint32(getWord(data + pos)));
+        pos += 4;
+    }
+    return qMin<qint64>(rows, height);
 }
 
 } // namespace
@@ -239,6 +257,28 @@ bool zrle_read(const QString &fileName, QImageMill &image)
         return false;
 
     const int rows = qAbs(height);
+    const qint64 rowBytes = (qint64(width) + 3) & ~qint64(3);
+    QByteArray runs;
+    bool runsRead = false;
+    qint64 described = 0;
+    if (compression == 1) {
+        qint32 size = 0;
+        in >> size;
+        // The stated size must fit in the file before anything is allocated for it.
+        runsRead = in.status() == QDataStream::Ok && size >= 0 && size <= file.bytesAvailable();
+        if (runsRead) {
+            runs.resize(size);
+            runsRead = file.read(runs.data(), size) == size;
+        }
+        if (runsRead)
+            described = rowsDescribed(reinterpret_cast<const uchar *>(runs.constData()), runs.size(), rows) * rowBytes;
+    } else if (compression == 0) {
+        described = file.bytesAvailable();
+    }
+    // A few bytes claiming a huge picture they do not describe would cost its
+    // whole memory for blank rows.
+    if (rowBytes * rows - described > MaxUndescribedBytes)
+        return false;
     if (!QImageMill::create(image, width, rows, QImage::Format_Grayscale8))
         return false;
     image.setDotsPerMeterX(dpmX);
@@ -246,16 +286,8 @@ bool zrle_read(const QString &fileName, QImageMill &image)
 
     const int length = image.bytesPerLine();
     if (compression == 1) {
-        qint32 size = 0;
-        in >> size;
-        // The stated size must fit in the file before anything is allocated for it.
-        if (in.status() != QDataStream::Ok || size < 0 || size > file.bytesAvailable()) {
-            zeroRows(image, 0);
-            return true;
-        }
-        QByteArray data(size, Qt::Uninitialized);
-        if (file.read(data.data(), size) == size)
-            Rle_Decode(image, reinterpret_cast<const uchar *>(data.constData()), size);
+        if (runsRead)
+            Rle_Decode(image, reinterpret_cast<const uchar *>(runs.constData()), runs.size());
         else
             zeroRows(image, 0);
     } else if (compression == 0) {

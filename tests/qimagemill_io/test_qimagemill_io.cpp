@@ -395,6 +395,13 @@ void TestQImageMillIo::hostileRunLengthFiles_data()
     QTest::newRow("short raw rows") << fileHeader(4, 3, 8, 0) + QByteArray(5, 'a') << true << QSize(4, 3)
                                     << QByteArray(4, 0);
     QTest::newRow("too many pixels") << runLengthFile(65536, 16385, QByteArray()) << false << QSize() << QByteArray();
+    QTest::newRow("a few runs claiming a gigapixel")
+        << runLengthFile(32768, 32768, words({0x03000004, 0x03000004})) << false << QSize() << QByteArray();
+    QTest::newRow("a few raw bytes claiming a gigapixel")
+        << fileHeader(32768, 32768, 8, 0) + QByteArray(4, 'a') << false << QSize() << QByteArray();
+    QTest::newRow("a gigapixel of one row repeated")
+        << runLengthFile(32768, 32768, words({0x05008000, 0, 32768})) << true << QSize(32768, 32768)
+        << QByteArray(4, 5);
     QTest::newRow("24 bits") << fileHeader(3, 2, 24, 0) + QByteArray(24, 'a') << false << QSize() << QByteArray();
     QTest::newRow("not a bitmap") << QByteArray("PNG is not BM at all, nothing else") << false << QSize()
                                   << QByteArray();
