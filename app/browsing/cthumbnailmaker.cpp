@@ -18,13 +18,6 @@ namespace {
 constexpr int kSmallPicture = 16384;
 constexpr int kHugeRawSide = 2048;
 
-// Zephrola previews are extracted under one fixed name: one at a time.
-QMutex &previewMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 // AI files are rendered from a copy under a name taken from the base name:
 // two listings must not share one copy.
 QMutex &aiCopyMutex()
@@ -85,13 +78,7 @@ QImage CThumbnailMaker::readPicture(const QString &path, QJsonObject &item)
         reader.read();
         reader.setScaledSize(QSize(5, 0));
     } else if (suffix == "zpd" || suffix == "zpt" || suffix == "aid" || suffix == "ait") {
-        QMutexLocker locker(&previewMutex());
-        const QString preview = CZephrolaPreview::extractPreview(path);
-        if (preview.isEmpty())
-            return {};
-        QImageReader previewReader(preview);
-        previewReader.setScaledSize(fitThumb(previewReader.size()));
-        return previewReader.read();
+        return CZephrolaPreview::readPreview(path, QSize(kThumbSide, kThumbSide));
     } else if (CFileKinds::isRawExtension(suffix)) {
         // The RAW plug-in answers (1, 1) with the embedded preview.
         reader.setScaledSize(QSize(1, 1));

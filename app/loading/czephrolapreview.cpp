@@ -6,6 +6,9 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QSaveFile>
 
 namespace {
@@ -13,6 +16,13 @@ namespace {
 const QString kPreviewEntry = QStringLiteral("preview_01.jpg");
 // A preview is a screen-sized JPEG; anything larger is a damaged or hostile archive.
 const qint64 kMaxPreviewBytes = 256LL * 1024 * 1024;
+
+// One extraction at a time: they all write the same fixed name.
+QRecursiveMutex &extractionMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
 
 // Copies the archive's current entry into out; false on a read error, a
 // checksum mismatch or an entry beyond the size limit.
@@ -49,6 +59,7 @@ QString CZephrolaPreview::previewFolder()
 
 QString CZephrolaPreview::extractPreview(const QString &documentPath)
 {
+    QMutexLocker locker(&extractionMutex());
     QuaZip zip(documentPath);
     if (!zip.open(QuaZip::mdUnzip))
         return QString();
@@ -68,4 +79,16 @@ QString CZephrolaPreview::extractPreview(const QString &documentPath)
         return QString();
     }
     return out.commit() ? out.fileName() : QString();
+}
+
+QImage CZephrolaPreview::readPreview(const QString &documentPath, const QSize &fitInto)
+{
+    QMutexLocker locker(&extractionMutex());
+    const QString preview = extractPreview(documentPath);
+    if (preview.isEmpty())
+        return {};
+    QImageReader reader(preview);
+    if (fitInto.isValid())
+        reader.setScaledSize(reader.size().scaled(fitInto, Qt::KeepAspectRatio));
+    return reader.read();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 // Documents of the zephrola editor (".zpd", ".zpt", ".aid", ".ait") are zip
@@ -14,4 +16,8 @@ public:
     // fixed name and returns the file's path; an empty string when the archive,
     // or its preview entry, cannot be read.
     static QString extractPreview(const QString &documentPath);
+    // Extracts and reads the preview in one step, fitted into fitInto when it
+    // is valid. The fixed name is shared by every thread that extracts: taken
+    // apart, one caller could read another document's preview.
+    static QImage readPreview(const QString &documentPath, const QSize &fitInto = QSize());
 };

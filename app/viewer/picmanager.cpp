@@ -135,9 +135,7 @@ QImageMill PicManager::loadPixels(const QString &path, const QString &suffix)
     if (suffix == QLatin1String("eps")) {
         image.load(m_currentPath);
     } else if (suffix.toLower() == QLatin1String("zpd") || suffix.toLower() == QLatin1String("zpt")) {
-        const QString preview = CZephrolaPreview::extractPreview(path);
-        if (!preview.isEmpty())
-            image.load(preview);
+        image = QImageMill(CZephrolaPreview::readPreview(path));
     } else if (ImageWrapper *decoded = ImageCache::findDecoded(m_currentPath)) {
         image = decoded->loadedImage();
         adoptDisplayCopy(image, decoded->displayCopy());

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <memory>
 
 namespace {
@@ -63,6 +66,7 @@ private slots:
     void zephrolaPreview_data();
     void zephrolaPreview();
     void zephrolaPreviewFollowsTheDocument();
+    void concurrentPreviewsKeepTheirDocument();
 
 private:
     std::unique_ptr<LvTestEnvironment> m_env;
@@ -253,6 +257,26 @@ void TestFileKinds::zephrolaPreviewFollowsTheDocument()
     QCOMPARE(QImage(CZephrolaPreview::extractPreview(first)).size(), QSize(20, 10));
     QCOMPARE(QImage(CZephrolaPreview::extractPreview(second)).size(), QSize(10, 30));
     QCOMPARE(QImage(CZephrolaPreview::extractPreview(first)).size(), QSize(20, 10));
+}
+
+// The viewer and the folder listing read previews at the same time: each gets
+// its own document's picture although both go through the one fixed name.
+void TestFileKinds::concurrentPreviewsKeepTheirDocument()
+{
+    const QString first = m_env->path("wide.zpt");
+    const QString second = m_env->path("tall.zpd");
+    QVERIFY(writeZip(first, { { "preview_01.jpg", jpegBytes(20, 10) } }));
+    QVERIFY(writeZip(second, { { "preview_01.jpg", jpegBytes(10, 30) } }));
+    std::atomic<int> wrong{0};
+    const auto readMany = [&wrong](const QString &document, const QSize &expected) {
+        for (int i = 0; i < 40; ++i)
+            wrong += CZephrolaPreview::readPreview(document).size() == expected ? 0 : 1;
+    };
+    std::thread other(readMany, second, QSize(10, 30));
+    readMany(first, QSize(20, 10));
+    other.join();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(CZephrolaPreview::readPreview(second, QSize(6, 6)).size(), QSize(2, 6));
 }
 
 QTEST_MAIN(TestFileKinds)
