@@ -1,5 +1,6 @@
 #include "lvpnghandler.h"
 
+#include "formatlog.h"
 #include "formattarget.h"
 
 #include <QIODevice>
@@ -18,13 +19,15 @@ namespace {
 // Text chunks beyond this are dropped: a compressed chunk may expand without bound.
 const png_alloc_size_t ChunkLimit = 8 * 1024 * 1024;
 
-void onError(png_structp png, png_const_charp)
+void onError(png_structp png, png_const_charp message)
 {
+    qCWarning(lcImageFormats, "PNG: %s", message);
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp)
+void onWarning(png_structp, png_const_charp message)
 {
+    qCDebug(lcImageFormats, "PNG: %s", message);
 }
 
 void readFromDevice(png_structp png, png_bytep data, png_size_t length)

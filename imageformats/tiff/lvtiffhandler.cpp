@@ -1,5 +1,6 @@
 #include "lvtiffhandler.h"
 
+#include "formatlog.h"
 #include "formattarget.h"
 
 #include <QIODevice>
@@ -86,8 +87,24 @@ void unmapProc(thandle_t, void *, toff_t)
 {
 }
 
-int silent(TIFF *, void *, const char *, const char *, va_list)
+QByteArray tiffMessage(const char *module, const char *format, va_list arguments)
 {
+    char text[1024];
+    qvsnprintf(text, sizeof text, format, arguments);
+    return module ? QByteArray(module).append(": ").append(text) : QByteArray(text);
+}
+
+int onError(TIFF *, void *, const char *module, const char *format, va_list arguments)
+{
+    qCWarning(lcImageFormats, "TIFF: %s", tiffMessage(module, format, arguments).constData());
+    return 1;
+}
+
+int onWarning(TIFF *, void *, const char *module, const char *format, va_list arguments)
+{
+    if (!lcImageFormats().isDebugEnabled())
+        return 1;
+    qCDebug(lcImageFormats, "TIFF: %s", tiffMessage(module, format, arguments).constData());
     return 1;
 }
 
@@ -95,8 +112,8 @@ TIFF *openTiff(QIODevice *device, const char *mode)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, silent, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, silent, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, onError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, nullptr);
     TIFF *tiff = TIFFClientOpenExt("device", mode, device, readProc, writeProc, seekProc, closeProc, sizeProc,
                                    mapProc, unmapProc, options);
     TIFFOpenOptionsFree(options);
@@ -217,8 +234,10 @@ bool LvTiffHandler::readHeader() const
         r.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
     } else {
         char message[1024];
-        if (!TIFFRGBAImageOK(r.tiff, message))
+        if (!TIFFRGBAImageOK(r.tiff, message)) {
+            qCWarning(lcImageFormats, "TIFF: %s", message);
             return false;
+        }
         r.path = ReadPath::Rgba;
         const bool alpha = extraCount > 0 && extra
             && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
@@ -277,8 +296,10 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 {
     TIFFRGBAImage img;
     char message[1024];
-    if (!TIFFRGBAImageBegin(&img, r.tiff, 0, message))
+    if (!TIFFRGBAImageBegin(&img, r.tiff, 0, message)) {
+        qCWarning(lcImageFormats, "TIFF: %s", message);
         return false;
+    }
     // Rows come as stored; the reader's transformation turns them.
     img.req_orientation = uint16_t(r.orientation);
     uint32_t band = 0;
