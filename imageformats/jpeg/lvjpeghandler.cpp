@@ -2,7 +2,9 @@
 
 #include "formattarget.h"
 #include "lvjpegband.h"
+#include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
+#include "lvjpegrowsink.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -104,43 +107,6 @@ void termDestination(j_compress_ptr info)
     flushBytes(info, BufferSize - dst->pub.free_in_buffer);
 }
 
-bool isCmyk(J_COLOR_SPACE space)
-{
-    return space == JCS_CMYK || space == JCS_YCCK;
-}
-
-// Whether clip edge at (an edge of a picture of extent size) falls on a pixel boundary at DCT scale n/8.
-bool edgeMapsExactly(int at, int size, int n)
-{
-    return at == 0 || at == size || (at * n) % 8 == 0;
-}
-
-// The smallest DCT scale n/8 at which the clip still covers the asked size and
-// its edges fall on whole pixels of the scaled picture, so that nothing shifts.
-int scaleNumerator(const QRect &full, const QRect &clip, const QSize &wanted)
-{
-    for (int n = 1; n < 8; ++n) {
-        const bool covers = (clip.width() * n + 7) / 8 >= wanted.width() && (clip.height() * n + 7) / 8 >= wanted.height();
-        const bool exact = edgeMapsExactly(clip.x(), full.width(), n)
-            && edgeMapsExactly(clip.x() + clip.width(), full.width(), n) && edgeMapsExactly(clip.y(), full.height(), n)
-            && edgeMapsExactly(clip.y() + clip.height(), full.height(), n);
-        if (covers && exact)
-            return n;
-    }
-    return 8;
-}
-
-// The clip in the pixels of the picture decoded at DCT scale n/8 (output size given).
-QRect scaledRegion(const QRect &full, const QRect &clip, int n, int outputWidth, int outputHeight)
-{
-    auto map = [n](int at, int size, int output) { return at == size ? output : at * n / 8; };
-    const int left = map(clip.x(), full.width(), outputWidth);
-    const int top = map(clip.y(), full.height(), outputHeight);
-    const int right = map(clip.x() + clip.width(), full.width(), outputWidth);
-    const int bottom = map(clip.y() + clip.height(), full.height(), outputHeight);
-    return QRect(left, top, right - left, bottom - top);
-}
-
 void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
 {
     if (info.density_unit == 1) {
@@ -179,16 +145,32 @@ struct LvJpegReader
     int transformation = 0;
     QByteArray icc;
     qint64 startPos = -1;
-    // Kept here, not on the stack, so that a decoder error's jump still stops it.
+    // A read's working state is kept here, not on the stack, so that a
+    // decoder error's jump passes over nothing that needs destroying and the
+    // colour transforms and the second decoder still stop.
+    QImage scaled;
+    std::unique_ptr<LvJpegRowSink> sink;
     std::unique_ptr<LvJpegBand> band;
 
     LvJpegReader() { memset(&info, 0, sizeof info); }
     ~LvJpegReader() { jpeg_destroy_decompress(&info); }
+
+    bool isCmyk() const { return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK; }
+    bool useIcc() const { return !isCmyk() && format != QImage::Format_Grayscale8 && !icc.isEmpty(); }
+
+    void endRead()
+    {
+        band.reset();
+        sink.reset();
+        scaled = QImage();
+    }
 };
+
+namespace {
 
 // Starts the second decoder on the lower rows when a full-size baseline
 // decode of a large picture comes straight from a file.
-static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &target, bool useIcc)
+void startLowerBand(LvJpegReader &r, QIODevice *device)
 {
     const jpeg_decompress_struct &info = r.info;
     auto *file = qobject_cast<QFile *>(device);
@@ -201,10 +183,104 @@ static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &tar
     if (split <= 0 || split >= height)
         return;
     const QSize size(int(info.output_width), height);
-    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(target),
-                                useIcc ? r.icc : QByteArray()));
+    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(r.sink->target()),
+                                r.useIcc() ? r.icc : QByteArray()));
     r.band->start();
 }
+
+// Waits for the second decoder; progress and cancelling go on through its
+// rows. A band that could not decode them (the file on disk is no longer this
+// picture) leaves them to the reader's decoder: true when that is to do them.
+bool finishLowerBand(LvJpegReader &r, int height)
+{
+    LvJpegRowSink &sink = *r.sink;
+    const int upperEnd = r.band->firstRow();
+    const auto report = [&sink, upperEnd](int bandRows) { return sink.target().row(upperEnd + bandRows - 1) != nullptr; };
+    const bool banded = !sink.isStopped() && sink.done() == upperEnd && r.band->finish(report);
+    const bool cancelled = r.band->isCancelled();
+    r.band.reset();
+    if (banded)
+        sink.skipTo(height);
+    return !banded && !cancelled;
+}
+
+// Sets the decoder to the plan's scale and output colour and starts it, once
+// the region it yields is known to fit in memory.
+bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
+{
+    jpeg_decompress_struct &info = r.info;
+    info.out_color_space = r.format == QImage::Format_Grayscale8 ? JCS_GRAYSCALE : r.isCmyk() ? JCS_CMYK : JCS_EXT_BGRA;
+    info.scale_num = unsigned(plan.scaleNumerator());
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&info);
+    *region = plan.region(QSize(int(info.output_width), int(info.output_height)));
+    if (!fitsInMemory(plan.bytesNeeded(*region, info.num_components, jpeg_has_multiple_scans(&info))))
+        return false;
+    info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
+    if (!r.sink->target().prepare(region->width(), region->height(), r.format))
+        return false;
+    jpeg_start_decompress(&info);
+    return true;
+}
+
+// Only the columns and rows of the region are decoded. The crop starts on a
+// block boundary, so a row may begin left of the region: by skipColumns.
+bool cropToRegion(jpeg_decompress_struct &info, const QRect &region, int *skipColumns)
+{
+    const auto columns = LvJpegDecodePlan::cropColumns(region, int(info.output_width), info.max_h_samp_factor * 8);
+    JDIMENSION cropX = JDIMENSION(columns.left), cropWidth = JDIMENSION(columns.width);
+    if (int(cropWidth) < int(info.output_width))
+        jpeg_crop_scanline(&info, &cropX, &cropWidth);
+    *skipColumns = region.x() - int(cropX);
+    return region.y() <= 0 || int(jpeg_skip_scanlines(&info, JDIMENSION(region.y()))) == region.y();
+}
+
+// Rows below the clip are not wanted; a read that stopped short is abandoned.
+bool finishDecoder(jpeg_decompress_struct &info, const LvJpegRowSink &sink, int height)
+{
+    if (sink.isStopped() || sink.done() < height) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    if (int(info.output_scanline) < int(info.output_height))
+        jpeg_abort_decompress(&info);
+    else
+        jpeg_finish_decompress(&info);
+    return true;
+}
+
+bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan)
+{
+    QRect region;
+    int skipColumns = 0;
+    if (!startDecoder(r, plan, &region) || !cropToRegion(r.info, region, &skipColumns))
+        return false;
+    r.sink->start(r.info, region.width(), skipColumns, r.useIcc() ? &r.icc : nullptr);
+    if (r.sink->isPlain() && plan.isWholePicture() && !jpeg_has_multiple_scans(&r.info))
+        startLowerBand(r, device);
+    r.sink->decode(&r.info, r.band ? r.band->firstRow() : region.height());
+    if (r.band && finishLowerBand(r, region.height()))
+        r.sink->decode(&r.info, region.height());
+    r.sink->releaseColour();
+    return finishDecoder(r.info, *r.sink, region.height());
+}
+
+// Hands the rows over at the asked size, with the file's CMYK origin and resolution.
+void deliver(LvJpegReader &r, const LvJpegDecodePlan &plan, QImage *image)
+{
+    if (r.isCmyk() && r.sink->target().mill())
+        r.sink->target().mill()->setOrgFileCmyk(true);
+    if (plan.isScaled()) {
+        FormatTarget(image).assign(r.scaled.scaled(plan.wanted(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        if (r.isCmyk() && QImageMill::getQimageMill(image))
+            QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
+    }
+    if (image->isDetached())
+        dotsPerMeter(r.info, image);
+}
+
+} // namespace
 
 LvJpegHandler::LvJpegHandler() = default;
 LvJpegHandler::~LvJpegHandler() = default;
@@ -264,168 +340,30 @@ bool LvJpegHandler::readHeader() const
     return r.ok;
 }
 
+// A decoder error jumps back into read(), past nothing that needs destroying.
+static_assert(std::is_trivially_destructible<LvJpegDecodePlan>::value, "the plan lives in the decoder's jump frame");
+
 bool LvJpegHandler::read(QImage *image)
 {
     if (!image || !readHeader() || m_reader->consumed)
         return false;
     LvJpegReader &r = *m_reader;
     r.consumed = true;
-    jpeg_decompress_struct &info = r.info;
-    const QRect full(0, 0, int(info.image_width), int(info.image_height));
-    // An empty rectangle clips nothing, as with the toolkit's handler; one that
-    // misses the picture leaves nothing to read.
-    const QRect clip = m_clipRect.isValid() ? m_clipRect.intersected(full) : full;
-    if (clip.isEmpty())
+    const LvJpegDecodePlan plan(QSize(int(r.info.image_width), int(r.info.image_height)), m_clipRect, m_scaledSize);
+    if (plan.isEmpty())
         return false;
-    // The scaled size is the size of the clipped part, as the toolkit defines it.
-    const QSize wanted = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : clip.size();
-    const bool scaled = wanted != clip.size();
-    QImage small;
-    FormatTarget target(scaled ? &small : image);
-    QImageMill colour;
-    QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
-    std::vector<uchar> line, bgr;
-    JSAMPROW rows[16];
-    const bool cmykFile = isCmyk(info.jpeg_color_space);
-    const bool gray = r.format == QImage::Format_Grayscale8;
-    const volatile bool useIcc = !cmykFile && !gray && !r.icc.isEmpty();
-    bool complete = false;
-
+    r.sink.reset(new LvJpegRowSink(FormatTarget(plan.isScaled() ? &r.scaled : image)));
     if (setjmp(r.errors.jump)) {
         // A damaged file stops the decoder midway; the colour transform and
         // the second decoder must not outlive it.
-        colourHolder->releaseIccReadTransform();
-        r.band.reset();
+        r.endRead();
         return false;
     }
-    info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;
-    info.scale_num = unsigned(scaled ? scaleNumerator(full, clip, wanted) : 8);
-    info.scale_denom = 8;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_calc_output_dimensions(&info);
-    const QRect region = scaledRegion(full, clip, int(info.scale_num), int(info.output_width), int(info.output_height));
-    const int width = region.width();
-    const int height = region.height();
-    // Progressive files keep every coefficient of the picture until the last scan.
-    const qint64 coefficients = jpeg_has_multiple_scans(&info)
-        ? qint64(info.image_width) * info.image_height * info.num_components * 2 : 0;
-    if (!fitsInMemory(coefficients + qint64(width) * height * 4))
-        return false;
-    info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
-    if (!target.prepare(width, height, r.format))
-        return false;
-    jpeg_start_decompress(&info);
-    // Only the columns and rows of the clip are decoded. The decoder smooths
-    // subsampled colour as if the crop's edges were the picture's, so the crop
-    // reaches one block group past the clip on either side; it starts on a
-    // block boundary, so the row may begin further left still.
-    const int margin = info.max_h_samp_factor * 8;
-    const int cropLeft = qMax(0, region.x() - margin);
-    const int cropRight = qMin(int(info.output_width), region.x() + width + margin);
-    JDIMENSION cropX = JDIMENSION(cropLeft), cropWidth = JDIMENSION(cropRight - cropLeft);
-    if (int(cropWidth) < int(info.output_width))
-        jpeg_crop_scanline(&info, &cropX, &cropWidth);
-    const int skipColumns = region.x() - int(cropX);
-    if (region.y() > 0 && int(jpeg_skip_scanlines(&info, JDIMENSION(region.y()))) != region.y())
-        return false;
-    const int components = gray ? 1 : 4;
-    const bool direct = !cmykFile && skipColumns == 0 && int(info.output_width) == width;
-    if (!direct) {
-        line.resize(size_t(info.output_width) * size_t(components));
-        bgr.resize(size_t(width) * 3);
-    }
-    if (useIcc)
-        colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
-    if (direct && !scaled && clip == full && !jpeg_has_multiple_scans(&info))
-        startLowerBand(r, device(), target, useIcc);
-    const int upperEnd = r.band ? r.band->firstRow() : height;
-    bool stopped = false;
-    int done = 0;
-    const auto decodeRows = [&](int end) {
-        while (!stopped && done < end) {
-            if (!direct) {
-                uchar *out = target.row(done);
-                if (!out) {
-                    stopped = true;
-                    break;
-                }
-                rows[0] = line.data();
-                if (jpeg_read_scanlines(&info, rows, 1) != 1)
-                    break;
-                uchar *in = line.data() + size_t(skipColumns) * size_t(components);
-                if (cmykFile) {
-                    // Adobe writers store CMYK inverted.
-                    if (info.saw_Adobe_marker) {
-                        for (int i = 0; i < width * 4; ++i)
-                            in[i] = uchar(255 - in[i]);
-                    }
-                    cmykRowToArgb(out, in, bgr.data(), width);
-                } else {
-                    memcpy(out, in, size_t(width) * size_t(components));
-                    if (useIcc)
-                        colourHolder->doIccTransformRead(out, out, uint(width), 1, uint(width) * 4, uint(width) * 4);
-                }
-                ++done;
-                continue;
-            }
-            const int count = qMin(qMin(int(info.rec_outbuf_height), 16), end - done);
-            for (int i = 0; i < count; ++i) {
-                rows[i] = target.row(done + i);
-                if (!rows[i]) {
-                    stopped = true;
-                    break;
-                }
-            }
-            if (stopped)
-                break;
-            const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
-            if (got <= 0)
-                break;
-            if (useIcc) {
-                for (int i = 0; i < got; ++i)
-                    colourHolder->doIccTransformRead(rows[i], rows[i], uint(width), 1, uint(width) * 4, uint(width) * 4);
-            }
-            done += got;
-        }
-    };
-    decodeRows(upperEnd);
-    if (r.band) {
-        // Progress and cancelling go on through the band's rows. A band that
-        // could not decode them (the file on disk is no longer this picture)
-        // leaves them to this decoder.
-        const auto report = [&](int bandRows) { return target.row(upperEnd + bandRows - 1) != nullptr; };
-        const bool banded = !stopped && done == upperEnd && r.band->finish(report);
-        const bool cancelled = r.band->isCancelled();
-        r.band.reset();
-        if (banded)
-            done = height;
-        else if (!cancelled)
-            decodeRows(height);
-    }
-    if (useIcc)
-        colourHolder->releaseIccReadTransform();
-    if (stopped || done < height) {
-        jpeg_abort_decompress(&info);
-    } else if (int(info.output_scanline) < int(info.output_height)) {
-        // Rows below the clip are not wanted.
-        jpeg_abort_decompress(&info);
-        complete = true;
-    } else {
-        jpeg_finish_decompress(&info);
-        complete = true;
-    }
-    if (!complete)
-        return false;
-    if (cmykFile && target.mill())
-        target.mill()->setOrgFileCmyk(true);
-    if (scaled) {
-        FormatTarget(image).assign(small.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        if (cmykFile && QImageMill::getQimageMill(image))
-            QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
-    }
-    if (image->isDetached())
-        dotsPerMeter(info, image);
-    return true;
+    const bool decoded = decodeRows(r, device(), plan);
+    if (decoded)
+        deliver(r, plan, image);
+    r.endRead();
+    return decoded;
 }
 
 bool LvJpegHandler::write(const QImage &original)
