@@ -5,6 +5,7 @@
 #include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
 #include "lvjpegrowsink.h"
+#include "rowsource.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -366,41 +367,95 @@ bool LvJpegHandler::read(QImage *image)
     return decoded;
 }
 
-bool LvJpegHandler::write(const QImage &original)
-{
-    FormatSource source(original);
-    const bool sizeOnly = m_gamma > 9.0f;
-    const bool cmykOut = source.saveAsCmyk();
-    const QImage::Format format = original.format();
-    const bool direct32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-        || format == QImage::Format_ARGB32_Premultiplied;
-    const bool directGray = format == QImage::Format_Grayscale8 && !cmykOut;
-    const bool indexed = format == QImage::Format_Indexed8;
-    const bool rgb888 = format == QImage::Format_RGB888;
-    QImage converted;
-    if (!direct32 && !directGray && !indexed && !rgb888) {
-        if (source.isBig())
-            return false;
-        converted = original.convertToFormat(QImage::Format_RGB32);
-    }
-    const QVector<QRgb> table = original.colorTable();
-    const int width = original.width();
-    const int height = original.height();
-    std::vector<uchar> bgrx(size_t(width) * 4), bgr(size_t(width) * 3), cmyk(size_t(width) * 4);
-    QByteArray profile;
-    if (cmykOut)
-        QImageMill::getCmykIccProfile(profile);
+namespace {
 
+// What a write needs besides the rows, gathered before the encoder starts so
+// that an encoder error jumps past nothing that needs destroying.
+struct JpegWrite
+{
+    QImage::Format format;  // as the picture holds it
+    bool cmyk;
+    int quality;
+    bool progressive;
+    bool optimize;
+    int dotsPerMeterX;
+    int dotsPerMeterY;
+    QVector<QRgb> table;
+    QByteArray profile;
+};
+
+void setInput(jpeg_compress_struct &info, const JpegWrite &w)
+{
+    if (w.cmyk) {
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+    } else if (w.format == QImage::Format_Grayscale8) {
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+    } else if (w.format == QImage::Format_RGB888) {
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+    } else {
+        info.input_components = 4;
+        info.in_color_space = JCS_EXT_BGRX;
+    }
+}
+
+void setParameters(jpeg_compress_struct &info, const JpegWrite &w)
+{
+    jpeg_set_defaults(&info);
+    if (w.cmyk)
+        jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_set_quality(&info, w.quality >= 0 ? qMin(w.quality, 100) : 75, TRUE);
+    if (w.progressive)
+        jpeg_simple_progression(&info);
+    info.optimize_coding = w.optimize ? TRUE : FALSE;
+    info.density_unit = 1;
+    info.X_density = UINT16(qBound(1, qRound(w.dotsPerMeterX * 0.0254), 65535));
+    info.Y_density = UINT16(qBound(1, qRound(w.dotsPerMeterY * 0.0254), 65535));
+}
+
+// A row as libjpeg takes it: palette pixels expanded, CMYK made from BGR.
+const uchar *jpegRow(RowSource &source, const uchar *in, const JpegWrite &w)
+{
+    const uchar *line = w.format == QImage::Format_Indexed8 ? source.expanded(in, w.table) : in;
+    if (!w.cmyk)
+        return line;
+    const uchar *bgr = w.format == QImage::Format_RGB888 ? source.picked(line, 3, {2, 1, 0})
+        : w.format == QImage::Format_Grayscale8          ? source.picked(line, 1, {0, 0, 0})
+                                                         : source.picked(line, 4, {0, 1, 2});
+    return source.cmyk(bgr, in, RowSource::Ink::Inverted);
+}
+
+bool compress(jpeg_compress_struct &info, RowSource &source, const JpegWrite &w)
+{
+    info.image_width = JDIMENSION(source.width());
+    info.image_height = JDIMENSION(source.height());
+    setInput(info, w);
+    setParameters(info, w);
+    jpeg_start_compress(&info, TRUE);
+    if (w.cmyk && !w.profile.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(w.profile.constData()), unsigned(w.profile.size()));
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *in = source.row(y);
+        if (!in)
+            return false;
+        JSAMPROW row = const_cast<JSAMPROW>(jpegRow(source, in, w));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+// The encoder's jump frame.
+bool encode(RowSource &source, const JpegWrite &w, DeviceDestination *dest)
+{
     jpeg_compress_struct info;
     memset(&info, 0, sizeof info);
     LvJpegErrors errors;
-    DeviceDestination *dest = new DeviceDestination;
-    dest->device = sizeOnly ? nullptr : device();
-    dest->written = 0;
     errors.install(reinterpret_cast<j_common_ptr>(&info));
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
-        delete dest;
         return false;
     }
     jpeg_create_compress(&info);
@@ -408,82 +463,33 @@ bool LvJpegHandler::write(const QImage &original)
     dest->pub.empty_output_buffer = emptyOutput;
     dest->pub.term_destination = termDestination;
     info.dest = &dest->pub;
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    if (cmykOut) {
-        info.input_components = 4;
-        info.in_color_space = JCS_CMYK;
-    } else if (directGray) {
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-    } else if (rgb888) {
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-    } else {
-        info.input_components = 4;
-        info.in_color_space = JCS_EXT_BGRX;
-    }
-    jpeg_set_defaults(&info);
-    if (cmykOut)
-        jpeg_set_colorspace(&info, JCS_CMYK);
-    jpeg_set_quality(&info, m_quality >= 0 ? qMin(m_quality, 100) : 75, TRUE);
-    if (m_progressive)
-        jpeg_simple_progression(&info);
-    info.optimize_coding = m_optimize ? TRUE : FALSE;
-    info.density_unit = 1;
-    info.X_density = UINT16(qBound(1, qRound(original.dotsPerMeterX() * 0.0254), 65535));
-    info.Y_density = UINT16(qBound(1, qRound(original.dotsPerMeterY() * 0.0254), 65535));
-    jpeg_start_compress(&info, TRUE);
-    if (cmykOut && !profile.isEmpty())
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(profile.constData()), unsigned(profile.size()));
-
-    bool ok = true;
-    for (int y = 0; y < height && ok; ++y) {
-        const uchar *in = converted.isNull() ? source.row(y) : converted.constScanLine(y);
-        if (!in) {
-            ok = false;
-            break;
-        }
-        const uchar *line = in;
-        if (indexed) {
-            QRgb *px = reinterpret_cast<QRgb *>(bgrx.data());
-            for (int x = 0; x < width; ++x)
-                px[x] = in[x] < table.size() ? table[in[x]] : 0xFF000000u;
-            line = bgrx.data();
-        } else if (format == QImage::Format_Grayscale8 && cmykOut) {
-            for (int x = 0; x < width; ++x)
-                memset(bgrx.data() + 4 * x, in[x], 4);
-            line = bgrx.data();
-        }
-        if (cmykOut) {
-            for (int x = 0; x < width; ++x) {
-                uchar *px = bgr.data() + 3 * x;
-                if (rgb888) {
-                    px[0] = line[3 * x + 2];
-                    px[1] = line[3 * x + 1];
-                    px[2] = line[3 * x];
-                } else {
-                    memcpy(px, line + 4 * x, 3);
-                }
-            }
-            naiveBgrToCmyk(cmyk.data(), bgr.data(), width);
-            source.mill()->doCmykTransform(in, cmyk.data(), uint(width), 1, uint(original.bytesPerLine()),
-                                           uint(width) * 4);
-            // Adobe CMYK is stored inverted, which readers expect beside the Adobe marker.
-            for (uchar &v : cmyk)
-                v = uchar(255 - v);
-            line = cmyk.data();
-        }
-        JSAMPROW row = const_cast<JSAMPROW>(line);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    if (ok) {
-        jpeg_finish_compress(&info);
-        if (sizeOnly)
-            m_gamma = float(dest->written);
-    }
+    const bool ok = compress(info, source, w);
     jpeg_destroy_compress(&info);
-    delete dest;
+    return ok;
+}
+
+} // namespace
+
+bool LvJpegHandler::write(const QImage &original)
+{
+    RowSource source(original);
+    JpegWrite w{original.format(), source.saveAsCmyk(), m_quality, m_progressive, m_optimize,
+                original.dotsPerMeterX(), original.dotsPerMeterY(), original.colorTable(), QByteArray()};
+    QVector<QImage::Format> taken{QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                  QImage::Format_Indexed8, QImage::Format_RGB888};
+    if (!w.cmyk)
+        taken.append(QImage::Format_Grayscale8);
+    if (!source.take(taken, QImage::Format_RGB32))
+        return false;
+    if (w.cmyk)
+        QImageMill::getCmykIccProfile(w.profile);
+    const bool sizeOnly = m_gamma > 9.0f;
+    std::unique_ptr<DeviceDestination> dest(new DeviceDestination);
+    dest->device = sizeOnly ? nullptr : device();
+    dest->written = 0;
+    const bool ok = encode(source, w, dest.get());
+    if (ok && sizeOnly)
+        m_gamma = float(dest->written);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "formatlog.h"
 #include "formattarget.h"
+#include "rowsource.h"
 
 #include <QIODevice>
 #include <QVariant>
@@ -9,7 +10,6 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <vector>
 
 #include <lcms2.h>
 #include <png.h>
@@ -236,28 +236,99 @@ bool LvPngHandler::read(QImage *image)
     return true;
 }
 
+namespace {
+
+// The colour type and depth of a PNG file holding rows of that format.
+void pngLayout(QImage::Format format, int *type, int *depth)
+{
+    *type = PNG_COLOR_TYPE_RGB_ALPHA;
+    *depth = 8;
+    switch (format) {
+    case QImage::Format_Grayscale8:
+        *type = PNG_COLOR_TYPE_GRAY;
+        break;
+    case QImage::Format_Grayscale16:
+        *type = PNG_COLOR_TYPE_GRAY;
+        *depth = 16;
+        break;
+    case QImage::Format_Indexed8:
+        *type = PNG_COLOR_TYPE_PALETTE;
+        break;
+    case QImage::Format_RGB32:
+        *type = PNG_COLOR_TYPE_RGB;
+        break;
+    case QImage::Format_RGBA64:
+        *depth = 16;
+        break;
+    default:
+        break;
+    }
+}
+
+// Plain arrays: an encoder error jumps out of here.
+void setPalette(png_structp png, png_infop info, const QImage &image)
+{
+    png_color palette[256];
+    png_byte alpha[256];
+    const int count = qBound(1, image.colorCount(), 256);
+    int alphaCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const QRgb c = i < image.colorCount() ? image.color(i) : 0xFF000000u;
+        palette[i] = {png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))};
+        alpha[i] = png_byte(qAlpha(c));
+        if (alpha[i] != 255)
+            alphaCount = i + 1;
+    }
+    png_set_PLTE(png, info, palette, count);
+    if (alphaCount > 0)
+        png_set_tRNS(png, info, alpha, alphaCount, nullptr);
+}
+
+void writeHeader(png_structp png, png_infop info, const QImage &image, QImage::Format rowFormat)
+{
+    int type = 0, depth = 0;
+    pngLayout(rowFormat, &type, &depth);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), depth, type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE)
+        setPalette(png, info, image);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    if (depth == 16)
+        png_set_swap(png);
+    if (rowFormat == QImage::Format_RGB32 || rowFormat == QImage::Format_ARGB32
+        || rowFormat == QImage::Format_ARGB32_Premultiplied)
+        png_set_bgr(png);
+    if (rowFormat == QImage::Format_RGB32)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+}
+
+bool writeRows(png_structp png, png_infop info, RowSource &source)
+{
+    const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *row = source.row(y);
+        if (!row)
+            return false;
+        png_write_row(png, const_cast<png_bytep>(premultiplied ? source.unpremultiplied(row) : row));
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
 bool LvPngHandler::write(const QImage &original)
 {
-    FormatSource source(original);
-    const QImage::Format format = original.format();
-    const bool direct = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16
-        || format == QImage::Format_Indexed8 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB32
-        || format == QImage::Format_RGBA64 || format == QImage::Format_ARGB32_Premultiplied;
-    QImage converted;
-    if (!direct) {
-        if (source.isBig())
-            return false;
-        converted = original.convertToFormat(original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-    const QImage::Format rowFormat = converted.isNull() ? format : converted.format();
-    const QVector<QRgb> table = original.colorTable();
-    const int width = original.width();
-    const int height = original.height();
-    std::vector<QRgb> straight(static_cast<size_t>(width));
-    std::vector<png_color> palette;
-    std::vector<png_byte> alpha;
+    RowSource source(original);
+    if (!source.take({QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_Indexed8,
+                      QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA64,
+                      QImage::Format_ARGB32_Premultiplied},
+                     original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+        return false;
     Sink sink = {m_gamma > 9.0f ? nullptr : device(), 0};
-
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return false;
@@ -269,74 +340,12 @@ bool LvPngHandler::write(const QImage &original)
     png_set_write_fn(png, &sink, writeToDevice, flushDevice);
     if (m_quality >= 0)
         png_set_compression_level(png, 9 - qMin(m_quality, 100) * 9 / 91);
-    int type = PNG_COLOR_TYPE_RGB_ALPHA;
-    int depth = 8;
-    switch (rowFormat) {
-    case QImage::Format_Grayscale8:
-        type = PNG_COLOR_TYPE_GRAY;
-        break;
-    case QImage::Format_Grayscale16:
-        type = PNG_COLOR_TYPE_GRAY;
-        depth = 16;
-        break;
-    case QImage::Format_Indexed8:
-        type = PNG_COLOR_TYPE_PALETTE;
-        break;
-    case QImage::Format_RGB32:
-        type = PNG_COLOR_TYPE_RGB;
-        break;
-    case QImage::Format_RGBA64:
-        depth = 16;
-        break;
-    default:
-        break;
-    }
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-        const int count = qBound(1, table.size(), 256);
-        for (int i = 0; i < count; ++i) {
-            const QRgb c = i < table.size() ? table[i] : 0xFF000000u;
-            palette.push_back({png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
-            alpha.push_back(png_byte(qAlpha(c)));
-        }
-        png_set_PLTE(png, info, palette.data(), count);
-        while (!alpha.empty() && alpha.back() == 255)
-            alpha.pop_back();
-        if (!alpha.empty())
-            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
-    }
-    if (original.dotsPerMeterX() > 0 && original.dotsPerMeterY() > 0)
-        png_set_pHYs(png, info, png_uint_32(original.dotsPerMeterX()), png_uint_32(original.dotsPerMeterY()),
-                     PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    if (depth == 16)
-        png_set_swap(png);
-    if (rowFormat == QImage::Format_RGB32 || rowFormat == QImage::Format_ARGB32
-        || rowFormat == QImage::Format_ARGB32_Premultiplied)
-        png_set_bgr(png);
-    if (rowFormat == QImage::Format_RGB32)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-
-    for (int y = 0; y < height; ++y) {
-        const uchar *row = converted.isNull() ? source.row(y) : converted.constScanLine(y);
-        if (!row) {
-            png_destroy_write_struct(&png, &info);
-            return false;
-        }
-        if (rowFormat == QImage::Format_ARGB32_Premultiplied) {
-            const QRgb *px = reinterpret_cast<const QRgb *>(row);
-            for (int x = 0; x < width; ++x)
-                straight[size_t(x)] = qUnpremultiply(px[x]);
-            row = reinterpret_cast<const uchar *>(straight.data());
-        }
-        png_write_row(png, const_cast<png_bytep>(row));
-    }
-    png_write_end(png, info);
+    writeHeader(png, info, original, source.format());
+    const bool ok = writeRows(png, info, source);
     png_destroy_write_struct(&png, &info);
-    if (!sink.device)
+    if (ok && !sink.device)
         m_gamma = float(sink.written);
-    return true;
+    return ok;
 }
 
 QVariant LvPngHandler::option(ImageOption option) const
