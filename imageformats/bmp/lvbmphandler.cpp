@@ -26,49 +26,44 @@ quint16 le16(const uchar *p)
     return qFromLittleEndian<quint16>(p);
 }
 
-// Parses the two headers at the start of data; false for anything this reader does not decode.
-bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
+// The info header's fields; false for a size this reader does not know.
+bool parseInfoHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
 {
     const uchar *d = reinterpret_cast<const uchar *>(bytes.constData());
-    if (bytes.size() < FileHeaderSize + 12 || d[0] != 'B' || d[1] != 'M')
-        return false;
-    h.dataOffset = le32(d + 10);
-    h.headerSize = int(le32(d + 14));
     const uchar *info = d + FileHeaderSize;
     if (h.headerSize == 12) {
         h.width = le16(info + 4);
         h.height = qint16(le16(info + 6));
         h.bits = le16(info + 10);
-    } else if (h.headerSize == 40 || h.headerSize == 52 || h.headerSize == 56 || h.headerSize == 108
-               || h.headerSize == 124) {
-        if (bytes.size() < FileHeaderSize + h.headerSize)
-            return false;
-        h.width = qint32(le32(info + 4));
-        h.height = qint32(le32(info + 8));
-        h.bits = le16(info + 14);
-        h.compression = int(le32(info + 16));
-        h.dpmX = qint32(le32(info + 24));
-        h.dpmY = qint32(le32(info + 28));
-        h.colours = int(le32(info + 32));
-        const int maskCount = h.compression == AlphaBitFields || h.headerSize >= 56 ? 4 : 3;
-        if (h.compression == BitFields || h.compression == AlphaBitFields) {
-            const int at = FileHeaderSize + 40;
-            if (bytes.size() < at + 4 * maskCount)
-                return false;
-            for (int i = 0; i < maskCount; ++i)
-                h.masks[i] = le32(d + at + 4 * i);
-        } else if (h.headerSize >= 56) {
-            h.masks[3] = le32(info + 52);
-        }
-    } else {
-        return false;
+        return true;
     }
-    if (le16(info + (h.headerSize == 12 ? 8 : 12)) != 1)
+    if (h.headerSize != 40 && h.headerSize != 52 && h.headerSize != 56 && h.headerSize != 108 && h.headerSize != 124)
         return false;
-    if (h.height == INT_MIN || h.width <= 0 || h.height == 0 || h.width > 0x7FFFFF)
+    if (bytes.size() < FileHeaderSize + h.headerSize)
         return false;
-    h.topDown = h.height < 0;
-    h.height = qAbs(h.height);
+    h.width = qint32(le32(info + 4));
+    h.height = qint32(le32(info + 8));
+    h.bits = le16(info + 14);
+    h.compression = int(le32(info + 16));
+    h.dpmX = qint32(le32(info + 24));
+    h.dpmY = qint32(le32(info + 28));
+    h.colours = int(le32(info + 32));
+    const int maskCount = h.compression == AlphaBitFields || h.headerSize >= 56 ? 4 : 3;
+    if (h.compression == BitFields || h.compression == AlphaBitFields) {
+        const int at = FileHeaderSize + 40;
+        if (bytes.size() < at + 4 * maskCount)
+            return false;
+        for (int i = 0; i < maskCount; ++i)
+            h.masks[i] = le32(d + at + 4 * i);
+    } else if (h.headerSize >= 56) {
+        h.masks[3] = le32(info + 52);
+    }
+    return true;
+}
+
+// The picture's format for its depth and compression; false for a pair this reader does not decode.
+bool chooseFormat(LvBmpHandler::Header &h)
+{
     switch (h.bits) {
     case 1:
     case 4:
@@ -78,7 +73,7 @@ bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
         if (h.compression != Rgb && h.topDown)
             return false;
         h.format = QImage::Format_Indexed8;
-        break;
+        return true;
     case 16:
     case 32:
         if (h.compression != Rgb && h.compression != BitFields && h.compression != AlphaBitFields)
@@ -90,16 +85,34 @@ bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
             h.masks[3] = h.headerSize >= 56 && h.bits == 32 ? h.masks[3] : 0;
         }
         h.format = h.masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-        break;
+        return true;
     case 24:
         if (h.compression != Rgb)
             return false;
         h.format = QImage::Format_RGB32;
-        break;
+        return true;
     default:
         return false;
     }
-    return true;
+}
+
+// Parses the two headers at the start of data; false for anything this reader does not decode.
+bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
+{
+    const uchar *d = reinterpret_cast<const uchar *>(bytes.constData());
+    if (bytes.size() < FileHeaderSize + 12 || d[0] != 'B' || d[1] != 'M')
+        return false;
+    h.dataOffset = le32(d + 10);
+    h.headerSize = int(le32(d + 14));
+    if (!parseInfoHeader(bytes, h))
+        return false;
+    if (le16(d + FileHeaderSize + (h.headerSize == 12 ? 8 : 12)) != 1)
+        return false;
+    if (h.height == INT_MIN || h.width <= 0 || h.height == 0 || h.width > 0x7FFFFF)
+        return false;
+    h.topDown = h.height < 0;
+    h.height = qAbs(h.height);
+    return chooseFormat(h);
 }
 
 // Scales a masked channel value to 0..255.

@@ -98,6 +98,121 @@ bool LvPngHandler::canRead() const
     return false;
 }
 
+namespace {
+
+// Sets libpng to hand out rows in the format a picture of this header reads into.
+QImage::Format setReadTransforms(png_structp png, png_infop info)
+{
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);
+        return QImage::Format_Indexed8;
+    }
+    if (type == PNG_COLOR_TYPE_GRAY && !transparent) {
+        if (depth == 16) {
+            png_set_swap(png);
+            return QImage::Format_Grayscale16;
+        }
+        png_set_expand_gray_1_2_4_to_8(png);
+        return QImage::Format_Grayscale8;
+    }
+    if (depth == 16 && (type & PNG_COLOR_MASK_COLOR)) {
+        if (transparent)
+            png_set_tRNS_to_alpha(png);
+        png_set_swap(png);
+        png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
+        return QImage::Format_RGBA64;
+    }
+    if (depth == 16)
+        png_set_scale_16(png);
+    if (!(type & PNG_COLOR_MASK_COLOR)) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (transparent)
+        png_set_tRNS_to_alpha(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    return QImage::Format_ARGB32;
+}
+
+QByteArray iccProfile(png_structp png, png_infop info)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+        return QByteArray(reinterpret_cast<const char *>(profile), int(length));
+    return QByteArray();
+}
+
+// Indexes past the palette show as black rather than reading outside the table.
+QVector<QRgb> colourTable(png_structp png, png_infop info)
+{
+    png_colorp palette = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &palette, &count);
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(png, info, &alpha, &alphaCount, nullptr);
+    QVector<QRgb> table;
+    for (int i = 0; i < count; ++i)
+        table.append(qRgba(palette[i].red, palette[i].green, palette[i].blue, i < alphaCount ? alpha[i] : 255));
+    while (table.size() < 256)
+        table.append(0xFF000000u);
+    return table;
+}
+
+// All passes of an interlaced picture go over every row.
+bool readPixels(const LvPngReader &r, FormatTarget &target)
+{
+    const int passes = png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) > size_t(target.image()->bytesPerLine()))
+        return false;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < r.height; ++y) {
+            uchar *row = target.row(y);
+            if (!row)
+                return false;
+            png_read_row(r.png, row, nullptr);
+        }
+    }
+    return true;
+}
+
+void toSrgb(LvPngReader &r, FormatTarget &target, QImageMill *colour, uint type)
+{
+    colour->prepareIccReadTransform(type, type, r.icc);
+    const uint stride = uint(target.image()->bytesPerLine());
+    for (int y = 0; y < r.height; ++y) {
+        uchar *row = target.rowAt(y);
+        colour->doIccTransformRead(row, row, uint(r.width), 1, stride, stride);
+    }
+    colour->releaseIccReadTransform();
+}
+
+void readResolutionAndText(png_structp png, png_infop info, QImage *image)
+{
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX < 0x7FFFFFFF
+        && resY < 0x7FFFFFFF) {
+        image->setDotsPerMeterX(int(resX));
+        image->setDotsPerMeterY(int(resY));
+    }
+    png_textp texts = nullptr;
+    int textCount = 0;
+    png_get_text(png, info, &texts, &textCount);
+    for (int i = 0; i < textCount; ++i)
+        image->setText(QString::fromLatin1(texts[i].key), QString::fromUtf8(texts[i].text));
+}
+
+} // namespace
+
 bool LvPngHandler::readHeader() const
 {
     if (m_reader)
@@ -117,47 +232,10 @@ bool LvPngHandler::readHeader() const
     png_set_chunk_malloc_max(r.png, ChunkLimit);
     png_set_read_fn(r.png, device(), readFromDevice);
     png_read_info(r.png, r.info);
-
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, type = 0;
-    png_get_IHDR(r.png, r.info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
-    const bool transparent = png_get_valid(r.png, r.info, PNG_INFO_tRNS);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-        r.format = QImage::Format_Indexed8;
-        png_set_packing(r.png);
-    } else if (type == PNG_COLOR_TYPE_GRAY && !transparent) {
-        if (depth == 16) {
-            r.format = QImage::Format_Grayscale16;
-            png_set_swap(r.png);
-        } else {
-            r.format = QImage::Format_Grayscale8;
-            png_set_expand_gray_1_2_4_to_8(r.png);
-        }
-    } else if (depth == 16 && (type & PNG_COLOR_MASK_COLOR)) {
-        r.format = QImage::Format_RGBA64;
-        if (transparent)
-            png_set_tRNS_to_alpha(r.png);
-        png_set_swap(r.png);
-        png_set_filler(r.png, 0xFFFF, PNG_FILLER_AFTER);
-    } else {
-        r.format = QImage::Format_ARGB32;
-        if (depth == 16)
-            png_set_scale_16(r.png);
-        if (!(type & PNG_COLOR_MASK_COLOR)) {
-            png_set_expand_gray_1_2_4_to_8(r.png);
-            png_set_gray_to_rgb(r.png);
-        }
-        if (transparent)
-            png_set_tRNS_to_alpha(r.png);
-        png_set_bgr(r.png);
-        png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_charp name = nullptr;
-    int compression = 0;
-    png_bytep profile = nullptr;
-    png_uint_32 profileLength = 0;
-    if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &profileLength) && profile)
-        r.icc = QByteArray(reinterpret_cast<const char *>(profile), int(profileLength));
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    const png_uint_32 height = png_get_image_height(r.png, r.info);
+    r.format = setReadTransforms(r.png, r.info);
+    r.icc = iccProfile(r.png, r.info);
     r.readOrientation();
     r.width = int(width);
     r.height = int(height);
@@ -174,7 +252,6 @@ bool LvPngHandler::read(QImage *image)
     FormatTarget target(image);
     QImageMill colour;
     QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
-    QVector<QRgb> table;
     const volatile uint iccType = r.icc.isEmpty() ? 0
         : r.format == QImage::Format_ARGB32     ? TYPE_BGRA_8
         : r.format == QImage::Format_RGBA64     ? TYPE_RGBA_16
@@ -184,55 +261,15 @@ bool LvPngHandler::read(QImage *image)
         return false;
     if (!target.prepare(r.width, r.height, r.format))
         return false;
-    if (r.format == QImage::Format_Indexed8) {
-        png_colorp palette = nullptr;
-        int count = 0;
-        png_get_PLTE(r.png, r.info, &palette, &count);
-        png_bytep alpha = nullptr;
-        int alphaCount = 0;
-        png_get_tRNS(r.png, r.info, &alpha, &alphaCount, nullptr);
-        for (int i = 0; i < count; ++i)
-            table.append(qRgba(palette[i].red, palette[i].green, palette[i].blue, i < alphaCount ? alpha[i] : 255));
-        // Indexes past the palette show as black rather than reading outside the table.
-        while (table.size() < 256)
-            table.append(0xFF000000u);
-        image->setColorTable(table);
-    }
-    const int passes = png_set_interlace_handling(r.png);
-    png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) > size_t(image->bytesPerLine()))
+    if (r.format == QImage::Format_Indexed8)
+        image->setColorTable(colourTable(r.png, r.info));
+    if (!readPixels(r, target))
         return false;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < r.height; ++y) {
-            uchar *row = target.row(y);
-            if (!row)
-                return false;
-            png_read_row(r.png, row, nullptr);
-        }
-    }
-    if (iccType) {
-        colourHolder->prepareIccReadTransform(iccType, iccType, r.icc);
-        const uint stride = uint(image->bytesPerLine());
-        for (int y = 0; y < r.height; ++y) {
-            uchar *row = target.mill() ? target.mill()->scanLineEx(y) : image->scanLine(y);
-            colourHolder->doIccTransformRead(row, row, uint(r.width), 1, stride, stride);
-        }
-        colourHolder->releaseIccReadTransform();
-    }
+    if (iccType)
+        toSrgb(r, target, colourHolder, iccType);
     png_read_end(r.png, r.info);
     r.readOrientation();
-    png_uint_32 resX = 0, resY = 0;
-    int unit = 0;
-    if (png_get_pHYs(r.png, r.info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX < 0x7FFFFFFF
-        && resY < 0x7FFFFFFF) {
-        image->setDotsPerMeterX(int(resX));
-        image->setDotsPerMeterY(int(resY));
-    }
-    png_textp texts = nullptr;
-    int textCount = 0;
-    png_get_text(r.png, r.info, &texts, &textCount);
-    for (int i = 0; i < textCount; ++i)
-        image->setText(QString::fromLatin1(texts[i].key), QString::fromUtf8(texts[i].text));
+    readResolutionAndText(r.png, r.info, image);
     return true;
 }
 
