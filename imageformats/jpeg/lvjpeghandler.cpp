@@ -17,12 +17,9 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
-
-#include <lcms2.h>
 
 namespace {
 

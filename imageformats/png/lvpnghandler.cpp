@@ -9,7 +9,6 @@
 #include <QVector>
 
 #include <csetjmp>
-#include <cstring>
 
 #include <lcms2.h>
 #include <png.h>
