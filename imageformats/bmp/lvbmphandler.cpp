@@ -1,6 +1,7 @@
 #include "lvbmphandler.h"
 
 #include "formattarget.h"
+#include "rowsource.h"
 
 #include <QIODevice>
 #include <QVariant>
@@ -25,49 +26,44 @@ quint16 le16(const uchar *p)
     return qFromLittleEndian<quint16>(p);
 }
 
-// Parses the two headers at the start of data; false for anything this reader does not decode.
-bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
+// The info header's fields; false for a size this reader does not know.
+bool parseInfoHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
 {
     const uchar *d = reinterpret_cast<const uchar *>(bytes.constData());
-    if (bytes.size() < FileHeaderSize + 12 || d[0] != 'B' || d[1] != 'M')
-        return false;
-    h.dataOffset = le32(d + 10);
-    h.headerSize = int(le32(d + 14));
     const uchar *info = d + FileHeaderSize;
     if (h.headerSize == 12) {
         h.width = le16(info + 4);
         h.height = qint16(le16(info + 6));
         h.bits = le16(info + 10);
-    } else if (h.headerSize == 40 || h.headerSize == 52 || h.headerSize == 56 || h.headerSize == 108
-               || h.headerSize == 124) {
-        if (bytes.size() < FileHeaderSize + h.headerSize)
-            return false;
-        h.width = qint32(le32(info + 4));
-        h.height = qint32(le32(info + 8));
-        h.bits = le16(info + 14);
-        h.compression = int(le32(info + 16));
-        h.dpmX = qint32(le32(info + 24));
-        h.dpmY = qint32(le32(info + 28));
-        h.colours = int(le32(info + 32));
-        const int maskCount = h.compression == AlphaBitFields || h.headerSize >= 56 ? 4 : 3;
-        if (h.compression == BitFields || h.compression == AlphaBitFields) {
-            const int at = FileHeaderSize + 40;
-            if (bytes.size() < at + 4 * maskCount)
-                return false;
-            for (int i = 0; i < maskCount; ++i)
-                h.masks[i] = le32(d + at + 4 * i);
-        } else if (h.headerSize >= 56) {
-            h.masks[3] = le32(info + 52);
-        }
-    } else {
-        return false;
+        return true;
     }
-    if (le16(info + (h.headerSize == 12 ? 8 : 12)) != 1)
+    if (h.headerSize != 40 && h.headerSize != 52 && h.headerSize != 56 && h.headerSize != 108 && h.headerSize != 124)
         return false;
-    if (h.height == INT_MIN || h.width <= 0 || h.height == 0 || h.width > 0x7FFFFF)
+    if (bytes.size() < FileHeaderSize + h.headerSize)
         return false;
-    h.topDown = h.height < 0;
-    h.height = qAbs(h.height);
+    h.width = qint32(le32(info + 4));
+    h.height = qint32(le32(info + 8));
+    h.bits = le16(info + 14);
+    h.compression = int(le32(info + 16));
+    h.dpmX = qint32(le32(info + 24));
+    h.dpmY = qint32(le32(info + 28));
+    h.colours = int(le32(info + 32));
+    const int maskCount = h.compression == AlphaBitFields || h.headerSize >= 56 ? 4 : 3;
+    if (h.compression == BitFields || h.compression == AlphaBitFields) {
+        const int at = FileHeaderSize + 40;
+        if (bytes.size() < at + 4 * maskCount)
+            return false;
+        for (int i = 0; i < maskCount; ++i)
+            h.masks[i] = le32(d + at + 4 * i);
+    } else if (h.headerSize >= 56) {
+        h.masks[3] = le32(info + 52);
+    }
+    return true;
+}
+
+// The picture's format for its depth and compression; false for a pair this reader does not decode.
+bool chooseFormat(LvBmpHandler::Header &h)
+{
     switch (h.bits) {
     case 1:
     case 4:
@@ -77,7 +73,7 @@ bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
         if (h.compression != Rgb && h.topDown)
             return false;
         h.format = QImage::Format_Indexed8;
-        break;
+        return true;
     case 16:
     case 32:
         if (h.compression != Rgb && h.compression != BitFields && h.compression != AlphaBitFields)
@@ -89,16 +85,34 @@ bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
             h.masks[3] = h.headerSize >= 56 && h.bits == 32 ? h.masks[3] : 0;
         }
         h.format = h.masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-        break;
+        return true;
     case 24:
         if (h.compression != Rgb)
             return false;
         h.format = QImage::Format_RGB32;
-        break;
+        return true;
     default:
         return false;
     }
-    return true;
+}
+
+// Parses the two headers at the start of data; false for anything this reader does not decode.
+bool parseHeader(const QByteArray &bytes, LvBmpHandler::Header &h)
+{
+    const uchar *d = reinterpret_cast<const uchar *>(bytes.constData());
+    if (bytes.size() < FileHeaderSize + 12 || d[0] != 'B' || d[1] != 'M')
+        return false;
+    h.dataOffset = le32(d + 10);
+    h.headerSize = int(le32(d + 14));
+    if (!parseInfoHeader(bytes, h))
+        return false;
+    if (le16(d + FileHeaderSize + (h.headerSize == 12 ? 8 : 12)) != 1)
+        return false;
+    if (h.height == INT_MIN || h.width <= 0 || h.height == 0 || h.width > 0x7FFFFF)
+        return false;
+    h.topDown = h.height < 0;
+    h.height = qAbs(h.height);
+    return chooseFormat(h);
 }
 
 // Scales a masked channel value to 0..255.
@@ -319,80 +333,106 @@ private:
 
 } // namespace
 
-bool LvBmpHandler::write(const QImage &original)
-{
-    FormatSource source(original);
-    QImage::Format format = original.format();
-    const bool indexed = format == QImage::Format_Indexed8 || format == QImage::Format_Grayscale8;
-    const bool direct = indexed || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
-    QImage converted;
-    if (!direct) {
-        if (source.isBig())
-            return false;
-        converted = original.convertToFormat(original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        format = converted.format();
-    }
-    const bool alpha = format == QImage::Format_ARGB32;
-    const int bits = indexed ? 8 : alpha ? 32 : 24;
-    const int width = original.width();
-    const int height = original.height();
-    const qint64 stride = rowBytes(width, bits);
-    QVector<QRgb> table = format == QImage::Format_Grayscale8 ? QVector<QRgb>() : original.colorTable();
-    if (format == QImage::Format_Grayscale8) {
-        for (int i = 0; i < 256; ++i)
-            table.append(qRgb(i, i, i));
-    }
-    const int tableBytes = indexed ? 4 * table.size() : 0;
-    // Alpha needs the version-4 header and its alpha mask.
-    const int headerSize = alpha ? 108 : 40;
-    const qint64 offset = FileHeaderSize + headerSize + tableBytes;
-    const qint64 total = offset + stride * height;
-    if (total > 0xFFFFFFFFLL)
-        return false;
+namespace {
 
-    uchar header[FileHeaderSize + 108] = {0};
+// How a picture is laid out in the file.
+struct BmpLayout
+{
+    int bits;
+    int headerSize;
+    qint64 stride;
+    qint64 offset;
+    qint64 total;
+    QVector<QRgb> table;
+};
+
+BmpLayout bmpLayout(const QImage &image, QImage::Format rowFormat)
+{
+    BmpLayout l;
+    const bool indexed = rowFormat == QImage::Format_Indexed8 || rowFormat == QImage::Format_Grayscale8;
+    const bool alpha = rowFormat == QImage::Format_ARGB32;
+    l.bits = indexed ? 8 : alpha ? 32 : 24;
+    l.stride = rowBytes(image.width(), l.bits);
+    if (rowFormat == QImage::Format_Grayscale8) {
+        for (int i = 0; i < 256; ++i)
+            l.table.append(qRgb(i, i, i));
+    } else if (indexed) {
+        l.table = image.colorTable();
+    }
+    // Alpha needs the version-4 header and its alpha mask.
+    l.headerSize = alpha ? 108 : 40;
+    l.offset = FileHeaderSize + l.headerSize + 4 * l.table.size();
+    l.total = l.offset + l.stride * image.height();
+    return l;
+}
+
+void fillHeader(uchar *header, const QImage &image, const BmpLayout &l)
+{
     header[0] = 'B';
     header[1] = 'M';
-    qToLittleEndian(quint32(total), header + 2);
-    qToLittleEndian(quint32(offset), header + 10);
+    qToLittleEndian(quint32(l.total), header + 2);
+    qToLittleEndian(quint32(l.offset), header + 10);
     uchar *info = header + FileHeaderSize;
-    qToLittleEndian(quint32(headerSize), info);
-    qToLittleEndian(qint32(width), info + 4);
-    qToLittleEndian(qint32(height), info + 8);
+    qToLittleEndian(quint32(l.headerSize), info);
+    qToLittleEndian(qint32(image.width()), info + 4);
+    qToLittleEndian(qint32(image.height()), info + 8);
     qToLittleEndian(quint16(1), info + 12);
-    qToLittleEndian(quint16(bits), info + 14);
-    qToLittleEndian(quint32(stride * height), info + 20);
-    qToLittleEndian(qint32(original.dotsPerMeterX()), info + 24);
-    qToLittleEndian(qint32(original.dotsPerMeterY()), info + 28);
-    qToLittleEndian(quint32(indexed ? table.size() : 0), info + 32);
-    if (alpha) {
+    qToLittleEndian(quint16(l.bits), info + 14);
+    qToLittleEndian(quint32(l.stride * image.height()), info + 20);
+    qToLittleEndian(qint32(image.dotsPerMeterX()), info + 24);
+    qToLittleEndian(qint32(image.dotsPerMeterY()), info + 28);
+    qToLittleEndian(quint32(l.table.size()), info + 32);
+    if (l.bits == 32) {
         qToLittleEndian(quint32(BitFields), info + 16);
         const quint32 masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
         for (int i = 0; i < 4; ++i)
             qToLittleEndian(masks[i], info + 40 + 4 * i);
         memcpy(info + 56, "BGRs", 4);  // LCS_sRGB
     }
+}
 
-    ByteSink sink(m_gamma > 9.0f ? nullptr : device());
-    bool ok = sink.write(header, FileHeaderSize + headerSize);
-    for (int i = 0; ok && i < table.size() && indexed; ++i) {
+bool writeTable(ByteSink &sink, const QVector<QRgb> &table)
+{
+    bool ok = true;
+    for (int i = 0; ok && i < table.size(); ++i) {
         const uchar entry[4] = {uchar(qBlue(table[i])), uchar(qGreen(table[i])), uchar(qRed(table[i])), 0};
         ok = sink.write(entry, 4);
     }
-    std::vector<uchar> line(static_cast<size_t>(stride), 0);
-    for (int y = height - 1; ok && y >= 0; --y) {
-        const uchar *in = converted.isNull() ? image_constScanLine_reverse(source.mill(), &original, y)
-                                             : converted.constScanLine(y);
+    return ok;
+}
+
+// Rows bottom-up, each padded to four bytes.
+bool writeRows(ByteSink &sink, RowSource &source, const BmpLayout &l)
+{
+    std::vector<uchar> line(static_cast<size_t>(l.stride), 0);
+    const size_t bytes = size_t(source.width()) * size_t(l.bits / 8);
+    for (int y = source.height() - 1; y >= 0; --y) {
+        const uchar *in = source.rowFromBottom(y);
         if (!in)
             return false;
-        if (bits == 24) {
-            for (int x = 0; x < width; ++x)
-                memcpy(line.data() + 3 * x, in + 4 * x, 3);
-        } else {
-            memcpy(line.data(), in, size_t(width) * size_t(bits / 8));
-        }
-        ok = sink.write(line.data(), stride);
+        memcpy(line.data(), l.bits == 24 ? source.picked(in, 4, {0, 1, 2}) : in, bytes);
+        if (!sink.write(line.data(), l.stride))
+            return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool LvBmpHandler::write(const QImage &original)
+{
+    RowSource source(original);
+    if (!source.take({QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_RGB32, QImage::Format_ARGB32},
+                     original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+        return false;
+    const BmpLayout layout = bmpLayout(original, source.format());
+    if (layout.total > 0xFFFFFFFFLL)
+        return false;
+    uchar header[FileHeaderSize + 108] = {0};
+    fillHeader(header, original, layout);
+    ByteSink sink(m_gamma > 9.0f ? nullptr : device());
+    const bool ok = sink.write(header, FileHeaderSize + layout.headerSize) && writeTable(sink, layout.table)
+        && writeRows(sink, source, layout);
     if (ok && m_gamma > 9.0f)
         m_gamma = float(sink.written());
     return ok;

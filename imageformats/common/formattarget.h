@@ -64,25 +64,6 @@ private:
     QImageMill *m_mill;
 };
 
-// The rows of a picture being written, through the library when it is an extended image.
-class FormatSource
-{
-public:
-    explicit FormatSource(const QImage &image)
-        : m_image(&image)
-        , m_mill(QImageMill::getQimageMill(const_cast<QImage *>(&image)))
-    {
-    }
-    const uchar *row(int y) const { return image_constScanLine(m_mill, m_image, y); }
-    QImageMill *mill() const { return m_mill; }
-    bool isBig() const { return m_mill && m_mill->isBigImage(); }
-    bool saveAsCmyk() const { return m_mill && m_mill->getSaveAsCmyk(); }
-
-private:
-    const QImage *m_image;
-    QImageMill *m_mill;
-};
-
 // Naive CMYK from BGR, the fallback when no colour profile is at hand.
 inline void naiveBgrToCmyk(uchar *cmyk, const uchar *bgr, int count)
 {

@@ -2,7 +2,10 @@
 
 #include "formattarget.h"
 #include "lvjpegband.h"
+#include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
+#include "lvjpegrowsink.h"
+#include "rowsource.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -13,12 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <type_traits>
 
 #include <jpeglib.h>
 #include <jerror.h>
-
-#include <lcms2.h>
 
 namespace {
 
@@ -104,43 +105,6 @@ void termDestination(j_compress_ptr info)
     flushBytes(info, BufferSize - dst->pub.free_in_buffer);
 }
 
-bool isCmyk(J_COLOR_SPACE space)
-{
-    return space == JCS_CMYK || space == JCS_YCCK;
-}
-
-// Whether clip edge at (an edge of a picture of extent size) falls on a pixel boundary at DCT scale n/8.
-bool edgeMapsExactly(int at, int size, int n)
-{
-    return at == 0 || at == size || (at * n) % 8 == 0;
-}
-
-// The smallest DCT scale n/8 at which the clip still covers the asked size and
-// its edges fall on whole pixels of the scaled picture, so that nothing shifts.
-int scaleNumerator(const QRect &full, const QRect &clip, const QSize &wanted)
-{
-    for (int n = 1; n < 8; ++n) {
-        const bool covers = (clip.width() * n + 7) / 8 >= wanted.width() && (clip.height() * n + 7) / 8 >= wanted.height();
-        const bool exact = edgeMapsExactly(clip.x(), full.width(), n)
-            && edgeMapsExactly(clip.x() + clip.width(), full.width(), n) && edgeMapsExactly(clip.y(), full.height(), n)
-            && edgeMapsExactly(clip.y() + clip.height(), full.height(), n);
-        if (covers && exact)
-            return n;
-    }
-    return 8;
-}
-
-// The clip in the pixels of the picture decoded at DCT scale n/8 (output size given).
-QRect scaledRegion(const QRect &full, const QRect &clip, int n, int outputWidth, int outputHeight)
-{
-    auto map = [n](int at, int size, int output) { return at == size ? output : at * n / 8; };
-    const int left = map(clip.x(), full.width(), outputWidth);
-    const int top = map(clip.y(), full.height(), outputHeight);
-    const int right = map(clip.x() + clip.width(), full.width(), outputWidth);
-    const int bottom = map(clip.y() + clip.height(), full.height(), outputHeight);
-    return QRect(left, top, right - left, bottom - top);
-}
-
 void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
 {
     if (info.density_unit == 1) {
@@ -179,16 +143,32 @@ struct LvJpegReader
     int transformation = 0;
     QByteArray icc;
     qint64 startPos = -1;
-    // Kept here, not on the stack, so that a decoder error's jump still stops it.
+    // A read's working state is kept here, not on the stack, so that a
+    // decoder error's jump passes over nothing that needs destroying and the
+    // colour transforms and the second decoder still stop.
+    QImage scaled;
+    std::unique_ptr<LvJpegRowSink> sink;
     std::unique_ptr<LvJpegBand> band;
 
     LvJpegReader() { memset(&info, 0, sizeof info); }
     ~LvJpegReader() { jpeg_destroy_decompress(&info); }
+
+    bool isCmyk() const { return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK; }
+    bool useIcc() const { return !isCmyk() && format != QImage::Format_Grayscale8 && !icc.isEmpty(); }
+
+    void endRead()
+    {
+        band.reset();
+        sink.reset();
+        scaled = QImage();
+    }
 };
+
+namespace {
 
 // Starts the second decoder on the lower rows when a full-size baseline
 // decode of a large picture comes straight from a file.
-static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &target, bool useIcc)
+void startLowerBand(LvJpegReader &r, QIODevice *device)
 {
     const jpeg_decompress_struct &info = r.info;
     auto *file = qobject_cast<QFile *>(device);
@@ -201,10 +181,104 @@ static void startLowerBand(LvJpegReader &r, QIODevice *device, FormatTarget &tar
     if (split <= 0 || split >= height)
         return;
     const QSize size(int(info.output_width), height);
-    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(target),
-                                useIcc ? r.icc : QByteArray()));
+    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(r.sink->target()),
+                                r.useIcc() ? r.icc : QByteArray()));
     r.band->start();
 }
+
+// Waits for the second decoder; progress and cancelling go on through its
+// rows. A band that could not decode them (the file on disk is no longer this
+// picture) leaves them to the reader's decoder: true when that is to do them.
+bool finishLowerBand(LvJpegReader &r, int height)
+{
+    LvJpegRowSink &sink = *r.sink;
+    const int upperEnd = r.band->firstRow();
+    const auto report = [&sink, upperEnd](int bandRows) { return sink.target().row(upperEnd + bandRows - 1) != nullptr; };
+    const bool banded = !sink.isStopped() && sink.done() == upperEnd && r.band->finish(report);
+    const bool cancelled = r.band->isCancelled();
+    r.band.reset();
+    if (banded)
+        sink.skipTo(height);
+    return !banded && !cancelled;
+}
+
+// Sets the decoder to the plan's scale and output colour and starts it, once
+// the region it yields is known to fit in memory.
+bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
+{
+    jpeg_decompress_struct &info = r.info;
+    info.out_color_space = r.format == QImage::Format_Grayscale8 ? JCS_GRAYSCALE : r.isCmyk() ? JCS_CMYK : JCS_EXT_BGRA;
+    info.scale_num = unsigned(plan.scaleNumerator());
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&info);
+    *region = plan.region(QSize(int(info.output_width), int(info.output_height)));
+    if (!fitsInMemory(plan.bytesNeeded(*region, info.num_components, jpeg_has_multiple_scans(&info))))
+        return false;
+    info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
+    if (!r.sink->target().prepare(region->width(), region->height(), r.format))
+        return false;
+    jpeg_start_decompress(&info);
+    return true;
+}
+
+// Only the columns and rows of the region are decoded. The crop starts on a
+// block boundary, so a row may begin left of the region: by skipColumns.
+bool cropToRegion(jpeg_decompress_struct &info, const QRect &region, int *skipColumns)
+{
+    const auto columns = LvJpegDecodePlan::cropColumns(region, int(info.output_width), info.max_h_samp_factor * 8);
+    JDIMENSION cropX = JDIMENSION(columns.left), cropWidth = JDIMENSION(columns.width);
+    if (int(cropWidth) < int(info.output_width))
+        jpeg_crop_scanline(&info, &cropX, &cropWidth);
+    *skipColumns = region.x() - int(cropX);
+    return region.y() <= 0 || int(jpeg_skip_scanlines(&info, JDIMENSION(region.y()))) == region.y();
+}
+
+// Rows below the clip are not wanted; a read that stopped short is abandoned.
+bool finishDecoder(jpeg_decompress_struct &info, const LvJpegRowSink &sink, int height)
+{
+    if (sink.isStopped() || sink.done() < height) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    if (int(info.output_scanline) < int(info.output_height))
+        jpeg_abort_decompress(&info);
+    else
+        jpeg_finish_decompress(&info);
+    return true;
+}
+
+bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan)
+{
+    QRect region;
+    int skipColumns = 0;
+    if (!startDecoder(r, plan, &region) || !cropToRegion(r.info, region, &skipColumns))
+        return false;
+    r.sink->start(r.info, region.width(), skipColumns, r.useIcc() ? &r.icc : nullptr);
+    if (r.sink->isPlain() && plan.isWholePicture() && !jpeg_has_multiple_scans(&r.info))
+        startLowerBand(r, device);
+    r.sink->decode(&r.info, r.band ? r.band->firstRow() : region.height());
+    if (r.band && finishLowerBand(r, region.height()))
+        r.sink->decode(&r.info, region.height());
+    r.sink->releaseColour();
+    return finishDecoder(r.info, *r.sink, region.height());
+}
+
+// Hands the rows over at the asked size, with the file's CMYK origin and resolution.
+void deliver(LvJpegReader &r, const LvJpegDecodePlan &plan, QImage *image)
+{
+    if (r.isCmyk() && r.sink->target().mill())
+        r.sink->target().mill()->setOrgFileCmyk(true);
+    if (plan.isScaled()) {
+        FormatTarget(image).assign(r.scaled.scaled(plan.wanted(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        if (r.isCmyk() && QImageMill::getQimageMill(image))
+            QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
+    }
+    if (image->isDetached())
+        dotsPerMeter(r.info, image);
+}
+
+} // namespace
 
 LvJpegHandler::LvJpegHandler() = default;
 LvJpegHandler::~LvJpegHandler() = default;
@@ -264,205 +338,121 @@ bool LvJpegHandler::readHeader() const
     return r.ok;
 }
 
+// A decoder error jumps back into read(), past nothing that needs destroying.
+static_assert(std::is_trivially_destructible<LvJpegDecodePlan>::value, "the plan lives in the decoder's jump frame");
+
 bool LvJpegHandler::read(QImage *image)
 {
     if (!image || !readHeader() || m_reader->consumed)
         return false;
     LvJpegReader &r = *m_reader;
     r.consumed = true;
-    jpeg_decompress_struct &info = r.info;
-    const QRect full(0, 0, int(info.image_width), int(info.image_height));
-    // An empty rectangle clips nothing, as with the toolkit's handler; one that
-    // misses the picture leaves nothing to read.
-    const QRect clip = m_clipRect.isValid() ? m_clipRect.intersected(full) : full;
-    if (clip.isEmpty())
+    const LvJpegDecodePlan plan(QSize(int(r.info.image_width), int(r.info.image_height)), m_clipRect, m_scaledSize);
+    if (plan.isEmpty())
         return false;
-    // The scaled size is the size of the clipped part, as the toolkit defines it.
-    const QSize wanted = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : clip.size();
-    const bool scaled = wanted != clip.size();
-    QImage small;
-    FormatTarget target(scaled ? &small : image);
-    QImageMill colour;
-    QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
-    std::vector<uchar> line, bgr;
-    JSAMPROW rows[16];
-    const bool cmykFile = isCmyk(info.jpeg_color_space);
-    const bool gray = r.format == QImage::Format_Grayscale8;
-    const volatile bool useIcc = !cmykFile && !gray && !r.icc.isEmpty();
-    bool complete = false;
-
+    r.sink.reset(new LvJpegRowSink(FormatTarget(plan.isScaled() ? &r.scaled : image)));
     if (setjmp(r.errors.jump)) {
         // A damaged file stops the decoder midway; the colour transform and
         // the second decoder must not outlive it.
-        colourHolder->releaseIccReadTransform();
-        r.band.reset();
+        r.endRead();
         return false;
     }
-    info.out_color_space = gray ? JCS_GRAYSCALE : cmykFile ? JCS_CMYK : JCS_EXT_BGRA;
-    info.scale_num = unsigned(scaled ? scaleNumerator(full, clip, wanted) : 8);
-    info.scale_denom = 8;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_calc_output_dimensions(&info);
-    const QRect region = scaledRegion(full, clip, int(info.scale_num), int(info.output_width), int(info.output_height));
-    const int width = region.width();
-    const int height = region.height();
-    // Progressive files keep every coefficient of the picture until the last scan.
-    const qint64 coefficients = jpeg_has_multiple_scans(&info)
-        ? qint64(info.image_width) * info.image_height * info.num_components * 2 : 0;
-    if (!fitsInMemory(coefficients + qint64(width) * height * 4))
-        return false;
-    info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
-    if (!target.prepare(width, height, r.format))
-        return false;
-    jpeg_start_decompress(&info);
-    // Only the columns and rows of the clip are decoded. The decoder smooths
-    // subsampled colour as if the crop's edges were the picture's, so the crop
-    // reaches one block group past the clip on either side; it starts on a
-    // block boundary, so the row may begin further left still.
-    const int margin = info.max_h_samp_factor * 8;
-    const int cropLeft = qMax(0, region.x() - margin);
-    const int cropRight = qMin(int(info.output_width), region.x() + width + margin);
-    JDIMENSION cropX = JDIMENSION(cropLeft), cropWidth = JDIMENSION(cropRight - cropLeft);
-    if (int(cropWidth) < int(info.output_width))
-        jpeg_crop_scanline(&info, &cropX, &cropWidth);
-    const int skipColumns = region.x() - int(cropX);
-    if (region.y() > 0 && int(jpeg_skip_scanlines(&info, JDIMENSION(region.y()))) != region.y())
-        return false;
-    const int components = gray ? 1 : 4;
-    const bool direct = !cmykFile && skipColumns == 0 && int(info.output_width) == width;
-    if (!direct) {
-        line.resize(size_t(info.output_width) * size_t(components));
-        bgr.resize(size_t(width) * 3);
-    }
-    if (useIcc)
-        colourHolder->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
-    if (direct && !scaled && clip == full && !jpeg_has_multiple_scans(&info))
-        startLowerBand(r, device(), target, useIcc);
-    const int upperEnd = r.band ? r.band->firstRow() : height;
-    bool stopped = false;
-    int done = 0;
-    const auto decodeRows = [&](int end) {
-        while (!stopped && done < end) {
-            if (!direct) {
-                uchar *out = target.row(done);
-                if (!out) {
-                    stopped = true;
-                    break;
-                }
-                rows[0] = line.data();
-                if (jpeg_read_scanlines(&info, rows, 1) != 1)
-                    break;
-                uchar *in = line.data() + size_t(skipColumns) * size_t(components);
-                if (cmykFile) {
-                    // Adobe writers store CMYK inverted.
-                    if (info.saw_Adobe_marker) {
-                        for (int i = 0; i < width * 4; ++i)
-                            in[i] = uchar(255 - in[i]);
-                    }
-                    cmykRowToArgb(out, in, bgr.data(), width);
-                } else {
-                    memcpy(out, in, size_t(width) * size_t(components));
-                    if (useIcc)
-                        colourHolder->doIccTransformRead(out, out, uint(width), 1, uint(width) * 4, uint(width) * 4);
-                }
-                ++done;
-                continue;
-            }
-            const int count = qMin(qMin(int(info.rec_outbuf_height), 16), end - done);
-            for (int i = 0; i < count; ++i) {
-                rows[i] = target.row(done + i);
-                if (!rows[i]) {
-                    stopped = true;
-                    break;
-                }
-            }
-            if (stopped)
-                break;
-            const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
-            if (got <= 0)
-                break;
-            if (useIcc) {
-                for (int i = 0; i < got; ++i)
-                    colourHolder->doIccTransformRead(rows[i], rows[i], uint(width), 1, uint(width) * 4, uint(width) * 4);
-            }
-            done += got;
-        }
-    };
-    decodeRows(upperEnd);
-    if (r.band) {
-        // Progress and cancelling go on through the band's rows. A band that
-        // could not decode them (the file on disk is no longer this picture)
-        // leaves them to this decoder.
-        const auto report = [&](int bandRows) { return target.row(upperEnd + bandRows - 1) != nullptr; };
-        const bool banded = !stopped && done == upperEnd && r.band->finish(report);
-        const bool cancelled = r.band->isCancelled();
-        r.band.reset();
-        if (banded)
-            done = height;
-        else if (!cancelled)
-            decodeRows(height);
-    }
-    if (useIcc)
-        colourHolder->releaseIccReadTransform();
-    if (stopped || done < height) {
-        jpeg_abort_decompress(&info);
-    } else if (int(info.output_scanline) < int(info.output_height)) {
-        // Rows below the clip are not wanted.
-        jpeg_abort_decompress(&info);
-        complete = true;
+    const bool decoded = decodeRows(r, device(), plan);
+    if (decoded)
+        deliver(r, plan, image);
+    r.endRead();
+    return decoded;
+}
+
+namespace {
+
+// What a write needs besides the rows, gathered before the encoder starts so
+// that an encoder error jumps past nothing that needs destroying.
+struct JpegWrite
+{
+    QImage::Format format;  // as the picture holds it
+    bool cmyk;
+    int quality;
+    bool progressive;
+    bool optimize;
+    int dotsPerMeterX;
+    int dotsPerMeterY;
+    QVector<QRgb> table;
+    QByteArray profile;
+};
+
+void setInput(jpeg_compress_struct &info, const JpegWrite &w)
+{
+    if (w.cmyk) {
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+    } else if (w.format == QImage::Format_Grayscale8) {
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+    } else if (w.format == QImage::Format_RGB888) {
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
     } else {
-        jpeg_finish_decompress(&info);
-        complete = true;
+        info.input_components = 4;
+        info.in_color_space = JCS_EXT_BGRX;
     }
-    if (!complete)
-        return false;
-    if (cmykFile && target.mill())
-        target.mill()->setOrgFileCmyk(true);
-    if (scaled) {
-        FormatTarget(image).assign(small.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        if (cmykFile && QImageMill::getQimageMill(image))
-            QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
+}
+
+void setParameters(jpeg_compress_struct &info, const JpegWrite &w)
+{
+    jpeg_set_defaults(&info);
+    if (w.cmyk)
+        jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_set_quality(&info, w.quality >= 0 ? qMin(w.quality, 100) : 75, TRUE);
+    if (w.progressive)
+        jpeg_simple_progression(&info);
+    info.optimize_coding = w.optimize ? TRUE : FALSE;
+    info.density_unit = 1;
+    info.X_density = UINT16(qBound(1, qRound(w.dotsPerMeterX * 0.0254), 65535));
+    info.Y_density = UINT16(qBound(1, qRound(w.dotsPerMeterY * 0.0254), 65535));
+}
+
+// A row as libjpeg takes it: palette pixels expanded, CMYK made from BGR.
+const uchar *jpegRow(RowSource &source, const uchar *in, const JpegWrite &w)
+{
+    const uchar *line = w.format == QImage::Format_Indexed8 ? source.expanded(in, w.table) : in;
+    if (!w.cmyk)
+        return line;
+    const uchar *bgr = w.format == QImage::Format_RGB888 ? source.picked(line, 3, {2, 1, 0})
+        : w.format == QImage::Format_Grayscale8          ? source.picked(line, 1, {0, 0, 0})
+                                                         : source.picked(line, 4, {0, 1, 2});
+    return source.cmyk(bgr, in, RowSource::Ink::Inverted);
+}
+
+bool compress(jpeg_compress_struct &info, RowSource &source, const JpegWrite &w)
+{
+    info.image_width = JDIMENSION(source.width());
+    info.image_height = JDIMENSION(source.height());
+    setInput(info, w);
+    setParameters(info, w);
+    jpeg_start_compress(&info, TRUE);
+    if (w.cmyk && !w.profile.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(w.profile.constData()), unsigned(w.profile.size()));
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *in = source.row(y);
+        if (!in)
+            return false;
+        JSAMPROW row = const_cast<JSAMPROW>(jpegRow(source, in, w));
+        jpeg_write_scanlines(&info, &row, 1);
     }
-    if (image->isDetached())
-        dotsPerMeter(info, image);
+    jpeg_finish_compress(&info);
     return true;
 }
 
-bool LvJpegHandler::write(const QImage &original)
+// The encoder's jump frame.
+bool encode(RowSource &source, const JpegWrite &w, DeviceDestination *dest)
 {
-    FormatSource source(original);
-    const bool sizeOnly = m_gamma > 9.0f;
-    const bool cmykOut = source.saveAsCmyk();
-    const QImage::Format format = original.format();
-    const bool direct32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-        || format == QImage::Format_ARGB32_Premultiplied;
-    const bool directGray = format == QImage::Format_Grayscale8 && !cmykOut;
-    const bool indexed = format == QImage::Format_Indexed8;
-    const bool rgb888 = format == QImage::Format_RGB888;
-    QImage converted;
-    if (!direct32 && !directGray && !indexed && !rgb888) {
-        if (source.isBig())
-            return false;
-        converted = original.convertToFormat(QImage::Format_RGB32);
-    }
-    const QVector<QRgb> table = original.colorTable();
-    const int width = original.width();
-    const int height = original.height();
-    std::vector<uchar> bgrx(size_t(width) * 4), bgr(size_t(width) * 3), cmyk(size_t(width) * 4);
-    QByteArray profile;
-    if (cmykOut)
-        QImageMill::getCmykIccProfile(profile);
-
     jpeg_compress_struct info;
     memset(&info, 0, sizeof info);
     LvJpegErrors errors;
-    DeviceDestination *dest = new DeviceDestination;
-    dest->device = sizeOnly ? nullptr : device();
-    dest->written = 0;
     errors.install(reinterpret_cast<j_common_ptr>(&info));
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
-        delete dest;
         return false;
     }
     jpeg_create_compress(&info);
@@ -470,82 +460,33 @@ bool LvJpegHandler::write(const QImage &original)
     dest->pub.empty_output_buffer = emptyOutput;
     dest->pub.term_destination = termDestination;
     info.dest = &dest->pub;
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    if (cmykOut) {
-        info.input_components = 4;
-        info.in_color_space = JCS_CMYK;
-    } else if (directGray) {
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-    } else if (rgb888) {
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-    } else {
-        info.input_components = 4;
-        info.in_color_space = JCS_EXT_BGRX;
-    }
-    jpeg_set_defaults(&info);
-    if (cmykOut)
-        jpeg_set_colorspace(&info, JCS_CMYK);
-    jpeg_set_quality(&info, m_quality >= 0 ? qMin(m_quality, 100) : 75, TRUE);
-    if (m_progressive)
-        jpeg_simple_progression(&info);
-    info.optimize_coding = m_optimize ? TRUE : FALSE;
-    info.density_unit = 1;
-    info.X_density = UINT16(qBound(1, qRound(original.dotsPerMeterX() * 0.0254), 65535));
-    info.Y_density = UINT16(qBound(1, qRound(original.dotsPerMeterY() * 0.0254), 65535));
-    jpeg_start_compress(&info, TRUE);
-    if (cmykOut && !profile.isEmpty())
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(profile.constData()), unsigned(profile.size()));
-
-    bool ok = true;
-    for (int y = 0; y < height && ok; ++y) {
-        const uchar *in = converted.isNull() ? source.row(y) : converted.constScanLine(y);
-        if (!in) {
-            ok = false;
-            break;
-        }
-        const uchar *line = in;
-        if (indexed) {
-            QRgb *px = reinterpret_cast<QRgb *>(bgrx.data());
-            for (int x = 0; x < width; ++x)
-                px[x] = in[x] < table.size() ? table[in[x]] : 0xFF000000u;
-            line = bgrx.data();
-        } else if (format == QImage::Format_Grayscale8 && cmykOut) {
-            for (int x = 0; x < width; ++x)
-                memset(bgrx.data() + 4 * x, in[x], 4);
-            line = bgrx.data();
-        }
-        if (cmykOut) {
-            for (int x = 0; x < width; ++x) {
-                uchar *px = bgr.data() + 3 * x;
-                if (rgb888) {
-                    px[0] = line[3 * x + 2];
-                    px[1] = line[3 * x + 1];
-                    px[2] = line[3 * x];
-                } else {
-                    memcpy(px, line + 4 * x, 3);
-                }
-            }
-            naiveBgrToCmyk(cmyk.data(), bgr.data(), width);
-            source.mill()->doCmykTransform(in, cmyk.data(), uint(width), 1, uint(original.bytesPerLine()),
-                                           uint(width) * 4);
-            // Adobe CMYK is stored inverted, which readers expect beside the Adobe marker.
-            for (uchar &v : cmyk)
-                v = uchar(255 - v);
-            line = cmyk.data();
-        }
-        JSAMPROW row = const_cast<JSAMPROW>(line);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    if (ok) {
-        jpeg_finish_compress(&info);
-        if (sizeOnly)
-            m_gamma = float(dest->written);
-    }
+    const bool ok = compress(info, source, w);
     jpeg_destroy_compress(&info);
-    delete dest;
+    return ok;
+}
+
+} // namespace
+
+bool LvJpegHandler::write(const QImage &original)
+{
+    RowSource source(original);
+    JpegWrite w{original.format(), source.saveAsCmyk(), m_quality, m_progressive, m_optimize,
+                original.dotsPerMeterX(), original.dotsPerMeterY(), original.colorTable(), QByteArray()};
+    QVector<QImage::Format> taken{QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                  QImage::Format_Indexed8, QImage::Format_RGB888};
+    if (!w.cmyk)
+        taken.append(QImage::Format_Grayscale8);
+    if (!source.take(taken, QImage::Format_RGB32))
+        return false;
+    if (w.cmyk)
+        QImageMill::getCmykIccProfile(w.profile);
+    const bool sizeOnly = m_gamma > 9.0f;
+    std::unique_ptr<DeviceDestination> dest(new DeviceDestination);
+    dest->device = sizeOnly ? nullptr : device();
+    dest->written = 0;
+    const bool ok = encode(source, w, dest.get());
+    if (ok && sizeOnly)
+        m_gamma = float(dest->written);
     return ok;
 }
 

@@ -1,14 +1,14 @@
 #include "lvpnghandler.h"
 
+#include "formatlog.h"
 #include "formattarget.h"
+#include "rowsource.h"
 
 #include <QIODevice>
 #include <QVariant>
 #include <QVector>
 
 #include <csetjmp>
-#include <cstring>
-#include <vector>
 
 #include <lcms2.h>
 #include <png.h>
@@ -18,13 +18,15 @@ namespace {
 // Text chunks beyond this are dropped: a compressed chunk may expand without bound.
 const png_alloc_size_t ChunkLimit = 8 * 1024 * 1024;
 
-void onError(png_structp png, png_const_charp)
+void onError(png_structp png, png_const_charp message)
 {
+    qCWarning(lcImageFormats, "PNG: %s", message);
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp)
+void onWarning(png_structp, png_const_charp message)
 {
+    qCDebug(lcImageFormats, "PNG: %s", message);
 }
 
 void readFromDevice(png_structp png, png_bytep data, png_size_t length)
@@ -95,6 +97,121 @@ bool LvPngHandler::canRead() const
     return false;
 }
 
+namespace {
+
+// Sets libpng to hand out rows in the format a picture of this header reads into.
+QImage::Format setReadTransforms(png_structp png, png_infop info)
+{
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);
+        return QImage::Format_Indexed8;
+    }
+    if (type == PNG_COLOR_TYPE_GRAY && !transparent) {
+        if (depth == 16) {
+            png_set_swap(png);
+            return QImage::Format_Grayscale16;
+        }
+        png_set_expand_gray_1_2_4_to_8(png);
+        return QImage::Format_Grayscale8;
+    }
+    if (depth == 16 && (type & PNG_COLOR_MASK_COLOR)) {
+        if (transparent)
+            png_set_tRNS_to_alpha(png);
+        png_set_swap(png);
+        png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
+        return QImage::Format_RGBA64;
+    }
+    if (depth == 16)
+        png_set_scale_16(png);
+    if (!(type & PNG_COLOR_MASK_COLOR)) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (transparent)
+        png_set_tRNS_to_alpha(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    return QImage::Format_ARGB32;
+}
+
+QByteArray iccProfile(png_structp png, png_infop info)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+        return QByteArray(reinterpret_cast<const char *>(profile), int(length));
+    return QByteArray();
+}
+
+// Indexes past the palette show as black rather than reading outside the table.
+QVector<QRgb> colourTable(png_structp png, png_infop info)
+{
+    png_colorp palette = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &palette, &count);
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(png, info, &alpha, &alphaCount, nullptr);
+    QVector<QRgb> table;
+    for (int i = 0; i < count; ++i)
+        table.append(qRgba(palette[i].red, palette[i].green, palette[i].blue, i < alphaCount ? alpha[i] : 255));
+    while (table.size() < 256)
+        table.append(0xFF000000u);
+    return table;
+}
+
+// All passes of an interlaced picture go over every row.
+bool readPixels(const LvPngReader &r, FormatTarget &target)
+{
+    const int passes = png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) > size_t(target.image()->bytesPerLine()))
+        return false;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < r.height; ++y) {
+            uchar *row = target.row(y);
+            if (!row)
+                return false;
+            png_read_row(r.png, row, nullptr);
+        }
+    }
+    return true;
+}
+
+void toSrgb(LvPngReader &r, FormatTarget &target, QImageMill *colour, uint type)
+{
+    colour->prepareIccReadTransform(type, type, r.icc);
+    const uint stride = uint(target.image()->bytesPerLine());
+    for (int y = 0; y < r.height; ++y) {
+        uchar *row = target.rowAt(y);
+        colour->doIccTransformRead(row, row, uint(r.width), 1, stride, stride);
+    }
+    colour->releaseIccReadTransform();
+}
+
+void readResolutionAndText(png_structp png, png_infop info, QImage *image)
+{
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX < 0x7FFFFFFF
+        && resY < 0x7FFFFFFF) {
+        image->setDotsPerMeterX(int(resX));
+        image->setDotsPerMeterY(int(resY));
+    }
+    png_textp texts = nullptr;
+    int textCount = 0;
+    png_get_text(png, info, &texts, &textCount);
+    for (int i = 0; i < textCount; ++i)
+        image->setText(QString::fromLatin1(texts[i].key), QString::fromUtf8(texts[i].text));
+}
+
+} // namespace
+
 bool LvPngHandler::readHeader() const
 {
     if (m_reader)
@@ -114,47 +231,10 @@ bool LvPngHandler::readHeader() const
     png_set_chunk_malloc_max(r.png, ChunkLimit);
     png_set_read_fn(r.png, device(), readFromDevice);
     png_read_info(r.png, r.info);
-
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, type = 0;
-    png_get_IHDR(r.png, r.info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
-    const bool transparent = png_get_valid(r.png, r.info, PNG_INFO_tRNS);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-        r.format = QImage::Format_Indexed8;
-        png_set_packing(r.png);
-    } else if (type == PNG_COLOR_TYPE_GRAY && !transparent) {
-        if (depth == 16) {
-            r.format = QImage::Format_Grayscale16;
-            png_set_swap(r.png);
-        } else {
-            r.format = QImage::Format_Grayscale8;
-            png_set_expand_gray_1_2_4_to_8(r.png);
-        }
-    } else if (depth == 16 && (type & PNG_COLOR_MASK_COLOR)) {
-        r.format = QImage::Format_RGBA64;
-        if (transparent)
-            png_set_tRNS_to_alpha(r.png);
-        png_set_swap(r.png);
-        png_set_filler(r.png, 0xFFFF, PNG_FILLER_AFTER);
-    } else {
-        r.format = QImage::Format_ARGB32;
-        if (depth == 16)
-            png_set_scale_16(r.png);
-        if (!(type & PNG_COLOR_MASK_COLOR)) {
-            png_set_expand_gray_1_2_4_to_8(r.png);
-            png_set_gray_to_rgb(r.png);
-        }
-        if (transparent)
-            png_set_tRNS_to_alpha(r.png);
-        png_set_bgr(r.png);
-        png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_charp name = nullptr;
-    int compression = 0;
-    png_bytep profile = nullptr;
-    png_uint_32 profileLength = 0;
-    if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &profileLength) && profile)
-        r.icc = QByteArray(reinterpret_cast<const char *>(profile), int(profileLength));
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    const png_uint_32 height = png_get_image_height(r.png, r.info);
+    r.format = setReadTransforms(r.png, r.info);
+    r.icc = iccProfile(r.png, r.info);
     r.readOrientation();
     r.width = int(width);
     r.height = int(height);
@@ -171,7 +251,6 @@ bool LvPngHandler::read(QImage *image)
     FormatTarget target(image);
     QImageMill colour;
     QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
-    QVector<QRgb> table;
     const volatile uint iccType = r.icc.isEmpty() ? 0
         : r.format == QImage::Format_ARGB32     ? TYPE_BGRA_8
         : r.format == QImage::Format_RGBA64     ? TYPE_RGBA_16
@@ -181,80 +260,111 @@ bool LvPngHandler::read(QImage *image)
         return false;
     if (!target.prepare(r.width, r.height, r.format))
         return false;
-    if (r.format == QImage::Format_Indexed8) {
-        png_colorp palette = nullptr;
-        int count = 0;
-        png_get_PLTE(r.png, r.info, &palette, &count);
-        png_bytep alpha = nullptr;
-        int alphaCount = 0;
-        png_get_tRNS(r.png, r.info, &alpha, &alphaCount, nullptr);
-        for (int i = 0; i < count; ++i)
-            table.append(qRgba(palette[i].red, palette[i].green, palette[i].blue, i < alphaCount ? alpha[i] : 255));
-        // Indexes past the palette show as black rather than reading outside the table.
-        while (table.size() < 256)
-            table.append(0xFF000000u);
-        image->setColorTable(table);
-    }
-    const int passes = png_set_interlace_handling(r.png);
-    png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) > size_t(image->bytesPerLine()))
+    if (r.format == QImage::Format_Indexed8)
+        image->setColorTable(colourTable(r.png, r.info));
+    if (!readPixels(r, target))
         return false;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < r.height; ++y) {
-            uchar *row = target.row(y);
-            if (!row)
-                return false;
-            png_read_row(r.png, row, nullptr);
-        }
-    }
-    if (iccType) {
-        colourHolder->prepareIccReadTransform(iccType, iccType, r.icc);
-        const uint stride = uint(image->bytesPerLine());
-        for (int y = 0; y < r.height; ++y) {
-            uchar *row = target.mill() ? target.mill()->scanLineEx(y) : image->scanLine(y);
-            colourHolder->doIccTransformRead(row, row, uint(r.width), 1, stride, stride);
-        }
-        colourHolder->releaseIccReadTransform();
-    }
+    if (iccType)
+        toSrgb(r, target, colourHolder, iccType);
     png_read_end(r.png, r.info);
     r.readOrientation();
-    png_uint_32 resX = 0, resY = 0;
-    int unit = 0;
-    if (png_get_pHYs(r.png, r.info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX < 0x7FFFFFFF
-        && resY < 0x7FFFFFFF) {
-        image->setDotsPerMeterX(int(resX));
-        image->setDotsPerMeterY(int(resY));
-    }
-    png_textp texts = nullptr;
-    int textCount = 0;
-    png_get_text(r.png, r.info, &texts, &textCount);
-    for (int i = 0; i < textCount; ++i)
-        image->setText(QString::fromLatin1(texts[i].key), QString::fromUtf8(texts[i].text));
+    readResolutionAndText(r.png, r.info, image);
     return true;
 }
 
+namespace {
+
+// The colour type and depth of a PNG file holding rows of that format.
+void pngLayout(QImage::Format format, int *type, int *depth)
+{
+    *type = PNG_COLOR_TYPE_RGB_ALPHA;
+    *depth = 8;
+    switch (format) {
+    case QImage::Format_Grayscale8:
+        *type = PNG_COLOR_TYPE_GRAY;
+        break;
+    case QImage::Format_Grayscale16:
+        *type = PNG_COLOR_TYPE_GRAY;
+        *depth = 16;
+        break;
+    case QImage::Format_Indexed8:
+        *type = PNG_COLOR_TYPE_PALETTE;
+        break;
+    case QImage::Format_RGB32:
+        *type = PNG_COLOR_TYPE_RGB;
+        break;
+    case QImage::Format_RGBA64:
+        *depth = 16;
+        break;
+    default:
+        break;
+    }
+}
+
+// Plain arrays: an encoder error jumps out of here.
+void setPalette(png_structp png, png_infop info, const QImage &image)
+{
+    png_color palette[256];
+    png_byte alpha[256];
+    const int count = qBound(1, image.colorCount(), 256);
+    int alphaCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const QRgb c = i < image.colorCount() ? image.color(i) : 0xFF000000u;
+        palette[i] = {png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))};
+        alpha[i] = png_byte(qAlpha(c));
+        if (alpha[i] != 255)
+            alphaCount = i + 1;
+    }
+    png_set_PLTE(png, info, palette, count);
+    if (alphaCount > 0)
+        png_set_tRNS(png, info, alpha, alphaCount, nullptr);
+}
+
+void writeHeader(png_structp png, png_infop info, const QImage &image, QImage::Format rowFormat)
+{
+    int type = 0, depth = 0;
+    pngLayout(rowFormat, &type, &depth);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), depth, type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE)
+        setPalette(png, info, image);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    if (depth == 16)
+        png_set_swap(png);
+    if (rowFormat == QImage::Format_RGB32 || rowFormat == QImage::Format_ARGB32
+        || rowFormat == QImage::Format_ARGB32_Premultiplied)
+        png_set_bgr(png);
+    if (rowFormat == QImage::Format_RGB32)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+}
+
+bool writeRows(png_structp png, png_infop info, RowSource &source)
+{
+    const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *row = source.row(y);
+        if (!row)
+            return false;
+        png_write_row(png, const_cast<png_bytep>(premultiplied ? source.unpremultiplied(row) : row));
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
 bool LvPngHandler::write(const QImage &original)
 {
-    FormatSource source(original);
-    const QImage::Format format = original.format();
-    const bool direct = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16
-        || format == QImage::Format_Indexed8 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB32
-        || format == QImage::Format_RGBA64 || format == QImage::Format_ARGB32_Premultiplied;
-    QImage converted;
-    if (!direct) {
-        if (source.isBig())
-            return false;
-        converted = original.convertToFormat(original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-    const QImage::Format rowFormat = converted.isNull() ? format : converted.format();
-    const QVector<QRgb> table = original.colorTable();
-    const int width = original.width();
-    const int height = original.height();
-    std::vector<QRgb> straight(static_cast<size_t>(width));
-    std::vector<png_color> palette;
-    std::vector<png_byte> alpha;
+    RowSource source(original);
+    if (!source.take({QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_Indexed8,
+                      QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA64,
+                      QImage::Format_ARGB32_Premultiplied},
+                     original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+        return false;
     Sink sink = {m_gamma > 9.0f ? nullptr : device(), 0};
-
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return false;
@@ -266,74 +376,12 @@ bool LvPngHandler::write(const QImage &original)
     png_set_write_fn(png, &sink, writeToDevice, flushDevice);
     if (m_quality >= 0)
         png_set_compression_level(png, 9 - qMin(m_quality, 100) * 9 / 91);
-    int type = PNG_COLOR_TYPE_RGB_ALPHA;
-    int depth = 8;
-    switch (rowFormat) {
-    case QImage::Format_Grayscale8:
-        type = PNG_COLOR_TYPE_GRAY;
-        break;
-    case QImage::Format_Grayscale16:
-        type = PNG_COLOR_TYPE_GRAY;
-        depth = 16;
-        break;
-    case QImage::Format_Indexed8:
-        type = PNG_COLOR_TYPE_PALETTE;
-        break;
-    case QImage::Format_RGB32:
-        type = PNG_COLOR_TYPE_RGB;
-        break;
-    case QImage::Format_RGBA64:
-        depth = 16;
-        break;
-    default:
-        break;
-    }
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-        const int count = qBound(1, table.size(), 256);
-        for (int i = 0; i < count; ++i) {
-            const QRgb c = i < table.size() ? table[i] : 0xFF000000u;
-            palette.push_back({png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
-            alpha.push_back(png_byte(qAlpha(c)));
-        }
-        png_set_PLTE(png, info, palette.data(), count);
-        while (!alpha.empty() && alpha.back() == 255)
-            alpha.pop_back();
-        if (!alpha.empty())
-            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
-    }
-    if (original.dotsPerMeterX() > 0 && original.dotsPerMeterY() > 0)
-        png_set_pHYs(png, info, png_uint_32(original.dotsPerMeterX()), png_uint_32(original.dotsPerMeterY()),
-                     PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    if (depth == 16)
-        png_set_swap(png);
-    if (rowFormat == QImage::Format_RGB32 || rowFormat == QImage::Format_ARGB32
-        || rowFormat == QImage::Format_ARGB32_Premultiplied)
-        png_set_bgr(png);
-    if (rowFormat == QImage::Format_RGB32)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-
-    for (int y = 0; y < height; ++y) {
-        const uchar *row = converted.isNull() ? source.row(y) : converted.constScanLine(y);
-        if (!row) {
-            png_destroy_write_struct(&png, &info);
-            return false;
-        }
-        if (rowFormat == QImage::Format_ARGB32_Premultiplied) {
-            const QRgb *px = reinterpret_cast<const QRgb *>(row);
-            for (int x = 0; x < width; ++x)
-                straight[size_t(x)] = qUnpremultiply(px[x]);
-            row = reinterpret_cast<const uchar *>(straight.data());
-        }
-        png_write_row(png, const_cast<png_bytep>(row));
-    }
-    png_write_end(png, info);
+    writeHeader(png, info, original, source.format());
+    const bool ok = writeRows(png, info, source);
     png_destroy_write_struct(&png, &info);
-    if (!sink.device)
+    if (ok && !sink.device)
         m_gamma = float(sink.written);
-    return true;
+    return ok;
 }
 
 QVariant LvPngHandler::option(ImageOption option) const

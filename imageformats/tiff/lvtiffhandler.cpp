@@ -1,6 +1,8 @@
 #include "lvtiffhandler.h"
 
+#include "formatlog.h"
 #include "formattarget.h"
+#include "rowsource.h"
 
 #include <QIODevice>
 #include <QVariant>
@@ -86,8 +88,24 @@ void unmapProc(thandle_t, void *, toff_t)
 {
 }
 
-int silent(TIFF *, void *, const char *, const char *, va_list)
+QByteArray tiffMessage(const char *module, const char *format, va_list arguments)
 {
+    char text[1024];
+    qvsnprintf(text, sizeof text, format, arguments);
+    return module ? QByteArray(module).append(": ").append(text) : QByteArray(text);
+}
+
+int onError(TIFF *, void *, const char *module, const char *format, va_list arguments)
+{
+    qCWarning(lcImageFormats, "TIFF: %s", tiffMessage(module, format, arguments).constData());
+    return 1;
+}
+
+int onWarning(TIFF *, void *, const char *module, const char *format, va_list arguments)
+{
+    if (!lcImageFormats().isDebugEnabled())
+        return 1;
+    qCDebug(lcImageFormats, "TIFF: %s", tiffMessage(module, format, arguments).constData());
     return 1;
 }
 
@@ -95,8 +113,8 @@ TIFF *openTiff(QIODevice *device, const char *mode)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, silent, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, silent, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, onError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, nullptr);
     TIFF *tiff = TIFFClientOpenExt("device", mode, device, readProc, writeProc, seekProc, closeProc, sizeProc,
                                    mapProc, unmapProc, options);
     TIFFOpenOptionsFree(options);
@@ -217,8 +235,10 @@ bool LvTiffHandler::readHeader() const
         r.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
     } else {
         char message[1024];
-        if (!TIFFRGBAImageOK(r.tiff, message))
+        if (!TIFFRGBAImageOK(r.tiff, message)) {
+            qCWarning(lcImageFormats, "TIFF: %s", message);
             return false;
+        }
         r.path = ReadPath::Rgba;
         const bool alpha = extraCount > 0 && extra
             && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
@@ -277,8 +297,10 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 {
     TIFFRGBAImage img;
     char message[1024];
-    if (!TIFFRGBAImageBegin(&img, r.tiff, 0, message))
+    if (!TIFFRGBAImageBegin(&img, r.tiff, 0, message)) {
+        qCWarning(lcImageFormats, "TIFF: %s", message);
         return false;
+    }
     // Rows come as stored; the reader's transformation turns them.
     img.req_orientation = uint16_t(r.orientation);
     uint32_t band = 0;
@@ -351,100 +373,110 @@ bool LvTiffHandler::read(QImage *image)
     return true;
 }
 
+namespace {
+
+void setColourMap(TIFF *tiff, const QImage &image)
+{
+    std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
+    for (int i = 0; i < image.colorCount() && i < 256; ++i) {
+        red[size_t(i)] = uint16_t(qRed(image.color(i)) * 257);
+        green[size_t(i)] = uint16_t(qGreen(image.color(i)) * 257);
+        blue[size_t(i)] = uint16_t(qBlue(image.color(i)) * 257);
+    }
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
+// Sets how the pixels are stored; returns the samples per pixel.
+uint16_t setPhotometric(TIFF *tiff, const QImage &image, QImage::Format rowFormat, bool cmyk)
+{
+    if (cmyk) {
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+        QByteArray profile;
+        QImageMill::getCmykIccProfile(profile);
+        if (!profile.isEmpty())
+            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
+        return 4;
+    }
+    if (rowFormat == QImage::Format_Grayscale8) {
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        return 1;
+    }
+    if (rowFormat == QImage::Format_Indexed8) {
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        setColourMap(tiff, image);
+        return 1;
+    }
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    if (rowFormat == QImage::Format_RGB32)
+        return 3;
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    return 4;
+}
+
+// Returns the samples per pixel.
+uint16_t setTags(TIFF *tiff, const QImage &image, QImage::Format rowFormat, bool cmyk, bool compressed)
+{
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compressed ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    const uint16_t samples = setPhotometric(tiff, image, rowFormat, cmyk);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(image.dotsPerMeterX() / 100.0));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(image.dotsPerMeterY() / 100.0));
+    return samples;
+}
+
+// A row as stored: CMYK, RGB(A) from BGRA, or one sample as it is.
+const uchar *tiffRow(RowSource &source, const uchar *in, bool cmyk, uint16_t samples)
+{
+    if (cmyk) {
+        // A converted picture has no CMYK transform of its own format.
+        const uchar *bgr = source.picked(in, 4, {0, 1, 2});
+        return source.cmyk(bgr, source.isConverted() ? nullptr : in, RowSource::Ink::Plain);
+    }
+    if (samples == 3)
+        return source.picked(in, 4, {2, 1, 0});
+    if (samples == 4)
+        return source.picked(in, 4, {2, 1, 0, 3});
+    return in;
+}
+
+bool writeRows(TIFF *tiff, RowSource &source, bool cmyk, uint16_t samples)
+{
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *in = source.row(y);
+        if (!in || TIFFWriteScanline(tiff, const_cast<uchar *>(tiffRow(source, in, cmyk, samples)), uint32_t(y), 0) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tiff);
+}
+
+} // namespace
+
 bool LvTiffHandler::write(const QImage &original)
 {
-    FormatSource source(original);
-    const bool cmykOut = source.saveAsCmyk();
-    QImage::Format format = original.format();
-    const bool direct = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32
-        || format == QImage::Format_Grayscale8 || format == QImage::Format_Indexed8;
-    QImage converted;
-    if (!direct || (cmykOut && format != QImage::Format_ARGB32 && format != QImage::Format_RGB32)) {
-        if (source.isBig())
-            return false;
-        converted = original.convertToFormat(QImage::Format_ARGB32);
-        format = QImage::Format_ARGB32;
-    }
-    const int width = original.width();
-    const int height = original.height();
+    RowSource source(original);
+    const bool cmyk = source.saveAsCmyk();
+    const QVector<QImage::Format> taken = cmyk
+        ? QVector<QImage::Format>{QImage::Format_ARGB32, QImage::Format_RGB32}
+        : QVector<QImage::Format>{QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_Grayscale8,
+                                  QImage::Format_Indexed8};
+    if (!source.take(taken, QImage::Format_ARGB32))
+        return false;
     CountingDevice counter;
     const bool sizeOnly = m_gamma > 9.0f;
     TIFF *tiff = openTiff(sizeOnly ? &counter : device(), "w");
     if (!tiff)
         return false;
-    uint16_t samples = 4;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, m_compression > 0 ? COMPRESSION_LZW : COMPRESSION_NONE);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    QByteArray profile;
-    if (cmykOut) {
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-        TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
-        QImageMill::getCmykIccProfile(profile);
-        if (!profile.isEmpty())
-            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
-    } else if (format == QImage::Format_Grayscale8) {
-        samples = 1;
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    } else if (format == QImage::Format_Indexed8) {
-        samples = 1;
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-        std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
-        const QVector<QRgb> table = original.colorTable();
-        for (int i = 0; i < table.size() && i < 256; ++i) {
-            red[size_t(i)] = uint16_t(qRed(table[i]) * 257);
-            green[size_t(i)] = uint16_t(qGreen(table[i]) * 257);
-            blue[size_t(i)] = uint16_t(qBlue(table[i]) * 257);
-        }
-        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
-    } else {
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        if (format == QImage::Format_RGB32) {
-            samples = 3;
-        } else {
-            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-        }
-    }
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(original.dotsPerMeterX() / 100.0));
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(original.dotsPerMeterY() / 100.0));
-
-    std::vector<uchar> line(size_t(width) * 4), bgr(size_t(width) * 3);
-    bool ok = true;
-    for (int y = 0; ok && y < height; ++y) {
-        const uchar *in = converted.isNull() ? source.row(y) : converted.constScanLine(y);
-        if (!in) {
-            ok = false;
-            break;
-        }
-        const uchar *row = in;
-        if (cmykOut) {
-            for (int x = 0; x < width; ++x)
-                memcpy(bgr.data() + 3 * x, in + 4 * x, 3);
-            naiveBgrToCmyk(line.data(), bgr.data(), width);
-            if (converted.isNull())
-                source.mill()->doCmykTransform(in, line.data(), uint(width), 1, uint(width) * 4, uint(width) * 4);
-            row = line.data();
-        } else if (samples >= 3) {
-            for (int x = 0; x < width; ++x) {
-                uchar *px = line.data() + size_t(x) * samples;
-                px[0] = in[4 * x + 2];
-                px[1] = in[4 * x + 1];
-                px[2] = in[4 * x];
-                if (samples == 4)
-                    px[3] = in[4 * x + 3];
-            }
-            row = line.data();
-        }
-        ok = TIFFWriteScanline(tiff, const_cast<uchar *>(row), uint32_t(y), 0) >= 0;
-    }
-    ok = ok && TIFFWriteDirectory(tiff);
+    const uint16_t samples = setTags(tiff, original, source.format(), cmyk, m_compression > 0);
+    const bool ok = writeRows(tiff, source, cmyk, samples);
     TIFFClose(tiff);
     if (ok && sizeOnly)
         m_gamma = float(counter.size());

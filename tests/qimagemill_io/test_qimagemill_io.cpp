@@ -289,6 +289,8 @@ private slots:
     void jpegTwoDecodersMatchOne_data();
     void jpegTwoDecodersMatchOne();
     void jpegFileReplacedDuringRead();
+    void damagedFileLogsCodecMessage_data();
+    void damagedFileLogsCodecMessage();
 
 private:
     LvTestEnvironment m_env;
@@ -1254,6 +1256,41 @@ void TestQImageMillIo::jpegFileReplacedDuringRead()
     QImage image;
     QVERIFY(reader.read(&image));
     QCOMPARE(image, reference);
+}
+
+void TestQImageMillIo::damagedFileLogsCodecMessage_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QString>("message");
+    QBuffer jpeg, png, tiff;
+    for (QBuffer *buffer : {&jpeg, &png, &tiff})
+        buffer->open(QIODevice::WriteOnly);
+    const QImage image = LvTest::makeImage(16, 16);
+    QVERIFY(QImageWriter(&jpeg, "jpg").write(image));
+    QVERIFY(QImageWriter(&png, "png").write(image));
+    QVERIFY(QImageWriter(&tiff, "tif").write(image));
+    // The scan is cut off before it starts.
+    const QByteArray noScan = jpeg.data().left(jpeg.data().indexOf(QByteArray("\xFF\xDA", 2))) + "\xFF\xD9";
+    QTest::newRow("jpeg without scan") << QByteArray("jpg") << noScan << "^JPEG: .*missing SOS marker";
+    // A header byte that no longer matches its checksum.
+    QByteArray badCrc = png.data();
+    badCrc[19] = char(badCrc[19] ^ 0x01);
+    QTest::newRow("png header checksum") << QByteArray("png") << badCrc << "^PNG: IHDR: CRC error";
+    // The first directory lies past the end of the file.
+    QTest::newRow("tiff without directory") << QByteArray("tif") << tiff.data().left(8) << "^TIFF: TIFFReadDirectory: .+";
+}
+
+void TestQImageMillIo::damagedFileLogsCodecMessage()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, message);
+    QBuffer buffer(&damaged);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer, format);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+    QVERIFY(reader.read().isNull());
 }
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)
