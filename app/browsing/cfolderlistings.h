@@ -16,10 +16,8 @@ class CObjectListModel;
 // folder, the replaced ones still finishing, and the rows they fill. Updates
 // a replaced listing queued before it was stopped are not passed on; rows of
 // pictures deleted while their listing runs stay out.
-// Threading: every method runs on the user-interface thread and the listing
-// threads reach it only through queued signals; m_listingMutex guards the
-// running and stopping listings, m_modelMutex the photo list's rows (taken by
-// every reader and writer of the model, see modelMutex()).
+// Threading: every call on the user-interface thread (listings reach it by queued signals); m_listingMutex
+// guards m_listings and m_stopping, m_modelMutex the model's rows for every reader and writer.
 class CFolderListings : public QObject
 {
     Q_OBJECT
