@@ -10,11 +10,11 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer: the decoders
 # over every test picture our image-format plug-ins claim, and the folder
-# listing with its threads, the photo list and the page plug-in. The toolkit
-# keeps some allocations until the process ends, so leaks are only checked
-# for the decoders.
+# listing with its threads, its look-ahead decoder and its cache writer, the
+# photo list and the page plug-in. The toolkit keeps some allocations until the
+# process ends, so leaks are only checked for the decoders.
 decoders='test_imageio_walk test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
-listing='test_folderlisting test_mainwindow test_photorowupdates test_pdfplugin'
+listing='test_folderlisting test_lookaheaddecoder test_checkpointwriter test_mainwindow test_photorowupdates test_pdfplugin'
 "$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing
 sanitized() {
   local names=$1

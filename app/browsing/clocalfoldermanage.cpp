@@ -1,25 +1,21 @@
 #include "clocalfoldermanage.h"
 
+#include "browsinglog.h"
+#include "ccheckpointwriter.h"
+#include "clookaheaddecoder.h"
 #include "cthumbnailmaker.h"
-
-#include "cthreadpriority.h"
 
 #include "loading/cfilekinds.h"
 
+#include "cthreadpriority.h"
+
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 
 #include <cmath>
-#include <future>
-#include <map>
 
 namespace {
-constexpr int kSaveEvery = 32;
-constexpr qint64 kSaveAfterMs = 9000;
-
 qint64 creationTime(const QFileInfo &info)
 {
     const QDateTime birth = info.birthTime();
@@ -32,20 +28,6 @@ bool sameFile(const QJsonObject &cached, const QJsonObject &item)
            && cached.value("createtime") == item.value("createtime")
            && cached.value("modifytime") == item.value("modifytime");
 }
-
-struct Thumbnail
-{
-    QJsonObject item;
-    QImage documentPage;
-};
-
-Thumbnail makeThumbnail(QJsonObject item)
-{
-    CThreadPriority::lowerCurrentThread();
-    Thumbnail made{item, QImage()};
-    CThumbnailMaker::make(made.item, &made.documentPage);
-    return made;
-}
 } // namespace
 
 CLocalFolderManage::CLocalFolderManage(const QString &folder, const QString &filterWord, const QString &dropName,
@@ -54,6 +36,7 @@ CLocalFolderManage::CLocalFolderManage(const QString &folder, const QString &fil
     , m_folder(folder)
     , m_filterWord(filterWord)
     , m_dropName(dropName)
+    , m_appDataPath(appDataPath)
     , m_cache(appDataPath)
     , m_decodeWidth(qMax(1, QThread::idealThreadCount()))
 {
@@ -91,6 +74,12 @@ bool CLocalFolderManage::isStopped()
 {
     QMutexLocker locker(&m_stopMutex);
     return m_stop;
+}
+
+int CLocalFolderManage::currentPosition(int count)
+{
+    QMutexLocker locker(&m_positionMutex);
+    return int(std::floor(count * m_positionFraction)) + m_positionCounter;
 }
 
 void CLocalFolderManage::resetPosition()
@@ -149,88 +138,54 @@ void CLocalFolderManage::runListing()
     }
     int dropIndex = -1;
     QJsonArray items = listItems(m_folder, m_filterWord, m_dropName, &dropIndex);
-    const int count = items.size();
     emit notifyUpgradePhotoListModel(m_folder, items, -1, 0);
+    loadCached();
+    {
+        CCheckpointWriter writer([this](const QJsonArray &list) { saveCache(list); });
+        listThumbnails(items, writer);
+        m_pageImages.clear();
+        writer.finish(items);
+    }
+    m_cached.clear();
+    emit notifyFolderThreadEnd(m_folder);
+    if (!m_dropName.isEmpty())
+        emit notifyDorpImageIndex(dropIndex);
+}
 
-    QHash<QString, QJsonObject> cached;
+void CLocalFolderManage::loadCached()
+{
     for (const QJsonValue &value : m_cache.load(m_folder)) {
         if (isStopped())
             break;
         const QJsonObject entry = value.toObject();
         const QString path = entry.value("imgfile").toString();
-        if (!cached.contains(path))
-            cached.insert(path, entry);
+        if (!m_cached.contains(path))
+            m_cached.insert(path, entry);
     }
-    const auto reusable = [&](const QJsonObject &item) {
-        const auto found = cached.constFind(item.value("imgfile").toString());
-        return found != cached.constEnd() && sameFile(*found, item);
-    };
+}
 
-    std::map<int, std::future<Thumbnail>> pending;
-    // Twice as many in flight as decode at once, so a cache write never leaves a core idle.
-    const int depth = m_decodeWidth == 1 ? 1 : 2 * m_decodeWidth;
+void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &writer)
+{
+    // A value for the decoders' threads, which read no settings of their own.
+    const QString appDataPath = m_appDataPath;
+    CLookAheadDecoder decoder(m_decodeWidth, [appDataPath](const QJsonObject &item) {
+        CLookAheadDecoder::Thumbnail made{item, QImage()};
+        CThumbnailMaker::make(made.item, appDataPath, &made.documentPage);
+        return made;
+    });
+    const int count = items.size();
+    QVector<bool> attempted(count, false);
     // Where the look-ahead continues: every position before it was looked at.
     int scanned = 0;
-    QVector<bool> attempted(count, false);
-    const auto needsDecode = [&](int position) {
-        return position >= 0 && position < count && !attempted[position]
-               && !items[position].toObject().value("checked").toBool() && !reusable(items[position].toObject());
-    };
-
-    // Cache writes run beside the loop, one at a time and in order. A
-    // checkpoint that falls due while the previous one is still being written
-    // is left to the next one: compressing the growing list must not take the
-    // cores from decoding. The last write always happens.
-    std::future<bool> saving;
-    const auto writerBusy = [&] {
-        return saving.valid() && saving.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    };
-    const auto saveInBackground = [&] {
-        if (saving.valid())
-            saving.wait();
-        saving = std::async(std::launch::async, [this, items] {
-            CThreadPriority::lowerCurrentThread();
-            return m_cache.save(m_folder, items);
-        });
-    };
-
     int handled = 0;
-    bool unsaved = false;
     bool refreshOnce = m_refresh;
-    QElapsedTimer sinceSave;
-    sinceSave.start();
     while (handled < count && !isStopped()) {
-        int position;
-        {
-            QMutexLocker locker(&m_positionMutex);
-            position = int(std::floor(count * m_positionFraction)) + m_positionCounter;
-        }
+        const int position = currentPosition(count);
         if (position >= 0 && position < count) {
-            // Start the next pictures on worker threads while this one is handled.
-            for (scanned = qMax(scanned, position); scanned < count && int(pending.size()) < depth; ++scanned) {
-                if (needsDecode(scanned) && !pending.count(scanned))
-                    pending.emplace(scanned, std::async(std::launch::async, makeThumbnail, items[scanned].toObject()));
-            }
-            QJsonObject item = items[position].toObject();
-            if (!attempted[position] && !item.value("checked").toBool()) {
+            scanned = lookAhead(decoder, items, attempted, qMax(scanned, position));
+            if (!attempted[position] && !items[position].toObject().value("checked").toBool()) {
                 attempted[position] = true;
-                const auto found = cached.constFind(item.value("imgfile").toString());
-                if (found != cached.constEnd() && sameFile(*found, item)) {
-                    item["w"] = found->value("w");
-                    item["h"] = found->value("h");
-                    item["imgdata"] = found->value("imgdata");
-                    item["checked"] = true;
-                } else {
-                    auto job = pending.find(position);
-                    const Thumbnail made = job != pending.end() ? job->second.get() : makeThumbnail(item);
-                    if (job != pending.end())
-                        pending.erase(job);
-                    item = made.item;
-                    if (!made.documentPage.isNull())
-                        m_pageImages.insert(item.value("imgfile").toString(), made.documentPage);
-                    unsaved = unsaved || item.value("checked").toBool();
-                }
-                items[position] = item;
+                items[position] = withThumbnail(items[position].toObject(), position, decoder, writer);
                 ++handled;
                 emit notifyUpgradePhotoListModel(m_folder, items, refreshOnce ? -1 : position, handled);
                 refreshOnce = false;
@@ -240,21 +195,53 @@ void CLocalFolderManage::runListing()
             scanned = 0;
         }
         advancePosition();
-        if (handled % kSaveEvery == 0 || sinceSave.elapsed() > kSaveAfterMs) {
-            sinceSave.restart();
-            if (unsaved && !writerBusy()) {
-                saveInBackground();
-                unsaved = false;
-            }
-        }
+        writer.checkpoint(handled, items);
     }
-    pending.clear();
-    m_pageImages.clear();
-    if (unsaved)
-        saveInBackground();
-    if (saving.valid())
-        saving.wait();
-    emit notifyFolderThreadEnd(m_folder);
-    if (!m_dropName.isEmpty())
-        emit notifyDorpImageIndex(dropIndex);
+}
+
+// Requests the decodes the items from `from` on need while the decoder has
+// room; returns the first position not looked at.
+int CLocalFolderManage::lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items,
+                                  const QVector<bool> &attempted, int from) const
+{
+    int scanned = from;
+    for (; scanned < items.size() && decoder.hasRoom(); ++scanned) {
+        const QJsonObject item = items[scanned].toObject();
+        if (!attempted[scanned] && !item.value("checked").toBool() && !cachedEntry(item)
+            && !decoder.isRequested(scanned))
+            decoder.request(scanned, item);
+    }
+    return scanned;
+}
+
+// The item with its thumbnail: the cached one for an unchanged file, a new one otherwise.
+QJsonObject CLocalFolderManage::withThumbnail(QJsonObject item, int position, CLookAheadDecoder &decoder,
+                                              CCheckpointWriter &writer)
+{
+    if (const QJsonObject *cached = cachedEntry(item)) {
+        item["w"] = cached->value("w");
+        item["h"] = cached->value("h");
+        item["imgdata"] = cached->value("imgdata");
+        item["checked"] = true;
+        return item;
+    }
+    const CLookAheadDecoder::Thumbnail made = decoder.take(position, item);
+    if (!made.documentPage.isNull())
+        m_pageImages.insert(made.item.value("imgfile").toString(), made.documentPage);
+    if (made.item.value("checked").toBool())
+        writer.markUnsaved();
+    return made.item;
+}
+
+// The cache entry of an unchanged file, or null.
+const QJsonObject *CLocalFolderManage::cachedEntry(const QJsonObject &item) const
+{
+    const auto found = m_cached.constFind(item.value("imgfile").toString());
+    return found != m_cached.constEnd() && sameFile(*found, item) ? &*found : nullptr;
+}
+
+void CLocalFolderManage::saveCache(const QJsonArray &items) const
+{
+    if (!m_cache.save(m_folder, items))
+        qCWarning(lcBrowsing) << "thumbnail cache not written for" << m_folder;
 }

@@ -9,11 +9,15 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QVector>
+
+class CCheckpointWriter;
+class CLookAheadDecoder;
 
 // Lists one folder on its own thread: the names at once, then the thumbnails
 // one item after the other, reusing the on-disk cache for unchanged files.
-// Decoding runs ahead on worker threads, but the updates and the cache come
-// out exactly as the one-item-at-a-time loop would give them.
+// Decoding runs ahead on a pool as wide as the decode width, but the updates
+// and the cache come out exactly as the one-item-at-a-time loop would give them.
 class CLocalFolderManage : public QThread
 {
     Q_OBJECT
@@ -51,13 +55,22 @@ protected:
 
 private:
     void runListing();
+    void loadCached();
+    void listThumbnails(QJsonArray &items, CCheckpointWriter &writer);
+    int lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted,
+                  int from) const;
+    QJsonObject withThumbnail(QJsonObject item, int position, CLookAheadDecoder &decoder, CCheckpointWriter &writer);
+    const QJsonObject *cachedEntry(const QJsonObject &item) const;
+    void saveCache(const QJsonArray &items) const;
     bool isStopped();
+    int currentPosition(int count);
     void resetPosition();
     void advancePosition();
 
     QString m_folder;
     QString m_filterWord;
     QString m_dropName;
+    QString m_appDataPath;
     CThumbCache m_cache;
     int m_decodeWidth;
     double m_positionFraction = 0;
@@ -67,5 +80,7 @@ private:
     QMutex m_stopMutex;
     QMutex m_positionMutex;
     QSemaphore m_finished{0};
+    // Only while a run lasts: the cached entries by path, the pages made.
+    QHash<QString, QJsonObject> m_cached;
     QHash<QString, QImage> m_pageImages;
 };

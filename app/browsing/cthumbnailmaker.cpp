@@ -1,14 +1,14 @@
 #include "cthumbnailmaker.h"
 
+#include "browsinglog.h"
+
 #include "loading/cfilekinds.h"
 #include "loading/cpdfplugin.h"
 #include "loading/czephrolapreview.h"
-#include "shell/cksappsetting.h"
 #include "shell/cksprivatefiles.h"
 #include "shell/kslog.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -32,11 +32,11 @@ QSize fitThumb(const QSize &size)
 }
 } // namespace
 
-void CThumbnailMaker::make(QJsonObject &item, QImage *documentPage)
+void CThumbnailMaker::make(QJsonObject &item, const QString &appDataPath, QImage *documentPage)
 {
     const QString path = item.value("imgfile").toString();
     try {
-        QImage picture = readPicture(path, item);
+        QImage picture = readPicture(path, appDataPath, item);
         if (documentPage && isDocument(QFileInfo(path).suffix().toLower()))
             *documentPage = picture;
         if (picture.width() * qint64(picture.height()) > kSmallPicture)
@@ -63,11 +63,11 @@ void CThumbnailMaker::make(QJsonObject &item, QImage *documentPage)
     }
 }
 
-QImage CThumbnailMaker::readPicture(const QString &path, QJsonObject &item)
+QImage CThumbnailMaker::readPicture(const QString &path, const QString &appDataPath, QJsonObject &item)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (isDocument(suffix))
-        return readDocumentPage(path, suffix);
+        return readDocumentPage(path, suffix, appDataPath);
 
     QImageReader reader(path);
     if (suffix == "eps") {
@@ -96,7 +96,7 @@ QImage CThumbnailMaker::readPicture(const QString &path, QJsonObject &item)
         QImage target(8, 8, QImage::Format_ARGB32);
         target.setText("thumbnail", "yes");
         if (!reader.read(&target) || target.isNull()) {
-            qDebug() << "FATAL ERROR ---------------------------------------";
+            qCDebug(lcBrowsing) << "FATAL ERROR ---------------------------------------";
             return {};
         }
         return target.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::FastTransformation);
@@ -104,20 +104,20 @@ QImage CThumbnailMaker::readPicture(const QString &path, QJsonObject &item)
     return reader.read();
 }
 
-QImage CThumbnailMaker::readDocumentPage(const QString &path, const QString &suffix)
+QImage CThumbnailMaker::readDocumentPage(const QString &path, const QString &suffix, const QString &appDataPath)
 {
     if (suffix == "pdf")
         return readFirstPage(path);
 
     // An AI file is read as PDF: rendered from a copy with that extension.
-    const QString folder = CKSAppSetting::instance()->getAppDataPath(false) + QStringLiteral("tmp");
+    const QString folder = appDataPath + QStringLiteral("tmp");
     const QFileInfo info(path);
     const QString copy = QStringLiteral("%1/%2.%3").arg(folder, info.baseName(), QStringLiteral("pdf"));
     QMutexLocker locker(&aiCopyMutex());
     // A copy that fails (also one kept by the viewer under that name) is left
     // alone: it is not ours to render or delete.
     if (!CKSPrivateFiles::makeFolder(folder) || !QFile::copy(path, copy)) {
-        qDebug().noquote() << "copy ai file falied: " + path;
+        qCDebug(lcBrowsing).noquote() << "copy ai file falied: " + path;
         return {};
     }
     CKSPrivateFiles::protectFile(copy);

@@ -13,13 +13,14 @@ public:
 
     // Fills "w", "h", "imgdata" and "checked" of the item; an item whose
     // picture cannot be read stays unchecked. For PDF and AI files the
-    // first page, fitted to the thumbnail size, is also put into documentPage.
-    static void make(QJsonObject &item, QImage *documentPage = nullptr);
+    // first page, fitted to the thumbnail size, is also put into documentPage;
+    // AI files are rendered from a copy under appDataPath.
+    static void make(QJsonObject &item, const QString &appDataPath, QImage *documentPage = nullptr);
 
     static bool isDocument(const QString &suffix) { return suffix == "pdf" || suffix == "ai"; }
 
 private:
-    static QImage readPicture(const QString &path, QJsonObject &item);
-    static QImage readDocumentPage(const QString &path, const QString &suffix);
+    static QImage readPicture(const QString &path, const QString &appDataPath, QJsonObject &item);
+    static QImage readDocumentPage(const QString &path, const QString &suffix, const QString &appDataPath);
     static QImage readFirstPage(const QString &pdfPath);
 };

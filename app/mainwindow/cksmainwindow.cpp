@@ -13,9 +13,8 @@
 
 #include "browsing/cfiledialogs.h"
 #include "browsing/cfileservices.h"
+#include "browsing/cfolderlistings.h"
 #include "browsing/cfoldertree.h"
-#include "browsing/clocalfoldermanage.h"
-#include "browsing/cphotolistrow.h"
 #include "browsing/displayfilesystemmodel.h"
 #include "cfilebrowser.h"
 #include "cshellexecute.h"
@@ -43,7 +42,6 @@
 #include <QFrame>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
@@ -52,8 +50,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <algorithm>
 
 const char *const CKSMainWindow::kBrowseCtrl = "KsBrowseCtrl.qml";
 const char *const CKSMainWindow::kStartupPage = "KsStartup.qml";
@@ -97,7 +93,12 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     m_customTooltip = new CKSTooltip(this);
     CKSAppSetting *setting = CKSAppSetting::instance();
     m_englishSystem = setting->getLanguageCode() != "chs";
-    m_rowUpdates = new CPhotoRowUpdates([this](int position, const QJsonObject &item) { applyListedItem(position, item); },
+    m_listings = new CFolderListings(m_photoListModel, this);
+    connect(m_listings, &CFolderListings::listed, this, &CKSMainWindow::onListed);
+    connect(m_listings, &CFolderListings::ended, this, &CKSMainWindow::onListingEnded);
+    connect(m_listings, &CFolderListings::dropIndexListed, this, &CKSMainWindow::onDropImageIndex);
+    m_rowUpdates = new CPhotoRowUpdates([this](int position,
+                                               const QJsonObject &item) { m_listings->applyItem(position, item); },
                                         [this](int checked, int count) {
                                             emit updateProgressValue(checked + 1, count + 1);
                                             emit updateProgressFinished();
@@ -126,7 +127,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
 CKSMainWindow::~CKSMainWindow()
 {
     qDebug() << "CKSMainWindow exit begin!";
-    stopAllFolderThreads();
+    m_listings->stopAll();
     // The pages read the settings while they go; they leave first.
     m_dialogs->deleteAll();
     delete m_rootView;
@@ -258,25 +259,16 @@ void CKSMainWindow::setStartupFile(const QString &file, bool fromCommandLine)
     m_startupFile = file;
 }
 
-// Signals a stopped listing queued before it was disconnected still arrive;
-// only the folder's registered listing is heard.
-bool CKSMainWindow::isStaleListing(const QString &folder)
-{
-    QObject *from = sender();
-    if (!from)
-        return false;
-    QMutexLocker locker(&m_threadMutex);
-    return m_folderThreads.value(folder) != from;
-}
-
+// Heard from the listings, which pass on only the folder's current listing,
+// and from anyone else connected or calling directly.
 void CKSMainWindow::notifyFolderThreadEnd(const QString &folder)
 {
-    if (isStaleListing(folder))
-        return;
-    if (sender()) {
-        QMutexLocker locker(&m_threadMutex);
-        m_folderThreads.remove(folder);
-    }
+    if (!m_listings->isStale(folder, sender()))
+        onListingEnded();
+}
+
+void CKSMainWindow::onListingEnded()
+{
     if (!m_browseOpen)
         return;
     m_browseOpen = false;
@@ -690,7 +682,7 @@ void CKSMainWindow::stepLocal(int nStep, bool forward)
     QString file;
     int count = 0;
     {
-        QMutexLocker locker(&m_modelMutex);
+        QMutexLocker locker(m_listings->modelMutex());
         count = m_photoListModel->length();
         if (count <= 1)
             return;
@@ -720,17 +712,7 @@ bool CKSMainWindow::deleteImageFile(const QString &strFileName, int nIndex)
     file.setPermissions(file.permissions() | QFile::ReadOther | QFile::WriteOther | QFile::WriteOwner);
     if (!file.remove())
         return false;
-    int remaining = 0;
-    {
-        QMutexLocker locker(&m_modelMutex);
-        const QVariant position = m_photoListModel->get(nIndex, "sortId");
-        if (position.isValid() && position.toInt() >= 0) {
-            const auto at = std::lower_bound(m_deletedPositions.begin(), m_deletedPositions.end(), position.toInt());
-            m_deletedPositions.insert(at, position.toInt());
-        }
-        m_photoListModel->remove(nIndex, 1);
-        remaining = m_photoListModel->length();
-    }
+    const int remaining = m_listings->removeRow(nIndex);
     --m_currentImageIndex;
     forwardImage(1);
     emit browseDeleteImageSelect();
@@ -864,73 +846,29 @@ void CKSMainWindow::notifyFolderChanged(const QString &folderFullName, bool bFor
     record.insert("localpic", QVariantMap{{"curdir", folderFullName}});
     setUserOperRecord(record);
     emit updateFolderInfo();
-    {
-        QMutexLocker locker(&m_modelMutex);
-        m_photoListModel->clear();
-    }
-    m_deletedPositions.clear();
+    m_listings->clearRows();
     m_rowUpdates->clear();
-    stopFolderThread(folderFullName);
     const QString filterWord = fileFormat.isEmpty() ? m_fileFilter : fileFormat;
-    auto *thread = new CLocalFolderManage(folderFullName, filterWord, getDropImageName(),
-                                          CKSAppSetting::instance()->getAppDataPath(false));
-    {
-        QMutexLocker locker(&m_threadMutex);
-        m_folderThreads.insert(folderFullName, thread);
-    }
-    connect(thread, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
-            &CKSMainWindow::notifyUpgradePhotoListModel, Qt::QueuedConnection);
-    connect(thread, &CLocalFolderManage::notifyFolderThreadEnd, this, &CKSMainWindow::notifyFolderThreadEnd,
-            Qt::QueuedConnection);
-    connect(thread, &CLocalFolderManage::notifyDorpImageIndex, this, &CKSMainWindow::onDropImageIndex,
-            Qt::QueuedConnection);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
-
-void CKSMainWindow::stopFolderThread(const QString &folder)
-{
-    QMutexLocker locker(&m_threadMutex);
-    CLocalFolderManage *thread = m_folderThreads.take(folder);
-    if (!thread)
-        return;
-    // The old listing finishes its decodes in flight and its cache write on its
-    // own and then deletes itself; the window does not wait for it, and hears
-    // nothing more from it.
-    disconnect(thread, nullptr, this, nullptr);
-    thread->requestStop();
-    m_stoppingThreads.removeAll(QPointer<CLocalFolderManage>());
-    m_stoppingThreads.append(thread);
-}
-
-void CKSMainWindow::stopAllFolderThreads()
-{
-    QMutexLocker locker(&m_threadMutex);
-    QList<CLocalFolderManage *> threads = m_folderThreads.values();
-    m_folderThreads.clear();
-    for (const QPointer<CLocalFolderManage> &stopping : qAsConst(m_stoppingThreads)) {
-        if (stopping)
-            threads.append(stopping.data());
-    }
-    m_stoppingThreads.clear();
-    for (CLocalFolderManage *thread : threads) {
-        disconnect(thread, nullptr, this, nullptr);
-        thread->stopAndWait();
-        delete thread;
-    }
+    // Settings are read here, on the user-interface thread; the listing gets values.
+    m_listings->start(folderFullName, filterWord, getDropImageName(),
+                      CKSAppSetting::instance()->getAppDataPath(false));
 }
 
 bool CKSMainWindow::isListing(const QString &folder)
 {
     if (folder == m_currentFolder && !m_rowUpdates->isEmpty())
         return true;
-    QMutexLocker locker(&m_threadMutex);
-    return m_folderThreads.contains(folder);
+    return m_listings->isRunning(folder);
+}
+
+QMutex *CKSMainWindow::getModelMutex()
+{
+    return m_listings->modelMutex();
 }
 
 void CKSMainWindow::batchProcessImageClear()
 {
-    QMutexLocker locker(&m_modelMutex);
+    QMutexLocker locker(m_listings->modelMutex());
     for (int row = 0; row < m_photoListModel->length(); ++row) {
         if (m_photoListModel->get(row, "selected_flag").toBool())
             m_photoListModel->setProperty(row, "selected_flag", false);
@@ -947,66 +885,34 @@ void CKSMainWindow::batchProcessChangeFilter(const QString &fileFormat)
 void CKSMainWindow::notifyUpgradePhotoListModel(const QString &strFolder, const QJsonArray &listArr, int index,
                                                int checkedCnt)
 {
-    if (strFolder != m_currentFolder || isStaleListing(strFolder))
+    if (!m_listings->isStale(strFolder, sender()))
+        onListed(strFolder, listArr, index, checkedCnt);
+}
+
+void CKSMainWindow::onListed(const QString &folder, const QJsonArray &items, int index, int checked)
+{
+    if (folder != m_currentFolder)
         return;
-    if (!QFileInfo(strFolder).isDir()) {
+    if (!QFileInfo(folder).isDir()) {
         m_rowUpdates->clear();
-        QMutexLocker locker(&m_modelMutex);
-        m_photoListModel->clear();
-        m_photoListModel->append(CPhotoListRow::placeholder());
+        m_listings->showPlaceholderOnly();
         return;
     }
-    const int count = listArr.size();
-    if (m_lastFilledFolder != strFolder) {
-        m_lastFilledFolder = strFolder;
+    const int count = items.size();
+    if (m_lastFilledFolder != folder) {
+        m_lastFilledFolder = folder;
         m_currentImageIndex = -1;
         emit browseImageOrder(m_browseSource, -1, 0);
     } else if (index >= 0 && index < count) {
-        m_rowUpdates->add(index, listArr.at(index).toObject(), checkedCnt, count);
+        m_rowUpdates->add(index, items.at(index).toObject(), checked, count);
         return;
     }
     // A full fill carries every update still waiting.
     m_rowUpdates->clear();
-    fillPhotoList(listArr);
-}
-
-void CKSMainWindow::fillPhotoList(const QJsonArray &listArr)
-{
-    const int count = listArr.size();
-    QVariantList rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        if (!std::binary_search(m_deletedPositions.cbegin(), m_deletedPositions.cend(), i))
-            rows.append(CPhotoListRow::fromItem(listArr.at(i).toObject(), i));
-    }
-    {
-        QMutexLocker locker(&m_modelMutex);
-        m_photoListModel->clear();
-        m_photoListModel->append(CPhotoListRow::placeholder());
-        // One insertion for all rows: the grid is not rebuilt once per file.
-        m_photoListModel->append(rows);
-    }
+    m_listings->fill(items);
     emit updateProgressValue(0, count);
     emit updateProgressValue(0, count + 1);
     emit updateProgressFinished();
-}
-
-void CKSMainWindow::applyListedItem(int position, const QJsonObject &item)
-{
-    const int row = rowOfListed(position);
-    if (row <= 0)
-        return;
-    QMutexLocker locker(&m_modelMutex);
-    m_photoListModel->modifyItem(row, CPhotoListRow::fromItem(item, position));
-}
-
-// The model row of the listing's item at position, or -1 when it was deleted.
-int CKSMainWindow::rowOfListed(int position) const
-{
-    const auto at = std::lower_bound(m_deletedPositions.cbegin(), m_deletedPositions.cend(), position);
-    if (at != m_deletedPositions.cend() && *at == position)
-        return -1;
-    return position + 1 - int(at - m_deletedPositions.cbegin());
 }
 
 void CKSMainWindow::showFolderTree(int, int, int, int, const QString &)
@@ -1096,7 +1002,7 @@ QString CKSMainWindow::getCurFolderOfPictures() const
 {
     QString first;
     {
-        QMutexLocker locker(const_cast<QMutex *>(&m_modelMutex));
+        QMutexLocker locker(m_listings->modelMutex());
         // Row 0 is the open-file tile; the first picture tells the folder.
         if (m_photoListModel->length() > 1)
             first = m_photoListModel->get(1, "image_url").toString();

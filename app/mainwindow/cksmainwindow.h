@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMutex>
-#include <QPointer>
 #include <QRect>
 #include <QVariantMap>
 #include <QWidget>
@@ -17,7 +16,7 @@ class CKSCursorTable;
 class CKSDialogHost;
 class CKSInstanceGuard;
 class CKSTooltip;
-class CLocalFolderManage;
+class CFolderListings;
 class CFolderTree;
 class CObjectListModel;
 class CPhotoRowUpdates;
@@ -166,7 +165,7 @@ public:
     bool isBeMaximized() const { return m_maximized; }
     bool isEnglishSystem() const { return m_englishSystem; }
     CObjectListModel *getPhotoListModel() const { return m_photoListModel; }
-    QMutex *getModelMutex() { return &m_modelMutex; }
+    QMutex *getModelMutex();
     QQuickWidget *rootView() const { return m_rootView; }
 
     // ICodeImageSource
@@ -230,17 +229,12 @@ private:
     void setupContext(QQmlContext *context, const QString &qmlName);
     bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
     void openInViewer(const QString &fileName, int index);
-    void placeBrowseControl();
     void maximizeLater();
     void stackViewer();
     void restoreNormal();
     QSize minimumWindowSize() const;
-    void stopFolderThread(const QString &folder);
-    void stopAllFolderThreads();
-    void fillPhotoList(const QJsonArray &listArr);
-    int rowOfListed(int position) const;
-    void applyListedItem(int position, const QJsonObject &item);
-    bool isStaleListing(const QString &folder);
+    void onListed(const QString &folder, const QJsonArray &items, int index, int checked);
+    void onListingEnded();
     QString runFileDialog(const QString &type, const QString &title, const QString &filter, const QString &saveDir);
 
     static CKSMainWindow *s_instance;
@@ -277,18 +271,11 @@ private:
     QVariantMap m_runCache;
     QVariantMap m_userOperRecord;
     QMap<int, QString> m_onlineList;
-    QMutex m_modelMutex;
     QString m_currentFolder;
     QString m_lastFilledFolder;
-    // Listing positions of the pictures deleted while their folder's listing
-    // still runs: its later updates carry them and count them in.
-    QVector<int> m_deletedPositions;
+    CFolderListings *m_listings = nullptr;
     CPhotoRowUpdates *m_rowUpdates = nullptr;
     QString m_lastOpenFolder;
-    QMap<QString, CLocalFolderManage *> m_folderThreads;
-    // Listings asked to stop that are still finishing their current work.
-    QList<QPointer<CLocalFolderManage>> m_stoppingThreads;
-    QMutex m_threadMutex;
     CFolderTree *m_folderTree = nullptr;
     CEditorLauncher m_editor;
 };

@@ -72,7 +72,8 @@ void ImageCache::startDecode(ImageWrapper *wrapper, const QString &path, bool pr
     if (wrapper->key == 0)
         wrapper->ready.store(true);
     else
-        QThreadPool::globalInstance()->start(new Runnable(wrapper, path, preReading, display));
+        QThreadPool::globalInstance()->start(
+            new Runnable(wrapper, path, preReading, display, Config::instance()->getAutoRotate()));
 }
 
 ImageWrapper *ImageCache::getImage(const QString &path)

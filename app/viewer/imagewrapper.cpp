@@ -1,6 +1,5 @@
 #include "imagewrapper.h"
 
-#include "config.h"
 #include "imageinfo.h"
 
 #include <QImageReader>
@@ -49,7 +48,7 @@ void ImageWrapper::clear()
     }
 }
 
-void ImageWrapper::load(const QString &path, bool preReading, const DisplayRequest &display)
+void ImageWrapper::load(const QString &path, bool preReading, const DisplayRequest &display, bool autoRotate)
 {
     Q_UNUSED(preReading)
     if (path.isEmpty())
@@ -69,8 +68,26 @@ void ImageWrapper::load(const QString &path, bool preReading, const DisplayReque
     m_format = QString::fromLatin1(reader.format());
     m_frameCount = reader.imageCount();
 
+    decodeAnimation(reader);
+    if (!m_kinds)
+        decodeStill(reader, autoRotate);
+    dropUnusedAnimation();
+    if (m_image.isNull()) {
+        m_format.clear();
+        m_frameCount = 0;
+        m_sameAsLoad = false;
+    }
+    // Made here so that stepping to a pre-read picture shows it smooth at once.
+    if (m_sameAsLoad)
+        m_displayCopy = CDisplayScaler::makeCopy(m_image, display.copySize(m_image.size()), display.devicePixelRatio);
+    ready.store(true, std::memory_order_release);
+}
+
+// Animated SVG, and GIF or MNG of more than one frame.
+void ImageWrapper::decodeAnimation(QImageReader &reader)
+{
     if (m_format == QLatin1String("svg")) {
-        m_svgRenderer = new QSvgRenderer(path);
+        m_svgRenderer = new QSvgRenderer(m_path);
         if (m_svgRenderer->animated()) {
             m_kinds |= SvgKind;
             QImage image(m_svgRenderer->defaultSize(), QImage::Format_ARGB32);
@@ -84,7 +101,7 @@ void ImageWrapper::load(const QString &path, bool preReading, const DisplayReque
         }
     }
     if ((m_format == QLatin1String("gif") || m_format == QLatin1String("mng")) && m_frameCount != 1) {
-        m_movie = new QMovie(path, reader.format());
+        m_movie = new QMovie(m_path, reader.format());
         if (m_movie->isValid()) {
             m_kinds |= MovieKind;
             if (m_movie->jumpToFrame(0))
@@ -94,9 +111,10 @@ void ImageWrapper::load(const QString &path, bool preReading, const DisplayReque
             QMetaObject::invokeMethod(m_movie, "start", Qt::QueuedConnection);
         }
     }
-    if (!m_kinds)
-        decodeStill(reader, Config::instance()->getAutoRotate());
+}
 
+void ImageWrapper::dropUnusedAnimation()
+{
     if (!(m_kinds & MovieKind) && m_movie) {
         delete m_movie;
         m_movie = nullptr;
@@ -105,15 +123,6 @@ void ImageWrapper::load(const QString &path, bool preReading, const DisplayReque
         delete m_svgRenderer;
         m_svgRenderer = nullptr;
     }
-    if (m_image.isNull()) {
-        m_format.clear();
-        m_frameCount = 0;
-        m_sameAsLoad = false;
-    }
-    // Made here so that stepping to a pre-read picture shows it smooth at once.
-    if (m_sameAsLoad)
-        m_displayCopy = CDisplayScaler::makeCopy(m_image, display.copySize(m_image.size()), display.devicePixelRatio);
-    ready.store(true, std::memory_order_release);
 }
 
 void ImageWrapper::decodeStill(QImageReader &reader, bool autoRotate)

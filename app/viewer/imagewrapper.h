@@ -26,8 +26,10 @@ public:
     ~ImageWrapper() override;
 
     // Decodes path (runs on a pool thread); an empty path changes nothing.
-    // With a display request, the smooth display copy is made too.
-    void load(const QString &path, bool preReading, const DisplayRequest &display = DisplayRequest());
+    // With a display request, the smooth display copy is made too. autoRotate
+    // is the viewer's setting, read on the user-interface thread.
+    void load(const QString &path, bool preReading, const DisplayRequest &display = DisplayRequest(),
+              bool autoRotate = true);
     // Stops the animation and forgets the movie and the renderer.
     void clear();
 
@@ -62,6 +64,8 @@ signals:
     void frameUpdated();
 
 private:
+    void decodeAnimation(class QImageReader &reader);
+    void dropUnusedAnimation();
     void decodeStill(class QImageReader &reader, bool autoRotate);
     void chooseIcoFrame(class QImageReader &reader);
     void applyOrientation(int orientation);

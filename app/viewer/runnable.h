@@ -7,11 +7,13 @@
 
 class ImageWrapper;
 
-// Decodes one file into a wrapper on the global thread pool.
+// Decodes one file into a wrapper on the global thread pool, with the
+// settings it needs handed over as values.
 class Runnable : public QRunnable
 {
 public:
-    Runnable(ImageWrapper *wrapper, const QString &path, bool preReading, const DisplayRequest &display);
+    Runnable(ImageWrapper *wrapper, const QString &path, bool preReading, const DisplayRequest &display,
+             bool autoRotate);
     void run() override;
 
 private:
@@ -19,4 +21,5 @@ private:
     QString m_path;
     bool m_preReading;
     DisplayRequest m_display;
+    bool m_autoRotate;
 };

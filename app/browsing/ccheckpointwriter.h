@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+
+// Writes a listing's thumbnail cache beside the listing, one write at a time,
+// in order and at background priority. A checkpoint that falls due while the
+// previous write still runs is left to the next one: compressing the growing
+// list must not take the cores from decoding. The last write always happens.
+// Threading: one thread (the listing's) calls every method; the writes run on
+// the writer's own pool thread, which shares only the writing flag.
+class CCheckpointWriter
+{
+public:
+    // A checkpoint falls due every kEvery handled items and after kAfterMs.
+    static constexpr int kEvery = 32;
+    static constexpr qint64 kAfterMs = 9000;
+
+    using Save = std::function<void(const QJsonArray &)>;
+
+    explicit CCheckpointWriter(Save save);
+    ~CCheckpointWriter();
+
+    // The items have something new to write.
+    void markUnsaved() { m_unsaved = true; }
+    // After every step of the listing, with the number of items handled so far.
+    void checkpoint(int handled, const QJsonArray &items);
+    // Writes what is still unsaved and waits until every write has ended.
+    void finish(const QJsonArray &items);
+    bool isWriting() const { return m_writing; }
+
+private:
+    void write(const QJsonArray &items);
+
+    Save m_save;
+    bool m_unsaved = false;
+    std::atomic<bool> m_writing{false};
+    QElapsedTimer m_sinceCheckpoint;
+    QThreadPool m_pool;
+};

@@ -1,0 +1,113 @@
+#include "browsing/ccheckpointwriter.h"
+
+#include <QJsonObject>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+// The listing's cache writer alone: when it writes, what, and on which thread.
+class TestCheckpointWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesAtCheckpoints_data();
+    void writesAtCheckpoints();
+    void dueWhileWritingIsLeftToNext();
+
+private:
+    static QJsonArray itemsOf(int count);
+};
+
+namespace {
+// What was written: the sizes of the lists, in the order of the writes.
+struct WriteLog
+{
+    QMutex mutex;
+    QList<int> sizes;
+    QList<QThread *> threads;
+
+    void add(const QJsonArray &items)
+    {
+        QMutexLocker locker(&mutex);
+        sizes.append(items.size());
+        threads.append(QThread::currentThread());
+    }
+};
+
+bool waitUntilIdle(const CCheckpointWriter &writer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (writer.isWriting() && clock.elapsed() < 10000)
+        QThread::msleep(1);
+    return !writer.isWriting();
+}
+} // namespace
+
+QJsonArray TestCheckpointWriter::itemsOf(int count)
+{
+    QJsonArray items;
+    for (int i = 0; i < count; ++i)
+        items.append(QJsonObject{{"filename", QString("p%1.jpg").arg(i)}, {"checked", true}});
+    return items;
+}
+
+void TestCheckpointWriter::writesAtCheckpoints_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("madeNew");
+    QTest::addColumn<QList<int>>("written");
+    QTest::newRow("short of a checkpoint: the last write only") << 31 << true << QList<int>{31};
+    QTest::newRow("on a checkpoint: nothing left for the last") << 32 << true << QList<int>{32};
+    QTest::newRow("one past") << 33 << true << QList<int>{32, 33};
+    QTest::newRow("three and the rest") << 100 << true << QList<int>{32, 64, 96, 100};
+    QTest::newRow("all from the cache: nothing") << 100 << false << QList<int>{};
+}
+
+// A listing that hands over one item per step, the writer idle at every checkpoint.
+void TestCheckpointWriter::writesAtCheckpoints()
+{
+    QFETCH(int, steps);
+    QFETCH(bool, madeNew);
+    QFETCH(QList<int>, written);
+    WriteLog log;
+    CCheckpointWriter writer([&log](const QJsonArray &items) { log.add(items); });
+    for (int handled = 1; handled <= steps; ++handled) {
+        if (madeNew)
+            writer.markUnsaved();
+        writer.checkpoint(handled, itemsOf(handled));
+        QVERIFY(waitUntilIdle(writer));
+    }
+    writer.finish(itemsOf(steps));
+    QCOMPARE(log.sizes, written);
+    QVERIFY(!log.threads.contains(QThread::currentThread()));
+}
+
+// A checkpoint that falls due during a slow write is skipped, not queued; the
+// last write still carries every item.
+void TestCheckpointWriter::dueWhileWritingIsLeftToNext()
+{
+    WriteLog log;
+    QSemaphore gate;
+    CCheckpointWriter writer([&](const QJsonArray &items) {
+        if (items.size() == CCheckpointWriter::kEvery)
+            gate.acquire();
+        log.add(items);
+    });
+    for (int handled = 1; handled <= 3 * CCheckpointWriter::kEvery; ++handled) {
+        writer.markUnsaved();
+        writer.checkpoint(handled, itemsOf(handled));
+    }
+    QVERIFY(writer.isWriting());
+    gate.release();
+    QVERIFY(waitUntilIdle(writer));
+    QCOMPARE(log.sizes, QList<int>{CCheckpointWriter::kEvery});
+    writer.checkpoint(3 * CCheckpointWriter::kEvery + 1, itemsOf(3 * CCheckpointWriter::kEvery + 1));
+    writer.finish(itemsOf(3 * CCheckpointWriter::kEvery + 2));
+    QCOMPARE(log.sizes, QList<int>({CCheckpointWriter::kEvery, 3 * CCheckpointWriter::kEvery + 2}));
+}
+
+QTEST_GUILESS_MAIN(TestCheckpointWriter)
+#include "test_checkpointwriter.moc"
