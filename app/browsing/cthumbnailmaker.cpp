@@ -78,7 +78,7 @@ QImage CThumbnailMaker::readPicture(const QString &path, const QString &appDataP
         reader.read();
         reader.setScaledSize(QSize(5, 0));
     } else if (suffix == "zpd" || suffix == "zpt" || suffix == "aid" || suffix == "ait") {
-        return CZephrolaPreview::readPreview(path, QSize(kThumbSide, kThumbSide));
+        return CZephrolaPreview::readPreview(path, appDataPath + QStringLiteral("tmp/"), QSize(kThumbSide, kThumbSide));
     } else if (CFileKinds::isRawExtension(suffix)) {
         // The RAW plug-in answers (1, 1) with the embedded preview.
         reader.setScaledSize(QSize(1, 1));
@@ -107,7 +107,7 @@ QImage CThumbnailMaker::readPicture(const QString &path, const QString &appDataP
 QImage CThumbnailMaker::readDocumentPage(const QString &path, const QString &suffix, const QString &appDataPath)
 {
     if (suffix == "pdf")
-        return readFirstPage(path);
+        return readFirstPage(path, appDataPath);
 
     // An AI file is read as PDF: rendered from a copy with that extension.
     const QString folder = appDataPath + QStringLiteral("tmp");
@@ -121,13 +121,13 @@ QImage CThumbnailMaker::readDocumentPage(const QString &path, const QString &suf
         return {};
     }
     CKSPrivateFiles::protectFile(copy);
-    const QImage page = readFirstPage(copy);
+    const QImage page = readFirstPage(copy, appDataPath);
     QFile::remove(copy);
     return page;
 }
 
-QImage CThumbnailMaker::readFirstPage(const QString &pdfPath)
+QImage CThumbnailMaker::readFirstPage(const QString &pdfPath, const QString &appDataPath)
 {
-    const QImage page = CPdfPlugin::getIndexImg(pdfPath, 0);
+    const QImage page = CPdfPlugin::getIndexImg(pdfPath, 0, appDataPath);
     return page.isNull() ? page : page.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -22,5 +22,5 @@ public:
 private:
     static QImage readPicture(const QString &path, const QString &appDataPath, QJsonObject &item);
     static QImage readDocumentPage(const QString &path, const QString &suffix, const QString &appDataPath);
-    static QImage readFirstPage(const QString &pdfPath);
+    static QImage readFirstPage(const QString &pdfPath, const QString &appDataPath);
 };

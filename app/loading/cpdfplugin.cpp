@@ -30,7 +30,7 @@ QList<QImage> CPdfPlugin::pdf2png(const QString &documentPath)
 {
     QList<QImage> pages;
     const QString workFolder = CKSAppSetting::instance()->getAppDataPath(false) + QStringLiteral("tmp/pdf2png");
-    callExport<Pdf2PngFunction>(PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
+    callExport<Pdf2PngFunction>(libraryPath(), PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
         function(documentPath, QStringLiteral("1"), workFolder, 1, kResolution, &pages, &CPdfPlugin::makeImage);
     });
     return pages;
@@ -38,8 +38,14 @@ QList<QImage> CPdfPlugin::pdf2png(const QString &documentPath)
 
 QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index)
 {
+    return getIndexImg(documentPath, index, CKSAppSetting::instance()->getAppDataPath(false));
+}
+
+QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index, const QString &appDataPath)
+{
     QImage page;
-    callExport<GetIndexImgFunction>(PDF2PNG_EXPORT_INDEX, [&](GetIndexImgFunction function) {
+    const QString path = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png");
+    callExport<GetIndexImgFunction>(path, PDF2PNG_EXPORT_INDEX, [&](GetIndexImgFunction function) {
         function(documentPath, index, kResolution, &page, &CPdfPlugin::makeImage);
     });
     return page;
@@ -59,12 +65,11 @@ QImage CPdfPlugin::makeImage(int width, int height, int bytesPerLine, const ucha
 }
 
 template <typename Function, typename Call>
-void CPdfPlugin::callExport(const char *name, Call call)
+void CPdfPlugin::callExport(const QString &path, const char *name, Call call)
 {
     QMutexLocker locker(&pluginMutex());
     // Always the absolute path in the user's own plug-in folder: never a
     // search through the current directory or the library path.
-    const QString path = libraryPath();
     QLibrary library(path);
     if (!QDir::isAbsolutePath(path) || !library.load()) {
         qDebug("Load dll failed!");

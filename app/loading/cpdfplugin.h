@@ -20,11 +20,14 @@ public:
     static QList<QImage> pdf2png(const QString &documentPath);
     // Page index (from 0), or a null picture.
     static QImage getIndexImg(const QString &documentPath, int index);
+    // The same for threads that do not read the settings: the plug-in is
+    // looked for below the given application-data folder.
+    static QImage getIndexImg(const QString &documentPath, int index, const QString &appDataPath);
 
     // The picture factory handed to the plug-in: an RGB888 copy of the rows.
     static QImage makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows);
 
 private:
     template <typename Function, typename Call>
-    static void callExport(const char *name, Call call);
+    static void callExport(const QString &path, const char *name, Call call);
 };

@@ -59,6 +59,11 @@ QString CZephrolaPreview::previewFolder()
 
 QString CZephrolaPreview::extractPreview(const QString &documentPath)
 {
+    return extractPreview(documentPath, previewFolder());
+}
+
+QString CZephrolaPreview::extractPreview(const QString &documentPath, const QString &folder)
+{
     QMutexLocker locker(&extractionMutex());
     QuaZip zip(documentPath);
     if (!zip.open(QuaZip::mdUnzip))
@@ -68,7 +73,6 @@ QString CZephrolaPreview::extractPreview(const QString &documentPath)
     if (!zip.setCurrentFile(kPreviewEntry, QuaZip::csSensitive))
         return QString();
 
-    const QString folder = previewFolder();
     if (!CKSPrivateFiles::makeFolder(folder))
         return QString();
     QSaveFile out(folder + kPreviewEntry);
@@ -83,8 +87,13 @@ QString CZephrolaPreview::extractPreview(const QString &documentPath)
 
 QImage CZephrolaPreview::readPreview(const QString &documentPath, const QSize &fitInto)
 {
+    return readPreview(documentPath, previewFolder(), fitInto);
+}
+
+QImage CZephrolaPreview::readPreview(const QString &documentPath, const QString &folder, const QSize &fitInto)
+{
     QMutexLocker locker(&extractionMutex());
-    const QString preview = extractPreview(documentPath);
+    const QString preview = extractPreview(documentPath, folder);
     if (preview.isEmpty())
         return {};
     QImageReader reader(preview);

@@ -16,8 +16,11 @@ public:
     // fixed name and returns the file's path; an empty string when the archive,
     // or its preview entry, cannot be read.
     static QString extractPreview(const QString &documentPath);
+    // The same into folder (with a trailing separator), for threads that do not read the settings.
+    static QString extractPreview(const QString &documentPath, const QString &folder);
     // Extracts and reads the preview in one step, fitted into fitInto when it
     // is valid. The fixed name is shared by every thread that extracts: taken
     // apart, one caller could read another document's preview.
     static QImage readPreview(const QString &documentPath, const QSize &fitInto = QSize());
+    static QImage readPreview(const QString &documentPath, const QString &folder, const QSize &fitInto);
 };
