@@ -8,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     // One helper per session: a later copy ends at once.
-    CSharedBlock instance("zphelper_One", "zphelper_Key");
+    CSharedBlock instance("zphelper_One");
     if (!instance.createExclusive(4096))
         return 0;
 

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QSharedMemory>
-#include <QSystemSemaphore>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,12 +13,22 @@ namespace {
 constexpr int kKeyAttempts = 8;
 }
 
-CSharedBlock::CSharedBlock(const QString &blockName, const QString &semaphoreName)
-    : m_semaphoreKey(CNamedScope::name(semaphoreName))
-    , m_baseKey(CNamedScope::name(blockName))
-    , m_memory(new QSharedMemory(m_baseKey))
-    , m_ownerLockPath(CNamedScope::runtimeDir("locks") + "/" + CNamedScope::name(blockName) + ".owner")
+namespace {
+int openLockFile(const QString &path)
 {
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+} // namespace
+
+CSharedBlock::CSharedBlock(const QString &blockName)
+    : m_baseKey(CNamedScope::name(blockName))
+    , m_memory(new QSharedMemory(m_baseKey))
+{
+    const QString locks = CNamedScope::runtimeDir("locks");
+    if (!locks.isEmpty()) {
+        m_ownerLockPath = locks + "/" + m_baseKey + ".owner";
+        m_writeLockPath = locks + "/" + m_baseKey + ".write";
+    }
 }
 
 CSharedBlock::~CSharedBlock()
@@ -27,12 +36,15 @@ CSharedBlock::~CSharedBlock()
     m_memory->detach();
     if (m_ownerLockFd >= 0)
         ::close(m_ownerLockFd);
+    if (m_writeLockFd >= 0)
+        ::close(m_writeLockFd);
 }
 
 bool CSharedBlock::takeOwnerLock()
 {
-    const int fd =
-        ::open(QFile::encodeName(m_ownerLockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_ownerLockPath.isEmpty())
+        return false;
+    const int fd = openLockFile(m_ownerLockPath);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -61,43 +73,48 @@ bool CSharedBlock::createIn(const QString &key, int size)
     return m_memory->create(size, QSharedMemory::ReadWrite);
 }
 
+// The lock alone decides: system semaphores and segment keys can be made by
+// any user, so one placed in our way could hang the start or make every start
+// a second one.
 bool CSharedBlock::createExclusive(int size)
 {
-    QSystemSemaphore semaphore(m_semaphoreKey, 1, QSystemSemaphore::Open);
-    semaphore.acquire();
+    if (!takeOwnerLock())
+        return false;
+    if (!createBlock(size))
+        m_memory->detach();
+    return true;
+}
+
+// The segment's system key is derived from a file's inode, so an unrelated
+// segment can hold it; then the block moves to the next name, which the lock
+// file tells attachers.
+bool CSharedBlock::createBlock(int size)
+{
     bool created = false;
-    // The owner lock decides who owns the block. The segment's system key is
-    // derived from a file's inode, so an unrelated segment can hold it; then
-    // the block moves to the next name, which the lock file tells attachers.
-    if (takeOwnerLock()) {
-        for (int attempt = 0; attempt < kKeyAttempts && !created; ++attempt) {
-            const QString key = attempt == 0 ? m_baseKey : m_baseKey + "-" + QString::number(attempt);
-            created = createIn(key, size);
-        }
-        if (created) {
-            const QByteArray key = m_memory->key().toUtf8();
-            created = ::ftruncate(m_ownerLockFd, 0) == 0 && ::pwrite(m_ownerLockFd, key.constData(), size_t(key.size()), 0) == key.size();
-        }
-        if (!created) {
-            m_memory->detach();
-            ::close(m_ownerLockFd);
-            m_ownerLockFd = -1;
-        }
+    for (int attempt = 0; attempt < kKeyAttempts && !created; ++attempt) {
+        const QString key = attempt == 0 ? m_baseKey : m_baseKey + "-" + QString::number(attempt);
+        created = createIn(key, size);
     }
-    semaphore.release();
-    return created;
+    const QByteArray key = created ? m_memory->key().toUtf8() : QByteArray();
+    const bool recorded = ::ftruncate(m_ownerLockFd, 0) == 0
+        && ::pwrite(m_ownerLockFd, key.constData(), size_t(key.size()), 0) == key.size();
+    return created && recorded;
 }
 
 bool CSharedBlock::attach()
 {
     if (m_memory->isAttached())
         return true;
+    // Only the block the owner made: never a segment somebody placed on a key.
+    if (m_ownerLockFd >= 0 || m_ownerLockPath.isEmpty())
+        return false;
     QFile lock(m_ownerLockPath);
-    if (lock.open(QIODevice::ReadOnly)) {
-        const QString key = QString::fromUtf8(lock.read(256)).trimmed();
-        if (key == m_baseKey || key.startsWith(m_baseKey + "-"))
-            m_memory->setKey(key);
-    }
+    if (!lock.open(QIODevice::ReadOnly))
+        return false;
+    const QString key = QString::fromUtf8(lock.read(256)).trimmed();
+    if (key != m_baseKey && !key.startsWith(m_baseKey + "-"))
+        return false;
+    m_memory->setKey(key);
     return m_memory->attach(QSharedMemory::ReadWrite);
 }
 
@@ -113,12 +130,14 @@ bool CSharedBlock::isAttached() const
 
 bool CSharedBlock::lock()
 {
-    return m_memory->lock();
+    if (m_writeLockFd < 0 && !m_writeLockPath.isEmpty())
+        m_writeLockFd = openLockFile(m_writeLockPath);
+    return m_writeLockFd >= 0 && ::flock(m_writeLockFd, LOCK_EX) == 0;
 }
 
 bool CSharedBlock::unlock()
 {
-    return m_memory->unlock();
+    return m_writeLockFd >= 0 && ::flock(m_writeLockFd, LOCK_UN) == 0;
 }
 
 char *CSharedBlock::data()

@@ -5,23 +5,26 @@
 
 class QSharedMemory;
 
-// A named shared-memory block whose existence marks a running owner, created
-// under a named semaphore so copies started at the same moment agree on one
-// owner. A block left behind by an owner that crashed is reclaimed: the owner
-// holds a lock file for its lifetime, which the system drops with the process.
+// A named shared-memory block owned by one running process. Ownership is
+// decided by a lock file in the user's private runtime folder, held for the
+// owner's lifetime and dropped by the system with the process, so a crashed
+// owner leaves nothing behind and no other user can take it over. The block's
+// system key lives in that file: an attacher uses only the key the owner wrote.
 class CSharedBlock
 {
 public:
-    CSharedBlock(const QString &blockName, const QString &semaphoreName);
+    explicit CSharedBlock(const QString &blockName);
     ~CSharedBlock();
 
-    // True when this process now owns a freshly created block of `size` bytes.
+    // True when this process now owns the name. The block itself may still be
+    // missing (every key held by foreign segments); then isAttached() is false.
     bool createExclusive(int size);
     // Attach to the block another process owns.
     bool attach();
     void detach();
     bool isAttached() const;
 
+    // Serialises writers of the block through a lock file of our own.
     bool lock();
     bool unlock();
     char *data();
@@ -30,11 +33,13 @@ public:
 private:
     bool takeOwnerLock();
     bool createIn(const QString &key, int size);
+    bool createBlock(int size);
     void reclaimStale();
 
-    QString m_semaphoreKey;
     QString m_baseKey;
     QScopedPointer<QSharedMemory> m_memory;
     QString m_ownerLockPath;
+    QString m_writeLockPath;
     int m_ownerLockFd = -1;
+    int m_writeLockFd = -1;
 };

@@ -9,13 +9,12 @@
 
 #include <cstring>
 
-const char *const CKSInstanceGuard::kSemaphoreName = "Lumivue_Key";
 const char *const CKSInstanceGuard::kBlockName = "Lumivue_One";
 const char *const CKSInstanceGuard::kHandOverMessage = "lumivue_UserInfo";
 
 CKSInstanceGuard::CKSInstanceGuard(QObject *parent)
     : QObject(parent)
-    , m_block(new CSharedBlock(kBlockName, kSemaphoreName))
+    , m_block(new CSharedBlock(kBlockName))
 {
 }
 
@@ -40,7 +39,7 @@ bool CKSInstanceGuard::handOver(const QStringList &arguments, const std::functio
     for (const QString &argument : arguments)
         anySupported = isSupported(argument) || anySupported;
 
-    CSharedBlock block(kBlockName, kSemaphoreName);
+    CSharedBlock block(kBlockName);
     bool written = false;
     if (block.attach() && block.size() >= CKSHandOverBlock::kSize && block.lock()) {
         char *data = block.data();

@@ -16,7 +16,6 @@ class CKSInstanceGuard : public QObject
     Q_OBJECT
 
 public:
-    static const char *const kSemaphoreName;
     static const char *const kBlockName;
     static const char *const kHandOverMessage;
     static constexpr quint64 kHandOverWParam = 2000;
@@ -25,7 +24,7 @@ public:
     explicit CKSInstanceGuard(QObject *parent = nullptr);
     ~CKSInstanceGuard() override;
 
-    // Under the instance semaphore, tries to create the block. True: this is
+    // Takes the owner lock and creates the block. True: this is
     // the only lumivue; it then listens for hand-overs.
     bool becomeSoleInstance();
 

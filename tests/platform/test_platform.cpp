@@ -14,10 +14,13 @@
 
 #include <QProcess>
 #include <QSharedMemory>
+#include <QSystemSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +38,7 @@ private slots:
     void sharedBlockHasOneOwner();
     void sharedBlockLeftByCrashedOwnerIsReclaimed();
     void sharedBlockMovesAsideFromForeignSegment();
+    void sharedBlockCannotBeTakenOver();
     void copyDataReachesWindowByTitle();
     void processTableSeesAndEndsProcess();
     void processTableRefusesGroupPids_data();
@@ -98,11 +102,11 @@ void TestPlatform::broadcastDropsDeadListener()
 
 void TestPlatform::sharedBlockHasOneOwner()
 {
-    CSharedBlock owner("test_block_one", "test_block_key");
+    CSharedBlock owner("test_block_one");
     QVERIFY(owner.createExclusive(4096));
     QCOMPARE(owner.size(), 4096);
 
-    CSharedBlock other("test_block_one", "test_block_key");
+    CSharedBlock other("test_block_one");
     QVERIFY(!other.createExclusive(4096));
     QVERIFY(other.attach());
     QVERIFY(other.lock());
@@ -119,13 +123,13 @@ void TestPlatform::sharedBlockLeftByCrashedOwnerIsReclaimed()
     QVERIFY(child.waitForReadyRead(10000));
     QCOMPARE(child.readLine().trimmed(), QByteArray("owner"));
     {
-        CSharedBlock contender("test_block_crash", "test_block_crash_key");
+        CSharedBlock contender("test_block_crash");
         QVERIFY(!contender.createExclusive(4096));
     }
     child.kill();
     QVERIFY(child.waitForFinished());
 
-    CSharedBlock next("test_block_crash", "test_block_crash_key");
+    CSharedBlock next("test_block_crash");
     QVERIFY(next.createExclusive(4096));
 }
 
@@ -136,16 +140,36 @@ void TestPlatform::sharedBlockMovesAsideFromForeignSegment()
     QSharedMemory foreign(CNamedScope::name("test_block_collide"));
     QVERIFY(foreign.create(64));
 
-    CSharedBlock owner("test_block_collide", "test_block_collide_key");
+    CSharedBlock owner("test_block_collide");
     QVERIFY(owner.createExclusive(4096));
     QCOMPARE(owner.size(), 4096);
     owner.data()[10] = 'k';
 
-    CSharedBlock second("test_block_collide", "test_block_collide_key");
+    CSharedBlock second("test_block_collide");
     QVERIFY(!second.createExclusive(4096));
     QVERIFY(second.attach());
     QCOMPARE(second.size(), 4096);
     QCOMPARE(second.data()[10], 'k');
+}
+
+// System semaphores and segments can be made by any user under our names: one
+// left at zero must not hang the start, segments on every key must not make
+// this the second copy, and an attacher finds no block rather than a foreign one.
+void TestPlatform::sharedBlockCannotBeTakenOver()
+{
+    QSystemSemaphore stuck(CNamedScope::name("test_block_taken_key"), 0, QSystemSemaphore::Create);
+    std::vector<std::unique_ptr<QSharedMemory>> foreign;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString suffix = attempt == 0 ? QString() : "-" + QString::number(attempt);
+        foreign.emplace_back(new QSharedMemory(CNamedScope::name("test_block_taken") + suffix));
+        QVERIFY(foreign.back()->create(64));
+    }
+    CSharedBlock owner("test_block_taken");
+    QVERIFY(owner.createExclusive(4096));
+    QVERIFY(!owner.isAttached());
+    CSharedBlock second("test_block_taken");
+    QVERIFY(!second.createExclusive(4096));
+    QVERIFY(!second.attach());
 }
 
 void TestPlatform::copyDataReachesWindowByTitle()
@@ -342,7 +366,7 @@ static int runChildRole(int argc, char **argv)
         return 0;
     }
     if (role == "--child-own-block") {
-        CSharedBlock block("test_block_crash", "test_block_crash_key");
+        CSharedBlock block("test_block_crash");
         if (!block.createExclusive(4096))
             return 1;
         printf("owner\n");
