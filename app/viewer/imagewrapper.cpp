@@ -178,23 +178,26 @@ void ImageWrapper::chooseIcoFrame(QImageReader &reader)
     reader.jumpToImage(index);
 }
 
+// Through the library's own turns: a big picture keeps its pixels in row
+// blocks, which QImage would never see.
 void ImageWrapper::applyOrientation(int orientation)
 {
-    QImage image = m_image.toImage();
-    QTransform turn;
-    switch (orientation) {
-    case 2: image = image.mirrored(true, false); break;
-    case 3: turn.rotate(180); break;
-    case 4: image = image.mirrored(false, true); break;
-    case 5: image = image.mirrored(true, false); turn.rotate(90); break;
-    case 6: turn.rotate(90); break;
-    case 7: image = image.mirrored(false, true); turn.rotate(90); break;
-    case 8: turn.rotate(-90); break;
-    default: break;
-    }
-    if (!turn.isIdentity())
-        image = image.transformed(turn, Qt::SmoothTransformation);
-    m_image = image;
+    const bool mirrorH = orientation == 2 || orientation == 5;
+    const bool mirrorV = orientation == 4 || orientation == 7;
+    int turn = 0;
+    if (orientation == 3)
+        turn = 180;
+    else if (orientation >= 5 && orientation <= 7)
+        turn = 90;
+    else if (orientation == 8)
+        turn = -90;
+    QImageMill image = m_image;
+    if (mirrorH || mirrorV)
+        image = image.mirrored(mirrorH, mirrorV);
+    if (turn != 0 && !image.isNull())
+        image = image.rotated(turn, 0);
+    if (!image.isNull())
+        m_image = image;
 }
 
 QImageMill ImageWrapper::currentImage() const
