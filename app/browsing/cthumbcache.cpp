@@ -12,22 +12,40 @@ CThumbCache::CThumbCache(const QString &appDataPath)
 {
 }
 
+QString CThumbCache::fileFor(const QByteArray &name) const
+{
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Md5).toHex();
+    return m_folder + '/' + QString::fromLatin1(digest) + ".list";
+}
+
 QString CThumbCache::cacheFile(const QString &folder) const
 {
-    const QByteArray digest = QCryptographicHash::hash(folder.toLatin1(), QCryptographicHash::Md5).toHex();
-    return m_folder + '/' + QString::fromLatin1(digest) + ".list";
+    return fileFor(folder.toUtf8());
+}
+
+QString CThumbCache::legacyCacheFile(const QString &folder) const
+{
+    return fileFor(folder.toLatin1());
+}
+
+QJsonArray CThumbCache::read(const QString &file, const QString &folder)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(qUncompress(input.readAll()));
+    if (!document.isObject() || document.object().value("filepath").toString() != folder)
+        return {};
+    const QJsonValue list = document.object().value("list");
+    return list.isArray() ? list.toArray() : QJsonArray();
 }
 
 QJsonArray CThumbCache::load(const QString &folder) const
 {
-    QFile file(cacheFile(folder));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(qUncompress(file.readAll()));
-    if (!document.isObject())
-        return {};
-    const QJsonValue list = document.object().value("list");
-    return list.isArray() ? list.toArray() : QJsonArray();
+    const QJsonArray items = read(cacheFile(folder), folder);
+    if (!items.isEmpty() || cacheFile(folder) == legacyCacheFile(folder))
+        return items;
+    return read(legacyCacheFile(folder), folder);
 }
 
 bool CThumbCache::save(const QString &folder, const QJsonArray &items) const

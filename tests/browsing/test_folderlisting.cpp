@@ -30,6 +30,7 @@ private slots:
     void filterWords();
     void gridRowsAndPixelText();
     void unchangedFilesReuseCache();
+    void cacheNamesKeepFoldersApart();
     void sequentialAndParallelAgree();
     void missingFolderListsPictures();
     void killedWriterLeavesWholeCache();
@@ -166,6 +167,29 @@ void TestFolderListing::gridRowsAndPixelText()
     QVERIFY(QFileInfo::exists(CThumbCache(m_env->appDataPath()).cacheFile(folder)));
     // The first listing of a browse session shows the first picture.
     QCOMPARE(m_window->getCurrentFolder(), folder);
+}
+
+// Folders outside Latin-1 once shared one cache name; caches stored under the
+// older name are still read, and only for their own folder.
+void TestFolderListing::cacheNamesKeepFoldersApart()
+{
+    const CThumbCache cache(m_env->appDataPath());
+    const QString japan = QString::fromUtf8("/photos/日本");
+    const QString china = QString::fromUtf8("/photos/中国");
+    QVERIFY(cache.save(japan, QJsonArray{QJsonObject{{"name", "a.jpg"}}}));
+    QVERIFY(cache.save(china, QJsonArray{QJsonObject{{"name", "b.jpg"}}}));
+    QCOMPARE(cache.load(japan)[0].toObject().value("name").toString(), QString("a.jpg"));
+    QCOMPARE(cache.load(china)[0].toObject().value("name").toString(), QString("b.jpg"));
+
+    const QString cafe = QString::fromUtf8("/photos/café");
+    QVERIFY(cache.save(cafe, QJsonArray{QJsonObject{{"name", "c.jpg"}}}));
+    QVERIFY(cache.cacheFile(cafe) != cache.legacyCacheFile(cafe));
+    QVERIFY(QFile::rename(cache.cacheFile(cafe), cache.legacyCacheFile(cafe)));
+    QCOMPARE(cache.load(cafe)[0].toObject().value("name").toString(), QString("c.jpg"));
+    // The older name of both foreign folders is one file: it serves neither.
+    QVERIFY(QFile::copy(cache.legacyCacheFile(cafe), cache.legacyCacheFile(japan)));
+    QVERIFY(QFile::remove(cache.cacheFile(japan)));
+    QVERIFY(cache.load(japan).isEmpty());
 }
 
 void TestFolderListing::unchangedFilesReuseCache()
