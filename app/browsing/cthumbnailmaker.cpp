@@ -87,7 +87,15 @@ QImage CThumbnailMaker::readPicture(const QString &path, const QString &appDataP
         const QSize size = reader.size();
         item["w"] = size.width();
         item["h"] = size.height();
-        if (size.width() * qint64(size.height()) > kSmallPicture)
+        const qint64 pixels = size.width() * qint64(size.height());
+        // Only JPEG decodes at a reduced size; a reader that offers a scaled size
+        // otherwise scales after the whole picture is made.
+        const QByteArray format = reader.format();
+        if (pixels > kMaxFullDecodePixels && format != "jpeg" && format != "jpg" && !format.startsWith("svg")) {
+            qCDebug(lcBrowsing).noquote() << "too large to decode for a thumbnail:" << path;
+            return {};
+        }
+        if (pixels > kSmallPicture)
             reader.setScaledSize(fitThumb(size));
     }
 

@@ -10,6 +10,9 @@ class CThumbnailMaker
 {
 public:
     static constexpr int kThumbSide = 128;
+    // A format that cannot decode reduced makes the whole picture first; larger
+    // ones get no thumbnail, as several decode at once for one folder.
+    static constexpr qint64 kMaxFullDecodePixels = 150 * 1000 * 1000;
 
     // Fills "w", "h", "imgdata" and "checked" of the item; an item whose
     // picture cannot be read stays unchecked. For PDF and AI files the
