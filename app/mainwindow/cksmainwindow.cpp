@@ -706,10 +706,11 @@ void CKSMainWindow::rotateImage(int nRotate)
 
 bool CKSMainWindow::deleteImageFile(const QString &strFileName, int nIndex)
 {
+    // Removing needs no rights on the file itself: its permissions are left as
+    // they are, and a link is removed, not the file it points to.
     QFile file(strFileName);
     if (!QFileInfo(strFileName).isFile())
         return false;
-    file.setPermissions(file.permissions() | QFile::ReadOther | QFile::WriteOther | QFile::WriteOwner);
     if (!file.remove())
         return false;
     const int remaining = m_listings->removeRow(nIndex);

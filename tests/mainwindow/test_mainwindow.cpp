@@ -33,6 +33,7 @@ private slots:
     void ctrlQClosesAndLogs();
     void shortcutsOffWhileMessageBoxOpen();
     void saveImageFileReportsFailure();
+    void deleteLeavesPermissionsAndLinkTargets();
     void startupFileShownOnce();
     void argumentsOpenInTurn();
     void deletingLastPictureEmptiesViewer();
@@ -357,6 +358,24 @@ void TestMainWindow::saveImageFileReportsFailure()
     // A file where the folder should be: nothing can be written.
     QVERIFY(LvTest::writeFile(m_env->path("blocked"), "x"));
     QVERIFY(!m_window->saveImageFile(m_env->path("blocked"), "a.png", "bytes"));
+}
+
+// Deleting never widens a file's permissions, and through a link it removes
+// the link, not the file it points to.
+void TestMainWindow::deleteLeavesPermissionsAndLinkTargets()
+{
+    const QString target = m_env->path("elsewhere/photo.png");
+    QVERIFY(QDir().mkpath(m_env->path("elsewhere")));
+    QVERIFY(LvTest::makeImage(8, 8).save(target));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(target, ownerOnly));
+    const QString link = m_env->path("shown.png");
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(m_window->deleteImageFile(link, 1));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(target));
+    QCOMPARE(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
 }
 
 QTEST_MAIN(TestMainWindow)
