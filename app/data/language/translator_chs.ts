@@ -320,4 +320,519 @@
         <translation>欢迎使用手机 App</translation>
     </message>
 </context>
+<context>
+    <name>CFileKinds</name>
+    <message>
+        <source>Images (%1);;All Files (*)</source>
+        <translation>图片 (%1);;所有文件 (*)</translation>
+    </message>
+</context>
+<context>
+    <name>CKSMainWindow</name>
+    <message>
+        <source>%1*%2</source>
+        <translation>%1*%2</translation>
+    </message>
+</context>
+<context>
+    <name>Config</name>
+    <message>
+        <source>Setting: Enable/Disable Custom Background Color</source>
+        <translation>设置：启用/禁用自定义背景色</translation>
+    </message>
+    <message>
+        <source>Setting: Enable/Disable Pre-reading</source>
+        <translation>设置：启用/禁用预读</translation>
+    </message>
+    <message>
+        <source>Setting Scale Mode: </source>
+        <translation>设置缩放模式: </translation>
+    </message>
+    <message>
+        <source>Scale Large Image to Fit Window</source>
+        <translation>大图缩放至适合窗口</translation>
+    </message>
+    <message>
+        <source>Keep Image Size</source>
+        <translation>保持图片原始尺寸</translation>
+    </message>
+    <message>
+        <source>Fit Window Width</source>
+        <translation>适合窗口宽度</translation>
+    </message>
+    <message>
+        <source>Fit Window Height</source>
+        <translation>适合窗口高度</translation>
+    </message>
+    <message>
+        <source>Scale to Fit Window</source>
+        <translation>缩放至适合窗口</translation>
+    </message>
+    <message>
+        <source>Scale to Expand Window</source>
+        <translation>缩放至填满窗口</translation>
+    </message>
+    <message>
+        <source>Setting Align Mode: </source>
+        <translation>设置对齐方式: </translation>
+    </message>
+    <message>
+        <source>Align Left Top</source>
+        <translation>左上对齐</translation>
+    </message>
+    <message>
+        <source>Align Left Center</source>
+        <translation>左侧居中</translation>
+    </message>
+    <message>
+        <source>Align Left Bottom</source>
+        <translation>左下对齐</translation>
+    </message>
+    <message>
+        <source>Align Center Top</source>
+        <translation>顶部居中</translation>
+    </message>
+    <message>
+        <source>Align Center</source>
+        <translation>居中</translation>
+    </message>
+    <message>
+        <source>Align Center Bottom</source>
+        <translation>底部居中</translation>
+    </message>
+    <message>
+        <source>Align Right Top</source>
+        <translation>右上对齐</translation>
+    </message>
+    <message>
+        <source>Align Right Center</source>
+        <translation>右侧居中</translation>
+    </message>
+    <message>
+        <source>Align Right Bottom</source>
+        <translation>右下对齐</translation>
+    </message>
+    <message>
+        <source>Setting Antialias Mode: </source>
+        <translation>设置抗锯齿模式: </translation>
+    </message>
+    <message>
+        <source>Using When Pictures Zoom In</source>
+        <translation>放大图片时使用</translation>
+    </message>
+    <message>
+        <source>Always Using</source>
+        <translation>始终使用</translation>
+    </message>
+    <message>
+        <source>Never Using</source>
+        <translation>从不使用</translation>
+    </message>
+</context>
+<context>
+    <name>ImageInfo</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>flip horizontal</source>
+        <translation>水平翻转</translation>
+    </message>
+    <message>
+        <source>rotate 180</source>
+        <translation>旋转 180°</translation>
+    </message>
+    <message>
+        <source>flip vertical</source>
+        <translation>垂直翻转</translation>
+    </message>
+    <message>
+        <source>transpose</source>
+        <translation>转置</translation>
+    </message>
+    <message>
+        <source>rotate 90 CW</source>
+        <translation>顺时针旋转 90°</translation>
+    </message>
+    <message>
+        <source>transverse</source>
+        <translation>反向转置</translation>
+    </message>
+    <message>
+        <source>rotate 270 CW</source>
+        <translation>顺时针旋转 270°</translation>
+    </message>
+    <message>
+        <source>manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>normal program</source>
+        <translation>程序自动</translation>
+    </message>
+    <message>
+        <source>aperture priority</source>
+        <translation>光圈优先</translation>
+    </message>
+    <message>
+        <source>shutter priority</source>
+        <translation>快门优先</translation>
+    </message>
+    <message>
+        <source>creative program (biased toward depth of field)</source>
+        <translation>创意程序(偏重景深)</translation>
+    </message>
+    <message>
+        <source>action program (biased toward fast shutter speed)</source>
+        <translation>运动程序(偏重高速快门)</translation>
+    </message>
+    <message>
+        <source>portrait mode</source>
+        <translation>人像模式</translation>
+    </message>
+    <message>
+        <source>landscape mode</source>
+        <translation>风景模式</translation>
+    </message>
+    <message>
+        <source>average</source>
+        <translation>平均测光</translation>
+    </message>
+    <message>
+        <source>center weighted average</source>
+        <translation>中央重点平均测光</translation>
+    </message>
+    <message>
+        <source>spot</source>
+        <translation>点测光</translation>
+    </message>
+    <message>
+        <source>multi-spot</source>
+        <translation>多点测光</translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation>矩阵测光</translation>
+    </message>
+    <message>
+        <source>partial</source>
+        <translation>局部测光</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>daylight</source>
+        <translation>日光</translation>
+    </message>
+    <message>
+        <source>fluorescent</source>
+        <translation>荧光灯</translation>
+    </message>
+    <message>
+        <source>tungsten (incandescent light) </source>
+        <translation>钨丝灯(白炽灯) </translation>
+    </message>
+    <message>
+        <source>flash</source>
+        <translation>闪光灯</translation>
+    </message>
+    <message>
+        <source>fine weather</source>
+        <translation>晴天</translation>
+    </message>
+    <message>
+        <source>cloudy weather</source>
+        <translation>阴天</translation>
+    </message>
+    <message>
+        <source>shade</source>
+        <translation>阴影</translation>
+    </message>
+    <message>
+        <source>daylight fluorescent (D 5700 - 7100K)</source>
+        <translation>日光色荧光灯 (D 5700 - 7100K)</translation>
+    </message>
+    <message>
+        <source>day white fluorescent (N 4600 - 5400K)</source>
+        <translation>昼白色荧光灯 (N 4600 - 5400K)</translation>
+    </message>
+    <message>
+        <source>cool white fluorescent (W 3900 - 4500K)</source>
+        <translation>冷白色荧光灯 (W 3900 - 4500K)</translation>
+    </message>
+    <message>
+        <source>white fluorescent (WW 3200 - 3700K)</source>
+        <translation>白色荧光灯 (WW 3200 - 3700K)</translation>
+    </message>
+    <message>
+        <source>standard light A</source>
+        <translation>标准光源 A</translation>
+    </message>
+    <message>
+        <source>standard light B</source>
+        <translation>标准光源 B</translation>
+    </message>
+    <message>
+        <source>standard light C</source>
+        <translation>标准光源 C</translation>
+    </message>
+    <message>
+        <source>D55</source>
+        <translation>D55</translation>
+    </message>
+    <message>
+        <source>D65</source>
+        <translation>D65</translation>
+    </message>
+    <message>
+        <source>D75</source>
+        <translation>D75</translation>
+    </message>
+    <message>
+        <source>D50</source>
+        <translation>D50</translation>
+    </message>
+    <message>
+        <source>ISO studio tungsten</source>
+        <translation>ISO 影棚钨丝灯</translation>
+    </message>
+    <message>
+        <source>no flash</source>
+        <translation>未闪光</translation>
+    </message>
+    <message>
+        <source>, compulsory</source>
+        <translation>, 强制</translation>
+    </message>
+    <message>
+        <source>, auto</source>
+        <translation>, 自动</translation>
+    </message>
+    <message>
+        <source>, strobe light not detected</source>
+        <translation>, 未检测到闪光灯回光</translation>
+    </message>
+    <message>
+        <source>, strobe light detected</source>
+        <translation>, 检测到闪光灯回光</translation>
+    </message>
+    <message>
+        <source>, compulsory, return light not detected</source>
+        <translation>, 强制, 未检测到回光</translation>
+    </message>
+    <message>
+        <source>, compulsory, return light detected</source>
+        <translation>, 强制, 检测到回光</translation>
+    </message>
+    <message>
+        <source>, auto, return light not detected</source>
+        <translation>, 自动, 未检测到回光</translation>
+    </message>
+    <message>
+        <source>, auto, return light detected</source>
+        <translation>, 自动, 检测到回光</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode</source>
+        <translation>, 防红眼模式</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode, return light not detected</source>
+        <translation>, 防红眼模式, 未检测到回光</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode, return light detected</source>
+        <translation>, 防红眼模式, 检测到回光</translation>
+    </message>
+    <message>
+        <source>, compulsory, red-eye reduction mode</source>
+        <translation>, 强制, 防红眼模式</translation>
+    </message>
+    <message>
+        <source>, compulsory, red-eye reduction mode, return light not detected</source>
+        <translation>, 强制, 防红眼模式, 未检测到回光</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode</source>
+        <translation>, 自动, 防红眼模式</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode, return light not detected</source>
+        <translation>, 自动, 防红眼模式, 未检测到回光</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode, return light detected</source>
+        <translation>, 自动, 防红眼模式, 检测到回光</translation>
+    </message>
+    <message>
+        <source>flash fired</source>
+        <translation>已闪光</translation>
+    </message>
+    <message>
+        <source>%1 %2d %3m %4s</source>
+        <translation>%1 %2°%3′%4″</translation>
+    </message>
+    <message>
+        <source>%1 %2d %3m</source>
+        <translation>%1 %2°%3′</translation>
+    </message>
+    <message>
+        <source>North latitude</source>
+        <translation>北纬</translation>
+    </message>
+    <message>
+        <source>South latitude</source>
+        <translation>南纬</translation>
+    </message>
+    <message>
+        <source>East longitude</source>
+        <translation>东经</translation>
+    </message>
+    <message>
+        <source>West longitude</source>
+        <translation>西经</translation>
+    </message>
+    <message>
+        <source>Orientation: %1</source>
+        <translation>方向：%1</translation>
+    </message>
+    <message>
+        <source>Software: %1</source>
+        <translation>软件：%1</translation>
+    </message>
+    <message>
+        <source>Camera make: %1</source>
+        <translation>相机制造商：%1</translation>
+    </message>
+    <message>
+        <source>Camera model: %1</source>
+        <translation>相机型号：%1</translation>
+    </message>
+    <message>
+        <source>Original date/time: %1</source>
+        <translation>拍摄时间：%1</translation>
+    </message>
+    <message>
+        <source>F-stop: f/%1</source>
+        <translation>光圈值：f/%1</translation>
+    </message>
+    <message>
+        <source>Exposure time: 1/%1 s</source>
+        <translation>曝光时间：1/%1 秒</translation>
+    </message>
+    <message>
+        <source>ISO speed: ISO-%1</source>
+        <translation>感光度：ISO-%1</translation>
+    </message>
+    <message>
+        <source>Exposure bias: %1 EV</source>
+        <translation>曝光补偿：%1 EV</translation>
+    </message>
+    <message>
+        <source>Lens focal length: %1 mm</source>
+        <translation>镜头焦距：%1 mm</translation>
+    </message>
+    <message>
+        <source>Metering mode: %1</source>
+        <translation>测光模式：%1</translation>
+    </message>
+    <message>
+        <source>Subject distance: %1 m</source>
+        <translation>主体距离：%1 米</translation>
+    </message>
+    <message>
+        <source>Flash mode: %1</source>
+        <translation>闪光灯：%1</translation>
+    </message>
+    <message>
+        <source>Light source: %1</source>
+        <translation>光源：%1</translation>
+    </message>
+    <message>
+        <source>Exposure program: %1</source>
+        <translation>曝光程序：%1</translation>
+    </message>
+    <message>
+        <source>White balance: %1</source>
+        <translation>白平衡：%1</translation>
+    </message>
+    <message>
+        <source>GPS Latitude: %1</source>
+        <translation>GPS 纬度：%1</translation>
+    </message>
+    <message>
+        <source>GPS Longitude: %1</source>
+        <translation>GPS 经度：%1</translation>
+    </message>
+    <message>
+        <source>GPS Altitude: %1</source>
+        <translation>GPS 海拔：%1</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 米</translation>
+    </message>
+    <message>
+        <source>File name: %1</source>
+        <translation>文件名：%1</translation>
+    </message>
+    <message>
+        <source>File size: %1 (%2 bytes)</source>
+        <translation>文件大小：%1 (%2 字节)</translation>
+    </message>
+    <message>
+        <source>Created time: %1</source>
+        <translation>创建时间：%1</translation>
+    </message>
+    <message>
+        <source>Image format: %1</source>
+        <translation>图片格式：%1</translation>
+    </message>
+    <message>
+        <source>Image size: %1 x %2 (%3)</source>
+        <translation>图片尺寸：%1 x %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Frame count: %1</source>
+        <translation>帧数：%1</translation>
+    </message>
+    <message>
+        <source>JPEG Quality: %1</source>
+        <translation>JPEG 质量：%1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Images (%1);;All Files (*)</source>
+        <translation>图片 (%1);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>打开文件</translation>
+    </message>
+</context>
 </TS>

@@ -320,4 +320,519 @@
         <translation>歡迎使用手機 App</translation>
     </message>
 </context>
+<context>
+    <name>CFileKinds</name>
+    <message>
+        <source>Images (%1);;All Files (*)</source>
+        <translation>圖片 (%1);;所有檔案 (*)</translation>
+    </message>
+</context>
+<context>
+    <name>CKSMainWindow</name>
+    <message>
+        <source>%1*%2</source>
+        <translation>%1*%2</translation>
+    </message>
+</context>
+<context>
+    <name>Config</name>
+    <message>
+        <source>Setting: Enable/Disable Custom Background Color</source>
+        <translation>設定：啟用/停用自訂背景色</translation>
+    </message>
+    <message>
+        <source>Setting: Enable/Disable Pre-reading</source>
+        <translation>設定：啟用/停用預先讀取</translation>
+    </message>
+    <message>
+        <source>Setting Scale Mode: </source>
+        <translation>設定縮放模式: </translation>
+    </message>
+    <message>
+        <source>Scale Large Image to Fit Window</source>
+        <translation>大圖縮放至符合視窗</translation>
+    </message>
+    <message>
+        <source>Keep Image Size</source>
+        <translation>保持圖片原始尺寸</translation>
+    </message>
+    <message>
+        <source>Fit Window Width</source>
+        <translation>符合視窗寬度</translation>
+    </message>
+    <message>
+        <source>Fit Window Height</source>
+        <translation>符合視窗高度</translation>
+    </message>
+    <message>
+        <source>Scale to Fit Window</source>
+        <translation>縮放至符合視窗</translation>
+    </message>
+    <message>
+        <source>Scale to Expand Window</source>
+        <translation>縮放至填滿視窗</translation>
+    </message>
+    <message>
+        <source>Setting Align Mode: </source>
+        <translation>設定對齊方式: </translation>
+    </message>
+    <message>
+        <source>Align Left Top</source>
+        <translation>左上對齊</translation>
+    </message>
+    <message>
+        <source>Align Left Center</source>
+        <translation>左側置中</translation>
+    </message>
+    <message>
+        <source>Align Left Bottom</source>
+        <translation>左下對齊</translation>
+    </message>
+    <message>
+        <source>Align Center Top</source>
+        <translation>頂端置中</translation>
+    </message>
+    <message>
+        <source>Align Center</source>
+        <translation>置中</translation>
+    </message>
+    <message>
+        <source>Align Center Bottom</source>
+        <translation>底端置中</translation>
+    </message>
+    <message>
+        <source>Align Right Top</source>
+        <translation>右上對齊</translation>
+    </message>
+    <message>
+        <source>Align Right Center</source>
+        <translation>右側置中</translation>
+    </message>
+    <message>
+        <source>Align Right Bottom</source>
+        <translation>右下對齊</translation>
+    </message>
+    <message>
+        <source>Setting Antialias Mode: </source>
+        <translation>設定反鋸齒模式: </translation>
+    </message>
+    <message>
+        <source>Using When Pictures Zoom In</source>
+        <translation>放大圖片時使用</translation>
+    </message>
+    <message>
+        <source>Always Using</source>
+        <translation>一律使用</translation>
+    </message>
+    <message>
+        <source>Never Using</source>
+        <translation>永不使用</translation>
+    </message>
+</context>
+<context>
+    <name>ImageInfo</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 位元組</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>flip horizontal</source>
+        <translation>水平翻轉</translation>
+    </message>
+    <message>
+        <source>rotate 180</source>
+        <translation>旋轉 180°</translation>
+    </message>
+    <message>
+        <source>flip vertical</source>
+        <translation>垂直翻轉</translation>
+    </message>
+    <message>
+        <source>transpose</source>
+        <translation>轉置</translation>
+    </message>
+    <message>
+        <source>rotate 90 CW</source>
+        <translation>順時針旋轉 90°</translation>
+    </message>
+    <message>
+        <source>transverse</source>
+        <translation>反向轉置</translation>
+    </message>
+    <message>
+        <source>rotate 270 CW</source>
+        <translation>順時針旋轉 270°</translation>
+    </message>
+    <message>
+        <source>manual</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>normal program</source>
+        <translation>程式自動</translation>
+    </message>
+    <message>
+        <source>aperture priority</source>
+        <translation>光圈優先</translation>
+    </message>
+    <message>
+        <source>shutter priority</source>
+        <translation>快門優先</translation>
+    </message>
+    <message>
+        <source>creative program (biased toward depth of field)</source>
+        <translation>創意程式(偏重景深)</translation>
+    </message>
+    <message>
+        <source>action program (biased toward fast shutter speed)</source>
+        <translation>運動程式(偏重高速快門)</translation>
+    </message>
+    <message>
+        <source>portrait mode</source>
+        <translation>人像模式</translation>
+    </message>
+    <message>
+        <source>landscape mode</source>
+        <translation>風景模式</translation>
+    </message>
+    <message>
+        <source>average</source>
+        <translation>平均測光</translation>
+    </message>
+    <message>
+        <source>center weighted average</source>
+        <translation>中央重點平均測光</translation>
+    </message>
+    <message>
+        <source>spot</source>
+        <translation>點測光</translation>
+    </message>
+    <message>
+        <source>multi-spot</source>
+        <translation>多點測光</translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation>矩陣測光</translation>
+    </message>
+    <message>
+        <source>partial</source>
+        <translation>局部測光</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>daylight</source>
+        <translation>日光</translation>
+    </message>
+    <message>
+        <source>fluorescent</source>
+        <translation>螢光燈</translation>
+    </message>
+    <message>
+        <source>tungsten (incandescent light) </source>
+        <translation>鎢絲燈(白熾燈) </translation>
+    </message>
+    <message>
+        <source>flash</source>
+        <translation>閃光燈</translation>
+    </message>
+    <message>
+        <source>fine weather</source>
+        <translation>晴天</translation>
+    </message>
+    <message>
+        <source>cloudy weather</source>
+        <translation>陰天</translation>
+    </message>
+    <message>
+        <source>shade</source>
+        <translation>陰影</translation>
+    </message>
+    <message>
+        <source>daylight fluorescent (D 5700 - 7100K)</source>
+        <translation>日光色螢光燈 (D 5700 - 7100K)</translation>
+    </message>
+    <message>
+        <source>day white fluorescent (N 4600 - 5400K)</source>
+        <translation>晝白色螢光燈 (N 4600 - 5400K)</translation>
+    </message>
+    <message>
+        <source>cool white fluorescent (W 3900 - 4500K)</source>
+        <translation>冷白色螢光燈 (W 3900 - 4500K)</translation>
+    </message>
+    <message>
+        <source>white fluorescent (WW 3200 - 3700K)</source>
+        <translation>白色螢光燈 (WW 3200 - 3700K)</translation>
+    </message>
+    <message>
+        <source>standard light A</source>
+        <translation>標準光源 A</translation>
+    </message>
+    <message>
+        <source>standard light B</source>
+        <translation>標準光源 B</translation>
+    </message>
+    <message>
+        <source>standard light C</source>
+        <translation>標準光源 C</translation>
+    </message>
+    <message>
+        <source>D55</source>
+        <translation>D55</translation>
+    </message>
+    <message>
+        <source>D65</source>
+        <translation>D65</translation>
+    </message>
+    <message>
+        <source>D75</source>
+        <translation>D75</translation>
+    </message>
+    <message>
+        <source>D50</source>
+        <translation>D50</translation>
+    </message>
+    <message>
+        <source>ISO studio tungsten</source>
+        <translation>ISO 攝影棚鎢絲燈</translation>
+    </message>
+    <message>
+        <source>no flash</source>
+        <translation>未閃光</translation>
+    </message>
+    <message>
+        <source>, compulsory</source>
+        <translation>, 強制</translation>
+    </message>
+    <message>
+        <source>, auto</source>
+        <translation>, 自動</translation>
+    </message>
+    <message>
+        <source>, strobe light not detected</source>
+        <translation>, 未偵測到閃光燈回光</translation>
+    </message>
+    <message>
+        <source>, strobe light detected</source>
+        <translation>, 偵測到閃光燈回光</translation>
+    </message>
+    <message>
+        <source>, compulsory, return light not detected</source>
+        <translation>, 強制, 未偵測到回光</translation>
+    </message>
+    <message>
+        <source>, compulsory, return light detected</source>
+        <translation>, 強制, 偵測到回光</translation>
+    </message>
+    <message>
+        <source>, auto, return light not detected</source>
+        <translation>, 自動, 未偵測到回光</translation>
+    </message>
+    <message>
+        <source>, auto, return light detected</source>
+        <translation>, 自動, 偵測到回光</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode</source>
+        <translation>, 防紅眼模式</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode, return light not detected</source>
+        <translation>, 防紅眼模式, 未偵測到回光</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode, return light detected</source>
+        <translation>, 防紅眼模式, 偵測到回光</translation>
+    </message>
+    <message>
+        <source>, compulsory, red-eye reduction mode</source>
+        <translation>, 強制, 防紅眼模式</translation>
+    </message>
+    <message>
+        <source>, compulsory, red-eye reduction mode, return light not detected</source>
+        <translation>, 強制, 防紅眼模式, 未偵測到回光</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode</source>
+        <translation>, 自動, 防紅眼模式</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode, return light not detected</source>
+        <translation>, 自動, 防紅眼模式, 未偵測到回光</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode, return light detected</source>
+        <translation>, 自動, 防紅眼模式, 偵測到回光</translation>
+    </message>
+    <message>
+        <source>flash fired</source>
+        <translation>已閃光</translation>
+    </message>
+    <message>
+        <source>%1 %2d %3m %4s</source>
+        <translation>%1 %2°%3′%4″</translation>
+    </message>
+    <message>
+        <source>%1 %2d %3m</source>
+        <translation>%1 %2°%3′</translation>
+    </message>
+    <message>
+        <source>North latitude</source>
+        <translation>北緯</translation>
+    </message>
+    <message>
+        <source>South latitude</source>
+        <translation>南緯</translation>
+    </message>
+    <message>
+        <source>East longitude</source>
+        <translation>東經</translation>
+    </message>
+    <message>
+        <source>West longitude</source>
+        <translation>西經</translation>
+    </message>
+    <message>
+        <source>Orientation: %1</source>
+        <translation>方向：%1</translation>
+    </message>
+    <message>
+        <source>Software: %1</source>
+        <translation>軟體：%1</translation>
+    </message>
+    <message>
+        <source>Camera make: %1</source>
+        <translation>相機製造商：%1</translation>
+    </message>
+    <message>
+        <source>Camera model: %1</source>
+        <translation>相機型號：%1</translation>
+    </message>
+    <message>
+        <source>Original date/time: %1</source>
+        <translation>拍攝時間：%1</translation>
+    </message>
+    <message>
+        <source>F-stop: f/%1</source>
+        <translation>光圈值：f/%1</translation>
+    </message>
+    <message>
+        <source>Exposure time: 1/%1 s</source>
+        <translation>曝光時間：1/%1 秒</translation>
+    </message>
+    <message>
+        <source>ISO speed: ISO-%1</source>
+        <translation>感光度：ISO-%1</translation>
+    </message>
+    <message>
+        <source>Exposure bias: %1 EV</source>
+        <translation>曝光補償：%1 EV</translation>
+    </message>
+    <message>
+        <source>Lens focal length: %1 mm</source>
+        <translation>鏡頭焦距：%1 mm</translation>
+    </message>
+    <message>
+        <source>Metering mode: %1</source>
+        <translation>測光模式：%1</translation>
+    </message>
+    <message>
+        <source>Subject distance: %1 m</source>
+        <translation>主體距離：%1 公尺</translation>
+    </message>
+    <message>
+        <source>Flash mode: %1</source>
+        <translation>閃光燈：%1</translation>
+    </message>
+    <message>
+        <source>Light source: %1</source>
+        <translation>光源：%1</translation>
+    </message>
+    <message>
+        <source>Exposure program: %1</source>
+        <translation>曝光程式：%1</translation>
+    </message>
+    <message>
+        <source>White balance: %1</source>
+        <translation>白平衡：%1</translation>
+    </message>
+    <message>
+        <source>GPS Latitude: %1</source>
+        <translation>GPS 緯度：%1</translation>
+    </message>
+    <message>
+        <source>GPS Longitude: %1</source>
+        <translation>GPS 經度：%1</translation>
+    </message>
+    <message>
+        <source>GPS Altitude: %1</source>
+        <translation>GPS 海拔：%1</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 公尺</translation>
+    </message>
+    <message>
+        <source>File name: %1</source>
+        <translation>檔案名稱：%1</translation>
+    </message>
+    <message>
+        <source>File size: %1 (%2 bytes)</source>
+        <translation>檔案大小：%1 (%2 位元組)</translation>
+    </message>
+    <message>
+        <source>Created time: %1</source>
+        <translation>建立時間：%1</translation>
+    </message>
+    <message>
+        <source>Image format: %1</source>
+        <translation>圖片格式：%1</translation>
+    </message>
+    <message>
+        <source>Image size: %1 x %2 (%3)</source>
+        <translation>圖片尺寸：%1 x %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Frame count: %1</source>
+        <translation>影格數：%1</translation>
+    </message>
+    <message>
+        <source>JPEG Quality: %1</source>
+        <translation>JPEG 品質：%1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Images (%1);;All Files (*)</source>
+        <translation>圖片 (%1);;所有檔案 (*)</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>開啟檔案</translation>
+    </message>
+</context>
 </TS>

@@ -320,4 +320,519 @@
         <translation>welcome use app</translation>
     </message>
 </context>
+<context>
+    <name>CFileKinds</name>
+    <message>
+        <source>Images (%1);;All Files (*)</source>
+        <translation>Images (%1);;All Files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>CKSMainWindow</name>
+    <message>
+        <source>%1*%2</source>
+        <translation>%1*%2</translation>
+    </message>
+</context>
+<context>
+    <name>Config</name>
+    <message>
+        <source>Setting: Enable/Disable Custom Background Color</source>
+        <translation>Setting: Enable/Disable Custom Background Color</translation>
+    </message>
+    <message>
+        <source>Setting: Enable/Disable Pre-reading</source>
+        <translation>Setting: Enable/Disable Pre-reading</translation>
+    </message>
+    <message>
+        <source>Setting Scale Mode: </source>
+        <translation>Setting Scale Mode: </translation>
+    </message>
+    <message>
+        <source>Scale Large Image to Fit Window</source>
+        <translation>Scale Large Image to Fit Window</translation>
+    </message>
+    <message>
+        <source>Keep Image Size</source>
+        <translation>Keep Image Size</translation>
+    </message>
+    <message>
+        <source>Fit Window Width</source>
+        <translation>Fit Window Width</translation>
+    </message>
+    <message>
+        <source>Fit Window Height</source>
+        <translation>Fit Window Height</translation>
+    </message>
+    <message>
+        <source>Scale to Fit Window</source>
+        <translation>Scale to Fit Window</translation>
+    </message>
+    <message>
+        <source>Scale to Expand Window</source>
+        <translation>Scale to Expand Window</translation>
+    </message>
+    <message>
+        <source>Setting Align Mode: </source>
+        <translation>Setting Align Mode: </translation>
+    </message>
+    <message>
+        <source>Align Left Top</source>
+        <translation>Align Left Top</translation>
+    </message>
+    <message>
+        <source>Align Left Center</source>
+        <translation>Align Left Center</translation>
+    </message>
+    <message>
+        <source>Align Left Bottom</source>
+        <translation>Align Left Bottom</translation>
+    </message>
+    <message>
+        <source>Align Center Top</source>
+        <translation>Align Center Top</translation>
+    </message>
+    <message>
+        <source>Align Center</source>
+        <translation>Align Center</translation>
+    </message>
+    <message>
+        <source>Align Center Bottom</source>
+        <translation>Align Center Bottom</translation>
+    </message>
+    <message>
+        <source>Align Right Top</source>
+        <translation>Align Right Top</translation>
+    </message>
+    <message>
+        <source>Align Right Center</source>
+        <translation>Align Right Center</translation>
+    </message>
+    <message>
+        <source>Align Right Bottom</source>
+        <translation>Align Right Bottom</translation>
+    </message>
+    <message>
+        <source>Setting Antialias Mode: </source>
+        <translation>Setting Antialias Mode: </translation>
+    </message>
+    <message>
+        <source>Using When Pictures Zoom In</source>
+        <translation>Using When Pictures Zoom In</translation>
+    </message>
+    <message>
+        <source>Always Using</source>
+        <translation>Always Using</translation>
+    </message>
+    <message>
+        <source>Never Using</source>
+        <translation>Never Using</translation>
+    </message>
+</context>
+<context>
+    <name>ImageInfo</name>
+    <message>
+        <source>%1 B</source>
+        <translation>%1 B</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>flip horizontal</source>
+        <translation>flip horizontal</translation>
+    </message>
+    <message>
+        <source>rotate 180</source>
+        <translation>rotate 180</translation>
+    </message>
+    <message>
+        <source>flip vertical</source>
+        <translation>flip vertical</translation>
+    </message>
+    <message>
+        <source>transpose</source>
+        <translation>transpose</translation>
+    </message>
+    <message>
+        <source>rotate 90 CW</source>
+        <translation>rotate 90 CW</translation>
+    </message>
+    <message>
+        <source>transverse</source>
+        <translation>transverse</translation>
+    </message>
+    <message>
+        <source>rotate 270 CW</source>
+        <translation>rotate 270 CW</translation>
+    </message>
+    <message>
+        <source>manual</source>
+        <translation>manual</translation>
+    </message>
+    <message>
+        <source>normal program</source>
+        <translation>normal program</translation>
+    </message>
+    <message>
+        <source>aperture priority</source>
+        <translation>aperture priority</translation>
+    </message>
+    <message>
+        <source>shutter priority</source>
+        <translation>shutter priority</translation>
+    </message>
+    <message>
+        <source>creative program (biased toward depth of field)</source>
+        <translation>creative program (biased toward depth of field)</translation>
+    </message>
+    <message>
+        <source>action program (biased toward fast shutter speed)</source>
+        <translation>action program (biased toward fast shutter speed)</translation>
+    </message>
+    <message>
+        <source>portrait mode</source>
+        <translation>portrait mode</translation>
+    </message>
+    <message>
+        <source>landscape mode</source>
+        <translation>landscape mode</translation>
+    </message>
+    <message>
+        <source>average</source>
+        <translation>average</translation>
+    </message>
+    <message>
+        <source>center weighted average</source>
+        <translation>center weighted average</translation>
+    </message>
+    <message>
+        <source>spot</source>
+        <translation>spot</translation>
+    </message>
+    <message>
+        <source>multi-spot</source>
+        <translation>multi-spot</translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation>pattern</translation>
+    </message>
+    <message>
+        <source>partial</source>
+        <translation>partial</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>daylight</source>
+        <translation>daylight</translation>
+    </message>
+    <message>
+        <source>fluorescent</source>
+        <translation>fluorescent</translation>
+    </message>
+    <message>
+        <source>tungsten (incandescent light) </source>
+        <translation>tungsten (incandescent light) </translation>
+    </message>
+    <message>
+        <source>flash</source>
+        <translation>flash</translation>
+    </message>
+    <message>
+        <source>fine weather</source>
+        <translation>fine weather</translation>
+    </message>
+    <message>
+        <source>cloudy weather</source>
+        <translation>cloudy weather</translation>
+    </message>
+    <message>
+        <source>shade</source>
+        <translation>shade</translation>
+    </message>
+    <message>
+        <source>daylight fluorescent (D 5700 - 7100K)</source>
+        <translation>daylight fluorescent (D 5700 - 7100K)</translation>
+    </message>
+    <message>
+        <source>day white fluorescent (N 4600 - 5400K)</source>
+        <translation>day white fluorescent (N 4600 - 5400K)</translation>
+    </message>
+    <message>
+        <source>cool white fluorescent (W 3900 - 4500K)</source>
+        <translation>cool white fluorescent (W 3900 - 4500K)</translation>
+    </message>
+    <message>
+        <source>white fluorescent (WW 3200 - 3700K)</source>
+        <translation>white fluorescent (WW 3200 - 3700K)</translation>
+    </message>
+    <message>
+        <source>standard light A</source>
+        <translation>standard light A</translation>
+    </message>
+    <message>
+        <source>standard light B</source>
+        <translation>standard light B</translation>
+    </message>
+    <message>
+        <source>standard light C</source>
+        <translation>standard light C</translation>
+    </message>
+    <message>
+        <source>D55</source>
+        <translation>D55</translation>
+    </message>
+    <message>
+        <source>D65</source>
+        <translation>D65</translation>
+    </message>
+    <message>
+        <source>D75</source>
+        <translation>D75</translation>
+    </message>
+    <message>
+        <source>D50</source>
+        <translation>D50</translation>
+    </message>
+    <message>
+        <source>ISO studio tungsten</source>
+        <translation>ISO studio tungsten</translation>
+    </message>
+    <message>
+        <source>no flash</source>
+        <translation>no flash</translation>
+    </message>
+    <message>
+        <source>, compulsory</source>
+        <translation>, compulsory</translation>
+    </message>
+    <message>
+        <source>, auto</source>
+        <translation>, auto</translation>
+    </message>
+    <message>
+        <source>, strobe light not detected</source>
+        <translation>, strobe light not detected</translation>
+    </message>
+    <message>
+        <source>, strobe light detected</source>
+        <translation>, strobe light detected</translation>
+    </message>
+    <message>
+        <source>, compulsory, return light not detected</source>
+        <translation>, compulsory, return light not detected</translation>
+    </message>
+    <message>
+        <source>, compulsory, return light detected</source>
+        <translation>, compulsory, return light detected</translation>
+    </message>
+    <message>
+        <source>, auto, return light not detected</source>
+        <translation>, auto, return light not detected</translation>
+    </message>
+    <message>
+        <source>, auto, return light detected</source>
+        <translation>, auto, return light detected</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode</source>
+        <translation>, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode, return light not detected</source>
+        <translation>, red-eye reduction mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>, red-eye reduction mode, return light detected</source>
+        <translation>, red-eye reduction mode, return light detected</translation>
+    </message>
+    <message>
+        <source>, compulsory, red-eye reduction mode</source>
+        <translation>, compulsory, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>, compulsory, red-eye reduction mode, return light not detected</source>
+        <translation>, compulsory, red-eye reduction mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode</source>
+        <translation>, auto, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode, return light not detected</source>
+        <translation>, auto, red-eye reduction mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>, auto, red-eye reduction mode, return light detected</source>
+        <translation>, auto, red-eye reduction mode, return light detected</translation>
+    </message>
+    <message>
+        <source>flash fired</source>
+        <translation>flash fired</translation>
+    </message>
+    <message>
+        <source>%1 %2d %3m %4s</source>
+        <translation>%1 %2d %3m %4s</translation>
+    </message>
+    <message>
+        <source>%1 %2d %3m</source>
+        <translation>%1 %2d %3m</translation>
+    </message>
+    <message>
+        <source>North latitude</source>
+        <translation>North latitude</translation>
+    </message>
+    <message>
+        <source>South latitude</source>
+        <translation>South latitude</translation>
+    </message>
+    <message>
+        <source>East longitude</source>
+        <translation>East longitude</translation>
+    </message>
+    <message>
+        <source>West longitude</source>
+        <translation>West longitude</translation>
+    </message>
+    <message>
+        <source>Orientation: %1</source>
+        <translation>Orientation: %1</translation>
+    </message>
+    <message>
+        <source>Software: %1</source>
+        <translation>Software: %1</translation>
+    </message>
+    <message>
+        <source>Camera make: %1</source>
+        <translation>Camera make: %1</translation>
+    </message>
+    <message>
+        <source>Camera model: %1</source>
+        <translation>Camera model: %1</translation>
+    </message>
+    <message>
+        <source>Original date/time: %1</source>
+        <translation>Original date/time: %1</translation>
+    </message>
+    <message>
+        <source>F-stop: f/%1</source>
+        <translation>F-stop: f/%1</translation>
+    </message>
+    <message>
+        <source>Exposure time: 1/%1 s</source>
+        <translation>Exposure time: 1/%1 s</translation>
+    </message>
+    <message>
+        <source>ISO speed: ISO-%1</source>
+        <translation>ISO speed: ISO-%1</translation>
+    </message>
+    <message>
+        <source>Exposure bias: %1 EV</source>
+        <translation>Exposure bias: %1 EV</translation>
+    </message>
+    <message>
+        <source>Lens focal length: %1 mm</source>
+        <translation>Lens focal length: %1 mm</translation>
+    </message>
+    <message>
+        <source>Metering mode: %1</source>
+        <translation>Metering mode: %1</translation>
+    </message>
+    <message>
+        <source>Subject distance: %1 m</source>
+        <translation>Subject distance: %1 m</translation>
+    </message>
+    <message>
+        <source>Flash mode: %1</source>
+        <translation>Flash mode: %1</translation>
+    </message>
+    <message>
+        <source>Light source: %1</source>
+        <translation>Light source: %1</translation>
+    </message>
+    <message>
+        <source>Exposure program: %1</source>
+        <translation>Exposure program: %1</translation>
+    </message>
+    <message>
+        <source>White balance: %1</source>
+        <translation>White balance: %1</translation>
+    </message>
+    <message>
+        <source>GPS Latitude: %1</source>
+        <translation>GPS Latitude: %1</translation>
+    </message>
+    <message>
+        <source>GPS Longitude: %1</source>
+        <translation>GPS Longitude: %1</translation>
+    </message>
+    <message>
+        <source>GPS Altitude: %1</source>
+        <translation>GPS Altitude: %1</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 m</translation>
+    </message>
+    <message>
+        <source>File name: %1</source>
+        <translation>File name: %1</translation>
+    </message>
+    <message>
+        <source>File size: %1 (%2 bytes)</source>
+        <translation>File size: %1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>Created time: %1</source>
+        <translation>Created time: %1</translation>
+    </message>
+    <message>
+        <source>Image format: %1</source>
+        <translation>Image format: %1</translation>
+    </message>
+    <message>
+        <source>Image size: %1 x %2 (%3)</source>
+        <translation>Image size: %1 x %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Frame count: %1</source>
+        <translation>Frame count: %1</translation>
+    </message>
+    <message>
+        <source>JPEG Quality: %1</source>
+        <translation>JPEG Quality: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Images (%1);;All Files (*)</source>
+        <translation>Images (%1);;All Files (*)</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Open File</translation>
+    </message>
+</context>
 </TS>
