@@ -248,6 +248,8 @@ void TestPicManager::preReadPictureIsShownAsIs()
 // was made with the decode. Without smoothing in the settings no copy is made.
 void TestPicManager::preReadPictureComesWithItsSmoothCopy()
 {
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
     QTemporaryDir folder;
     QVERIFY(QFile::copy(m_data + "/jpeg/pillow/xmp_test.jpg", folder.filePath("a.jpg")));
     QVERIFY(QFile::copy(m_data + "/exif/exif-samples/Reconyx_HC500_Hyperfire.jpg", folder.filePath("b.jpg")));
