@@ -700,8 +700,10 @@ void TestQImageMillIo::decodesLikeImageMagick_data()
 {
     QTest::addColumn<QString>("file");
     const QString root = LvTest::testDataDir();
-    if (root.isEmpty())
+    if (root.isEmpty()) {
+        QTest::newRow("no third-party pictures") << QString();
         return;
+    }
     const QStringList folders = {"bmp/bmpsuite/g", "png/pngsuite", "tiff/libtiff-pics"};
     for (const QString &folder : folders) {
         for (const QString &name : QDir(root + "/" + folder).entryList(QDir::Files, QDir::Name)) {
@@ -719,6 +721,8 @@ void TestQImageMillIo::decodesLikeImageMagick_data()
 void TestQImageMillIo::decodesLikeImageMagick()
 {
     QFETCH(QString, file);
+    if (file.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
     const QString path = IoTest::testFile(file);
     const QImage reference = IoTest::magick(path, {});
     if (reference.isNull())
