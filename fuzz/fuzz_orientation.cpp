@@ -1,7 +1,7 @@
 // The orientation as the JPEG plug-in reads it (imageformats/common) against
 // the viewer's EXIF reader: on a block the EXIF reader takes as sound, with one
 // orientation entry of the type the tag defines (SHORT, or LONG from careless
-// writers), both must give the same orientation. A disagreement stops the run.
+// writers) and a count of one, both must give the same orientation. A disagreement stops the run.
 // Blocks outside that are read differently on purpose (see the fixtures).
 
 #include "exifreader.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-// Whether the first directory holds exactly one orientation entry, of type SHORT or LONG.
+// Whether the first directory holds exactly one orientation entry: one value of type SHORT or LONG.
 bool oneWellTypedOrientation(const QByteArray &segment)
 {
     const QByteArray tiff = segment.mid(6);
@@ -35,7 +35,8 @@ bool oneWellTypedOrientation(const QByteArray &segment)
         const qint64 entry = ifd + 2 + i * 12;
         if (u16(entry) == 0x0112) {
             ++found;
-            typed = u16(entry + 2) == 3 || u16(entry + 2) == 4;
+            const qint64 count = qint64(u16(entry + (little ? 6 : 4))) << 16 | u16(entry + (little ? 4 : 6));
+            typed = (u16(entry + 2) == 3 || u16(entry + 2) == 4) && count == 1;
         }
     }
     return found == 1 && typed;
