@@ -21,6 +21,7 @@ test_pkgs=(
   xvfb xauth dbus xdotool openbox x11-utils wmctrl
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
+  clang libclang-rt-14-dev
 )
 
 profile=${1:-build}

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -138,7 +139,9 @@ double numberAt(const TiffData &tiff, const Entry &entry, quint32 index = 0)
 
 int intAt(const TiffData &tiff, const Entry &entry)
 {
-    return int(numberAt(tiff, entry));
+    // A rational or a huge LONG may not fit; "not known" rather than undefined.
+    const double value = numberAt(tiff, entry);
+    return value >= INT_MIN && value <= INT_MAX ? int(value) : 0;
 }
 
 QString textAt(const TiffData &tiff, const Entry &entry)

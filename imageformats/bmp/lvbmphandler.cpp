@@ -1,5 +1,6 @@
 #include "lvbmphandler.h"
 
+#include "formatlog.h"
 #include "formattarget.h"
 #include "rowsource.h"
 
@@ -218,6 +219,45 @@ bool readRows(QIODevice *device, const LvBmpHandler::Header &h, FormatTarget &ta
     return true;
 }
 
+// Where the next run-length pixel goes. The counters are 64-bit because a file
+// may move right millions of times; pixels outside the picture are dropped.
+class RunCursor
+{
+public:
+    RunCursor(const LvBmpHandler::Header &h, FormatTarget &target) : m_h(h), m_target(target) {}
+
+    bool inside() const { return m_x < m_h.width && m_line < m_h.height; }
+    bool done() const { return m_line >= m_h.height; }
+    void put(int value)
+    {
+        uchar *row = inside() ? m_target.rowAt(int(m_h.height - 1 - m_line)) : nullptr;
+        if (row)
+            row[m_x] = uchar(value);
+        ++m_x;
+    }
+    void newLine()
+    {
+        m_x = 0;
+        ++m_line;
+    }
+    void move(int dx, int dy)
+    {
+        m_x += dx;
+        m_line += dy;
+    }
+
+private:
+    const LvBmpHandler::Header &m_h;
+    FormatTarget &m_target;
+    qint64 m_x = 0;
+    qint64 m_line = 0;
+};
+
+int nibble(const uchar *packed, int i)
+{
+    return (i & 1) ? packed[i / 2] & 0x0F : packed[i / 2] >> 4;
+}
+
 // Run-length rows, bottom-up; runs and moves that leave the picture are dropped.
 bool readRunLength(QIODevice *device, const LvBmpHandler::Header &h, FormatTarget &target)
 {
@@ -230,35 +270,29 @@ bool readRunLength(QIODevice *device, const LvBmpHandler::Header &h, FormatTarge
             return false;
         memset(row, 0, size_t(h.width));
     }
-    int x = 0, line = 0, pos = 0;
-    auto put = [&](int value) {
-        if (x < h.width && line < h.height)
-            target.rowAt(h.height - 1 - line)[x] = uchar(value);
-        ++x;
-    };
-    while (pos + 1 < size && line < h.height) {
+    RunCursor cursor(h, target);
+    int pos = 0;
+    while (pos + 1 < size && !cursor.done()) {
         const int count = d[pos], value = d[pos + 1];
         pos += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(h.bits == 8 ? value : (i & 1) ? value & 0x0F : value >> 4);
+            for (int i = 0; i < count && cursor.inside(); ++i)
+                cursor.put(h.bits == 8 ? value : (i & 1) ? value & 0x0F : value >> 4);
         } else if (value == 0) {
-            x = 0;
-            ++line;
+            cursor.newLine();
         } else if (value == 1) {
             break;
         } else if (value == 2) {
             if (pos + 1 >= size)
                 break;
-            x += d[pos];
-            line += d[pos + 1];
+            cursor.move(d[pos], d[pos + 1]);
             pos += 2;
         } else {
             const int bytes = h.bits == 8 ? value : (value + 1) / 2;
             if (pos + bytes > size)
                 break;
-            for (int i = 0; i < value; ++i)
-                put(h.bits == 8 ? d[pos + i] : (i & 1) ? d[pos + i / 2] & 0x0F : d[pos + i / 2] >> 4);
+            for (int i = 0; i < value && cursor.inside(); ++i)
+                cursor.put(h.bits == 8 ? d[pos + i] : nibble(d + pos, i));
             pos += (bytes + 1) & ~1;
         }
     }
@@ -268,6 +302,11 @@ bool readRunLength(QIODevice *device, const LvBmpHandler::Header &h, FormatTarge
 } // namespace
 
 bool LvBmpHandler::read(QImage *image)
+{
+    return failOnBadAlloc("BMP", [&] { return readImage(image); });
+}
+
+bool LvBmpHandler::readImage(QImage *image)
 {
     if (!image || m_consumed || !readHeader())
         return false;
@@ -420,6 +459,11 @@ bool writeRows(ByteSink &sink, RowSource &source, const BmpLayout &l)
 } // namespace
 
 bool LvBmpHandler::write(const QImage &original)
+{
+    return failOnBadAlloc("BMP", [&] { return writeImage(original); });
+}
+
+bool LvBmpHandler::writeImage(const QImage &original)
 {
     RowSource source(original);
     if (!source.take({QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_RGB32, QImage::Format_ARGB32},

@@ -35,6 +35,8 @@ public:
     };
 
 private:
+    bool readImage(QImage *image);
+    bool writeImage(const QImage &image);
     bool readHeader() const;
 
     mutable bool m_headerRead = false;

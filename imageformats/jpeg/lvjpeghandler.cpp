@@ -1,5 +1,6 @@
 #include "lvjpeghandler.h"
 
+#include "formatlog.h"
 #include "formattarget.h"
 #include "lvjpegband.h"
 #include "lvjpegdecodeplan.h"
@@ -343,6 +344,11 @@ static_assert(std::is_trivially_destructible<LvJpegDecodePlan>::value, "the plan
 
 bool LvJpegHandler::read(QImage *image)
 {
+    return failOnBadAlloc("JPEG", [&] { return readImage(image); });
+}
+
+bool LvJpegHandler::readImage(QImage *image)
+{
     if (!image || !readHeader() || m_reader->consumed)
         return false;
     LvJpegReader &r = *m_reader;
@@ -468,6 +474,11 @@ bool encode(RowSource &source, const JpegWrite &w, DeviceDestination *dest)
 } // namespace
 
 bool LvJpegHandler::write(const QImage &original)
+{
+    return failOnBadAlloc("JPEG", [&] { return writeImage(original); });
+}
+
+bool LvJpegHandler::writeImage(const QImage &original)
 {
     RowSource source(original);
     JpegWrite w{original.format(), source.saveAsCmyk(), m_quality, m_progressive, m_optimize,

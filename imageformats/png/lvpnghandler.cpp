@@ -244,6 +244,11 @@ bool LvPngHandler::readHeader() const
 
 bool LvPngHandler::read(QImage *image)
 {
+    return failOnBadAlloc("PNG", [&] { return readImage(image); });
+}
+
+bool LvPngHandler::readImage(QImage *image)
+{
     if (!image || !readHeader() || m_reader->consumed)
         return false;
     LvPngReader &r = *m_reader;
@@ -357,6 +362,11 @@ bool writeRows(png_structp png, png_infop info, RowSource &source)
 } // namespace
 
 bool LvPngHandler::write(const QImage &original)
+{
+    return failOnBadAlloc("PNG", [&] { return writeImage(original); });
+}
+
+bool LvPngHandler::writeImage(const QImage &original)
 {
     RowSource source(original);
     if (!source.take({QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_Indexed8,

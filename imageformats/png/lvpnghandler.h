@@ -26,6 +26,8 @@ public:
     static bool canRead(QIODevice *device);
 
 private:
+    bool readImage(QImage *image);
+    bool writeImage(const QImage &image);
     bool readHeader() const;
 
     mutable std::unique_ptr<LvPngReader> m_reader;

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace {
 
 // No single allocation of libtiff may exceed this, whatever a header claims.
 const tmsize_t MaxSingleAllocation = 512 * 1024 * 1024;
+// The RGBA reader's band of rows; a band is never wider than this many bytes
+// unless one row alone is (the target holds such rows already).
+const qint64 MaxRasterBytes = 64 * 1024 * 1024;
 
 // Discards what is written and remembers how far it reached (size-only mode).
 class CountingDevice : public QIODevice
@@ -293,6 +297,34 @@ bool readScanlines(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
     return true;
 }
 
+// Rows per call of the RGBA reader: a strip's or tile's rows, 256 and the
+// picture's height at most, and no more than MaxRasterBytes but one row.
+uint32_t rasterRows(const LvTiffReader &r, uint32_t band)
+{
+    const qint64 fit = qMax<qint64>(1, MaxRasterBytes / (qint64(r.width) * 4));
+    return uint32_t(std::min({qint64(band), qint64(256), qint64(r.height), fit}));
+}
+
+// Whether the page's sizes can be real: libtiff's strip or tile buffer within
+// its allocation limit, and uncompressed rows no longer than the file.
+bool plausibleSizes(const LvTiffReader &r, qint64 fileSize)
+{
+    const uint64_t block = TIFFIsTiled(r.tiff) ? TIFFTileSize64(r.tiff) : TIFFStripSize64(r.tiff);
+    if (block == 0 || block > uint64_t(MaxSingleAllocation)) {
+        qCWarning(lcImageFormats, "TIFF: a strip of %llu bytes", static_cast<unsigned long long>(block));
+        return false;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t rows = uint64_t(TIFFScanlineSize64(r.tiff)) * uint64_t(r.height);
+    if (compression == COMPRESSION_NONE && rows > uint64_t(fileSize)) {
+        qCWarning(lcImageFormats, "TIFF: %llu bytes of rows in a file of %lld", static_cast<unsigned long long>(rows),
+                  fileSize);
+        return false;
+    }
+    return true;
+}
+
 bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 {
     TIFFRGBAImage img;
@@ -308,7 +340,7 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
         TIFFGetField(r.tiff, TIFFTAG_TILELENGTH, &band);
     else
         TIFFGetFieldDefaulted(r.tiff, TIFFTAG_ROWSPERSTRIP, &band);
-    band = qBound<uint32_t>(1, band, 256);
+    band = rasterRows(r, band);
     std::vector<uint32_t> raster(size_t(r.width) * band);
     bool ok = true;
     for (int y = 0; ok && y < r.height; y += int(band)) {
@@ -340,9 +372,16 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 
 bool LvTiffHandler::read(QImage *image)
 {
+    return failOnBadAlloc("TIFF", [&] { return readImage(image); });
+}
+
+bool LvTiffHandler::readImage(QImage *image)
+{
     if (!image || !readHeader())
         return false;
     LvTiffReader &r = *m_reader;
+    if (!device()->isSequential() && !plausibleSizes(r, device()->size()))
+        return false;
     FormatTarget target(image);
     if (!target.prepare(r.width, r.height, r.format))
         return false;
@@ -461,6 +500,11 @@ bool writeRows(TIFF *tiff, RowSource &source, bool cmyk, uint16_t samples)
 } // namespace
 
 bool LvTiffHandler::write(const QImage &original)
+{
+    return failOnBadAlloc("TIFF", [&] { return writeImage(original); });
+}
+
+bool LvTiffHandler::writeImage(const QImage &original)
 {
     RowSource source(original);
     const bool cmyk = source.saveAsCmyk();

@@ -30,6 +30,8 @@ public:
     static bool canRead(QIODevice *device);
 
 private:
+    bool readImage(QImage *image);
+    bool writeImage(const QImage &image);
     bool open() const;
     bool readHeader() const;
 
