@@ -144,6 +144,18 @@ int intAt(const TiffData &tiff, const Entry &entry)
     return value >= INT_MIN && value <= INT_MAX ? int(value) : 0;
 }
 
+// The same rule as the image-format plug-ins: the first entry, one integer
+// value (BYTE, SHORT, LONG or their signed forms), 1 to 8; else "not known".
+int orientationAt(const TiffData &tiff, const Entry &entry)
+{
+    const bool integer = entry.type == Byte || entry.type == Short || entry.type == Long || entry.type == SShort
+        || entry.type == SLong;
+    if (entry.count != 1 || !integer)
+        return 0;
+    const int value = intAt(tiff, entry);
+    return value >= 1 && value <= 8 ? value : 0;
+}
+
 QString textAt(const TiffData &tiff, const Entry &entry)
 {
     if (entry.type != Ascii)
@@ -254,12 +266,17 @@ int ExifReader::parseExif(const QByteArray &segment)
     ExifInfo &info = m_info;
     qint64 exifOffset = -1;
     qint64 gpsOffset = -1;
+    bool orientationSeen = false;
     const bool ifd0 = readDirectory(tiff, tiff.u32(4), [&](const Entry &e) {
         switch (e.tag) {
         case 0x010E: info.imageDescription = textAt(tiff, e); break;
         case 0x010F: info.make = textAt(tiff, e); break;
         case 0x0110: info.model = textAt(tiff, e); break;
-        case 0x0112: info.orientation = intAt(tiff, e); break;
+        case 0x0112:
+            if (!orientationSeen)
+                info.orientation = orientationAt(tiff, e);
+            orientationSeen = true;
+            break;
         case 0x0102: info.bitsPerSample = intAt(tiff, e); break;
         case 0x0131: info.software = textAt(tiff, e); break;
         case 0x0132: info.dateTime = textAt(tiff, e); break;

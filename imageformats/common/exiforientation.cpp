@@ -2,6 +2,19 @@
 
 #include <cstring>
 
+namespace {
+int typeSize(int type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+} // namespace
+
 int tiffOrientation(const uchar *tiff, int length)
 {
     if (!tiff || length < 8)
@@ -23,11 +36,23 @@ int tiffOrientation(const uchar *tiff, int length)
             return 0;
         if (u16(int(entry)) != 0x0112)
             continue;
-        // A SHORT as the tag defines it; a LONG from a careless writer is read whole.
-        const int type = u16(int(entry) + 2);
-        if (type == 4)
-            return u32(int(entry) + 8) <= 8 ? int(u32(int(entry) + 8)) : 0;
-        return u16(int(entry) + 8);
+        // An entry of no known type, or whose value lies outside the block, is
+        // no entry. The first other one decides: one value, read by its own
+        // type (a SHORT as the tag defines it; a BYTE, LONG or signed one from
+        // careless writers).
+        const qint64 size = qint64(typeSize(u16(int(entry) + 2))) * u32(int(entry) + 4);
+        if (size == 0 || (size > 4 && qint64(u32(int(entry) + 8)) + size > length))
+            continue;
+        if (u32(int(entry) + 4) != 1)
+            return 0;
+        quint32 value = 0;
+        switch (u16(int(entry) + 2)) {
+        case 1: value = tiff[entry + 8]; break;
+        case 3: case 8: value = quint32(u16(int(entry) + 8)); break;
+        case 4: case 9: value = u32(int(entry) + 8); break;
+        default: return 0;
+        }
+        return value >= 1 && value <= 8 ? int(value) : 0;
     }
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "formattarget.h"
 #include "lvtestfixture.h"
 #include "viewer/exifreader.h"
 #include "viewer/imageinfo.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDataStream>
 #include <QtTest>
 
 #include <cmath>
@@ -23,6 +25,8 @@ private slots:
     void initTestCase();
     void agreesWithExiftool();
     void orientationsOneToEight();
+    void orientationReadersAgree_data();
+    void orientationReadersAgree();
     void corruptFilesNeverCrash();
     void qualityAgreesWithIdentify_data();
     void qualityAgreesWithIdentify();
@@ -354,6 +358,72 @@ void TestExifReader::gpsAndDateText()
     QCOMPARE(ImageInfo::orientationWord(6), QStringLiteral("rotate 90 CW"));
     QCOMPARE(ImageInfo::lightSourceWord(3), QStringLiteral("tungsten (incandescent light) "));
     QCOMPARE(ImageInfo::lightSourceWord(16), QString());
+}
+
+struct OrientationEntry
+{
+    quint16 type;
+    quint32 count;
+    quint32 value;
+};
+Q_DECLARE_METATYPE(QList<OrientationEntry>)
+
+namespace {
+// An EXIF block whose first directory holds the given orientation entries.
+QByteArray orientationBlock(bool little, const QList<OrientationEntry> &entries)
+{
+    QByteArray tiff;
+    QDataStream out(&tiff, QIODevice::WriteOnly);
+    out.setByteOrder(little ? QDataStream::LittleEndian : QDataStream::BigEndian);
+    out.writeRawData(little ? "II" : "MM", 2);
+    out << quint16(42) << quint32(8) << quint16(entries.size());
+    for (const OrientationEntry &entry : entries) {
+        out << quint16(0x0112) << entry.type << entry.count;
+        // A value of four bytes or less sits left-aligned in the entry.
+        if (entry.type == 1)
+            out << quint8(entry.value) << quint8(0) << quint16(0);
+        else if (entry.type == 3)
+            out << quint16(entry.value) << quint16(0);
+        else
+            out << entry.value;
+    }
+    out << quint32(0);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+} // namespace
+
+// The image-format plug-ins and the viewer read the orientation by one rule:
+// the first entry, one integer value, from 1 to 8.
+void TestExifReader::orientationReadersAgree_data()
+{
+    QTest::addColumn<bool>("little");
+    QTest::addColumn<QList<OrientationEntry>>("entries");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("one SHORT") << true << QList<OrientationEntry>{{3, 1, 6}} << 6;
+    QTest::newRow("one SHORT, big-endian") << false << QList<OrientationEntry>{{3, 1, 8}} << 8;
+    QTest::newRow("a LONG") << true << QList<OrientationEntry>{{4, 1, 3}} << 3;
+    QTest::newRow("a BYTE, big-endian") << false << QList<OrientationEntry>{{1, 1, 3}} << 3;
+    QTest::newRow("repeated: the first counts") << true << QList<OrientationEntry>{{3, 1, 3}, {3, 1, 6}} << 3;
+    QTest::newRow("a count of 210") << true << QList<OrientationEntry>{{3, 210, 6}} << 0;
+    QTest::newRow("a count of 2") << true << QList<OrientationEntry>{{3, 2, 6}, {3, 1, 3}} << 0;
+    QTest::newRow("a count of 210 is no entry") << true << QList<OrientationEntry>{{3, 210, 6}, {3, 1, 3}} << 3;
+    QTest::newRow("an unknown type is no entry") << false << QList<OrientationEntry>{{0, 1, 6}, {3, 1, 5}} << 5;
+    QTest::newRow("out of range") << false << QList<OrientationEntry>{{3, 1, 768}} << 0;
+    QTest::newRow("zero") << true << QList<OrientationEntry>{{3, 1, 0}} << 0;
+    QTest::newRow("a signed LONG") << true << QList<OrientationEntry>{{9, 1, 6}} << 6;
+    QTest::newRow("a RATIONAL") << true << QList<OrientationEntry>{{5, 1, 6}} << 0;
+}
+
+void TestExifReader::orientationReadersAgree()
+{
+    QFETCH(bool, little);
+    QFETCH(QList<OrientationEntry>, entries);
+    QFETCH(int, orientation);
+    const QByteArray block = orientationBlock(little, entries);
+    QCOMPARE(exifOrientation(reinterpret_cast<const uchar *>(block.constData()), block.size()), orientation);
+    ExifReader reader;
+    QCOMPARE(reader.parseExif(block), int(ExifReader::ParseOk));
+    QCOMPARE(reader.getInfo().orientation, orientation);
 }
 
 QTEST_GUILESS_MAIN(TestExifReader)
