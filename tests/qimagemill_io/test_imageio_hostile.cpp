@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QtEndian>
 #include <QtTest>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,12 +21,14 @@ namespace {
 
 void putLe16(QByteArray &bytes, int at, quint16 value)
 {
-    qToLittleEndian(value, bytes.data() + at);
+    for (int i = 0; i < 2; ++i)
+        bytes[at + i] = char(value >> (8 * i));
 }
 
 void putLe32(QByteArray &bytes, int at, quint32 value)
 {
-    qToLittleEndian(value, bytes.data() + at);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
 }
 
 // A 16×16 run-length bitmap, black (entry 0) and white (entry 1): the bottom
