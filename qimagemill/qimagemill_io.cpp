@@ -1,4 +1,5 @@
 #include "qimagemill.h"
+#include "decodebudget.h"
 #include "qimagemill_p.h"
 #include "qimagemillblocks.h"
 #include "psdlayerdata.h"
@@ -35,22 +36,15 @@ bool isPreparedFormat(const QByteArray &format)
     return false;
 }
 
-qint64 physicalMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : LLONG_MAX;
-}
-
-// A header may claim any size; refuse what this machine cannot hold (three
-// quarters of its memory at most) before anything is allocated for it.
-bool canHold(const QSize &size, QImage::Format format)
+// The bytes a picture of that size and format takes, or -1 when a header
+// claims what no row could hold.
+qint64 pictureBytes(const QSize &size, QImage::Format format)
 {
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     if (size.width() <= 0 || size.height() <= 0 || depth <= 0)
-        return false;
+        return -1;
     const qint64 bytesPerLine = ((qint64(size.width()) * depth + 31) >> 5) << 2;
-    return bytesPerLine <= INT_MAX && bytesPerLine * size.height() <= physicalMemory() / 4 * 3;
+    return bytesPerLine <= INT_MAX ? bytesPerLine * size.height() : -1;
 }
 
 bool greyTable(const QVector<QRgb> &table)
@@ -214,7 +208,10 @@ bool QImageMill::loadPrepared(QImageReader &reader, const QString &fileName)
     if (format == QImage::Format_Invalid)
         return false;
     const QSize size = reader.size();
-    if (!canHold(size, format))
+    // A header may claim any size: the picture must fit the memory budget it
+    // shares with the decodes in flight before anything is allocated for it.
+    const DecodeReservation reservation(pictureBytes(size, format));
+    if (!reservation.isGranted())
         return false;
     if (isNull() || this->size() != size || this->format() != format) {
         if (!create(*this, size.width(), size.height(), format)) {

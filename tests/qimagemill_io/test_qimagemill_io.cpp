@@ -1,3 +1,4 @@
+#include "decodebudget.h"
 #include "iotesthelpers.h"
 #include "lvtestfixture.h"
 #include "psdlayerdata.h"
@@ -13,6 +14,10 @@
 #include <QStandardPaths>
 #include <QtEndian>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <cstdio>
 
@@ -243,6 +248,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void runLengthWordsOfSmallImage();
+    void concurrentDecodesShareOneBudget();
     void tinyImageIsStoredRaw();
     void runLengthRoundTrip_data();
     void runLengthRoundTrip();
@@ -1295,6 +1301,37 @@ void TestQImageMillIo::damagedFileLogsCodecMessage()
     QImageReader reader(&buffer, format);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
     QVERIFY(reader.read().isNull());
+}
+
+// Pictures decoded at once (a folder's thumbnails) must fit the memory budget
+// together: a decode waits while those in flight leave too little, and one
+// larger than the whole budget is refused before anything is allocated.
+void TestQImageMillIo::concurrentDecodesShareOneBudget()
+{
+    const QString path = m_env.path("four-megabytes.png");
+    QVERIFY(LvTest::makeImage(1000, 1000, QImage::Format_RGB32).save(path));
+    const QString wide = m_env.path("twelve-megabytes.png");
+    QVERIFY(LvTest::makeImage(3000, 1000, QImage::Format_RGB32).save(wide));
+    DecodeBudget &budget = DecodeBudget::instance();
+    const qint64 machine = budget.limit();
+    budget.setLimit(10 * 1000 * 1000);
+    std::atomic<int> loaded{0};
+    std::vector<std::thread> decoders;
+    for (int i = 0; i < 6; ++i) {
+        decoders.emplace_back([&] {
+            QImageMill image;
+            loaded += image.load(path) && image.size() == QSize(1000, 1000) ? 1 : 0;
+        });
+    }
+    for (std::thread &decoder : decoders)
+        decoder.join();
+    QImageMill tooLarge;
+    const bool refused = !tooLarge.load(wide);
+    const qint64 peak = budget.peak();
+    budget.setLimit(machine);
+    QCOMPARE(loaded.load(), 6);
+    QVERIFY2(peak >= 4000000 && peak <= 10000000, qPrintable(QString::number(peak)));
+    QVERIFY(refused);
 }
 
 QTEST_GUILESS_MAIN(TestQImageMillIo)
