@@ -34,7 +34,7 @@ pictures() { # folder, name patterns...
   find "$folder" -type f \( "${args[@]:1}" \) | sort
 }
 
-targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover)
+targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QtEndian>
 
 CThumbCache::CThumbCache(const QString &appDataPath)
     : m_folder(QDir(appDataPath).filePath("thumb_list"))
@@ -33,7 +34,13 @@ QJsonArray CThumbCache::read(const QString &file, const QString &folder)
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(qUncompress(input.readAll()));
+    const QByteArray compressed = input.readAll();
+    // The stored length comes first; zlib cannot inflate more than about 1032
+    // times its input, so a larger claim is a damaged or planted file.
+    const qint64 claimed = compressed.size() >= 4 ? qFromBigEndian<quint32>(compressed.constData()) : 0;
+    if (claimed > qint64(compressed.size()) * 1032)
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(qUncompress(compressed));
     if (!document.isObject() || document.object().value("filepath").toString() != folder)
         return {};
     const QJsonValue list = document.object().value("list");
