@@ -16,13 +16,6 @@ bool ownedFolderMode(const QString &path, mode_t *mode)
     *mode = info.st_mode;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
-
-bool makePrivate(const QString &path)
-{
-    // Fails harmlessly when the folder is there already; only its owner and mode decide.
-    ::mkdir(QFile::encodeName(path).constData(), 0700);
-    return COwnFolder::isPrivate(path);
-}
 } // namespace
 
 bool COwnFolder::isOwned(const QString &path)
@@ -35,6 +28,13 @@ bool COwnFolder::isPrivate(const QString &path)
 {
     mode_t mode = 0;
     return ownedFolderMode(path, &mode) && (mode & 077) == 0;
+}
+
+bool COwnFolder::makePrivate(const QString &path)
+{
+    // Fails harmlessly when the folder is there already; only its owner and mode decide.
+    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    return isPrivate(path);
 }
 
 QString COwnFolder::privateFolder(const QString &shared, const QString &fallback)

@@ -129,7 +129,8 @@ QString folderIn(const QString &tempDir)
     QDir().mkdir(shared);
     if (COwnFolder::isOwned(shared))
         return shared;
-    return COwnFolder::privateFolder(shared + QLatin1Char('-') + QString::number(::geteuid()), QString());
+    const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
+    return COwnFolder::makePrivate(own) ? own : QString();
 }
 
 QString formatDelta(qint64 milliseconds)
