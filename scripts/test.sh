@@ -16,10 +16,11 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 decoders='test_imageio_walk test_imageio_hostile test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
 listing='test_folderlisting test_lookaheaddecoder test_checkpointwriter test_mainwindow test_photorowupdates test_pdfplugin'
 "$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing
+# A failure shows the run that failed (a rerun could pass and hide why).
 sanitized() {
-  local names=$1
-  (cd "$here/build-asan" && ctest --output-on-failure -j "$(nproc)" -R "^($(echo $names | tr ' ' '|'))\$" >/dev/null) \
-    || (cd "$here/build-asan" && ctest --output-on-failure --rerun-failed; exit 1)
+  local names=$1 log=$here/build-asan/sanitized-last.log
+  (cd "$here/build-asan" && ctest --output-on-failure -j "$(nproc)" -R "^($(echo $names | tr ' ' '|'))\$" >"$log" 2>&1) \
+    || { tail -n 300 "$log"; exit 1; }
 }
 sanitized "$decoders"
 ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
