@@ -163,7 +163,8 @@ void TestFolderListing::gridRowsAndPixelText()
         model->get(3, "thumb_url").toString().mid(QString("image://CodeImg/base64?data=").size()).toLatin1());
     const QImage thumb = QImage::fromData(png, "PNG");
     QCOMPARE(thumb.size(), QSize(96, 128));
-    QVERIFY(finished.count() >= 3);
+    // Progress reaches the pages in time slices, after the rows themselves.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 3, 5000);
     QVERIFY(QFileInfo::exists(CThumbCache(m_env->appDataPath()).cacheFile(folder)));
     // The first listing of a browse session shows the first picture.
     QCOMPARE(m_window->getCurrentFolder(), folder);
