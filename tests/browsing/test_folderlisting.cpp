@@ -151,6 +151,7 @@ void TestFolderListing::gridRowsAndPixelText()
     tall.fill(Qt::darkCyan);
     QVERIFY(tall.save(folder + "/c.jpg", "jpg", 30));
     QSignalSpy finished(m_window, &CKSMainWindow::updateProgressFinished);
+    QSignalSpy progress(m_window, &CKSMainWindow::updateProgressValue);
     listAndWait(folder);
     CObjectListModel *model = m_window->getPhotoListModel();
     QCOMPARE(model->length(), 4);
@@ -163,8 +164,10 @@ void TestFolderListing::gridRowsAndPixelText()
         model->get(3, "thumb_url").toString().mid(QString("image://CodeImg/base64?data=").size()).toLatin1());
     const QImage thumb = QImage::fromData(png, "PNG");
     QCOMPARE(thumb.size(), QSize(96, 128));
-    // Progress reaches the pages in time slices, after the rows themselves.
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 3, 5000);
+    // Progress reaches the pages once per time slice of row updates, so a fast
+    // listing may report once: what counts is that it ends with every picture.
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last() == QList<QVariant>({4, 4}), 5000);
+    QVERIFY(finished.count() >= 1);
     QVERIFY(QFileInfo::exists(CThumbCache(m_env->appDataPath()).cacheFile(folder)));
     // The first listing of a browse session shows the first picture.
     QCOMPARE(m_window->getCurrentFolder(), folder);
