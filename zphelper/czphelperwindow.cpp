@@ -40,9 +40,13 @@ void CZpHelperWindow::setupUi()
     statusBar()->setObjectName("statusbar");
 }
 
-void CZpHelperWindow::onHelperMessage(quint64 wParam, qint64 lParam)
+void CZpHelperWindow::onHelperMessage(quint64 wParam, qint64 lParam, qint64 senderPid)
 {
     if (wParam == HelperProtocol::kInitProcessId) {
+        if (lParam != senderPid) {
+            qDebug() << "nativeEvent INIT_PROCESS_ID ignored: names" << lParam << "but sent by" << senderPid;
+            return;
+        }
         m_processId = lParam;
         m_timer->start();
         qDebug() << "nativeEvent INIT_PROCESS_ID:" << m_processId;
@@ -55,7 +59,7 @@ void CZpHelperWindow::onHelperMessage(quint64 wParam, qint64 lParam)
     }
 }
 
-// Anybody may send the report: only a lumivue of this user from this folder is ended.
+// A report names its sender; only a lumivue of this user from this folder is ended.
 bool CZpHelperWindow::isWatchedProgram(qint64 pid)
 {
     const QString program = QApplication::applicationDirPath() + "/" + CShellExecute::executableName("lumivue");

@@ -8,7 +8,8 @@ class CWindowMessage;
 // The start-up watchdog. lumivue reports when its main window object exists
 // (1000, its process id) and when the window is shown (2000). If the second
 // report does not come within 8 seconds, the hanging lumivue is ended and the
-// editor is started in its place.
+// editor is started in its place. The first report counts only when it
+// names its own sender, so nobody can point the watchdog at another process.
 class CZpHelperWindow : public QMainWindow
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public slots:
     void motionTimerTimeout();
 
 private slots:
-    void onHelperMessage(quint64 wParam, qint64 lParam);
+    void onHelperMessage(quint64 wParam, qint64 lParam, qint64 senderPid);
 
 private:
     void setupUi();

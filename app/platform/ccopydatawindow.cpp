@@ -1,6 +1,7 @@
 #include "ccopydatawindow.h"
 
 #include "cnamedscope.h"
+#include "cpeercredentials.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -72,6 +73,11 @@ bool CCopyDataWindow::send(const QString &title, quint64 dataKind, const QByteAr
 void CCopyDataWindow::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!CPeerCredentials::of(socket->socketDescriptor()).isThisUser()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket->bytesAvailable() < 12)

@@ -10,10 +10,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kKeyAttempts = 8;
-}
-
-namespace {
 int openLockFile(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -13,6 +13,9 @@ class QSharedMemory;
 class CSharedBlock
 {
 public:
+    // Keys tried in turn: the base key, then "<key>-1" … "<key>-7".
+    static constexpr int kKeyAttempts = 8;
+
     explicit CSharedBlock(const QString &blockName);
     ~CSharedBlock();
 

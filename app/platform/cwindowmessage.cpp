@@ -1,6 +1,7 @@
 #include "cwindowmessage.h"
 
 #include "cnamedscope.h"
+#include "cpeercredentials.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -46,13 +47,14 @@ void CWindowMessage::onNewConnection()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         while (socket->bytesAvailable() < kMessageBytes && socket->waitForReadyRead(kWaitMs)) {
         }
-        if (socket->bytesAvailable() >= kMessageBytes) {
+        const CPeerCredentials sender = CPeerCredentials::of(socket->socketDescriptor());
+        if (sender.isThisUser() && socket->bytesAvailable() >= kMessageBytes) {
             QDataStream in(socket);
             in.setByteOrder(QDataStream::LittleEndian);
             quint64 wParam = 0;
             qint64 lParam = 0;
             in >> wParam >> lParam;
-            emit received(wParam, lParam);
+            emit received(wParam, lParam, sender.pid());
         }
         socket->deleteLater();
     }

@@ -7,7 +7,8 @@ class QLocalServer;
 
 // A registered broadcast message between this user's programs. Every process
 // that registers a name hears each message posted under it, in posting order.
-// Messages travel over local sockets in the user's private runtime folder.
+// Messages travel over local sockets in the user's private runtime folder;
+// a listener hears only this user's processes and learns the sender's pid.
 class CWindowMessage : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     static int post(const QString &name, quint64 wParam, qint64 lParam);
 
 signals:
-    void received(quint64 wParam, qint64 lParam);
+    void received(quint64 wParam, qint64 lParam, qint64 senderPid);
 
 private slots:
     void onNewConnection();

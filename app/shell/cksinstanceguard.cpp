@@ -2,6 +2,7 @@
 
 #include "ckshandoverblock.h"
 
+#include "ccopydatawindow.h"
 #include "csharedblock.h"
 #include "cwindowmessage.h"
 
@@ -29,6 +30,10 @@ bool CKSInstanceGuard::becomeSoleInstance()
         return false;
     m_listener = new CWindowMessage(kHandOverMessage, this);
     connect(m_listener, &CWindowMessage::received, this, &CKSInstanceGuard::onMessage);
+    if (!m_block->isAttached()) {
+        m_socket = new CCopyDataWindow(kBlockName, this);
+        connect(m_socket, &CCopyDataWindow::copyData, this, &CKSInstanceGuard::onCopyData);
+    }
     return true;
 }
 
@@ -39,21 +44,28 @@ bool CKSInstanceGuard::handOver(const QStringList &arguments, const std::functio
     for (const QString &argument : arguments)
         anySupported = isSupported(argument) || anySupported;
 
-    CSharedBlock block(kBlockName);
-    bool written = false;
-    if (block.attach() && block.size() >= CKSHandOverBlock::kSize && block.lock()) {
-        char *data = block.data();
-        if (anySupported)
-            CKSHandOverBlock::write(data, arguments);
-        else
-            std::memset(data, 0, CKSHandOverBlock::kSize);
-        block.unlock();
-        written = true;
-    }
-    if (!anySupported || !written)
+    if (writeBlock(arguments, anySupported))
+        // Handed over only when the running program heard of it.
+        return anySupported && CWindowMessage::post(kHandOverMessage, kHandOverWParam, kHandOverLParam) > 0;
+    if (!anySupported)
         return false;
-    // Handed over only when the running program heard of it.
-    return CWindowMessage::post(kHandOverMessage, kHandOverWParam, kHandOverLParam) > 0;
+    QByteArray bytes(CKSHandOverBlock::kSize, '\0');
+    CKSHandOverBlock::write(bytes.data(), arguments);
+    return CCopyDataWindow::send(kBlockName, kHandOverWParam, bytes);
+}
+
+bool CKSInstanceGuard::writeBlock(const QStringList &arguments, bool anySupported)
+{
+    CSharedBlock block(kBlockName);
+    if (!block.attach() || block.size() < CKSHandOverBlock::kSize || !block.lock())
+        return false;
+    char *data = block.data();
+    if (anySupported)
+        CKSHandOverBlock::write(data, arguments);
+    else
+        std::memset(data, 0, CKSHandOverBlock::kSize);
+    block.unlock();
+    return true;
 }
 
 QStringList CKSInstanceGuard::readHandOver()
@@ -70,4 +82,12 @@ void CKSInstanceGuard::onMessage(quint64 wParam, qint64 lParam)
     if (wParam != kHandOverWParam || lParam != kHandOverLParam)
         return;
     emit filesHandedOver(readHandOver());
+}
+
+void CKSInstanceGuard::onCopyData(quint64 dataKind, const QByteArray &data)
+{
+    if (dataKind != kHandOverWParam || data.size() != CKSHandOverBlock::kSize)
+        return;
+    QByteArray block = data;
+    emit filesHandedOver(CKSHandOverBlock::consume(block.data(), QDateTime::currentSecsSinceEpoch()));
 }

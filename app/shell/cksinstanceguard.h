@@ -5,12 +5,15 @@
 
 #include <functional>
 
+class CCopyDataWindow;
 class CSharedBlock;
 class CWindowMessage;
 
 // One lumivue per user session. The first copy owns the hand-over block and
 // listens for the hand-over message; a later copy writes its file names into
-// the block, posts the message and ends.
+// the block, posts the message and ends. When the block could not be made
+// (its keys taken by somebody else's segments), the same bytes go over the
+// running copy's private socket instead.
 class CKSInstanceGuard : public QObject
 {
     Q_OBJECT
@@ -42,8 +45,12 @@ signals:
 
 private slots:
     void onMessage(quint64 wParam, qint64 lParam);
+    void onCopyData(quint64 dataKind, const QByteArray &data);
 
 private:
+    static bool writeBlock(const QStringList &arguments, bool anySupported);
+
     CSharedBlock *m_block = nullptr;
     CWindowMessage *m_listener = nullptr;
+    CCopyDataWindow *m_socket = nullptr;
 };

@@ -1,13 +1,17 @@
 #include "shell/ckshandoverblock.h"
 #include "shell/cksinstanceguard.h"
 
+#include "cnamedscope.h"
+#include "csharedblock.h"
 #include "lvtestfixture.h"
 
+#include <QSharedMemory>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
+#include <future>
 
 namespace {
 bool isPicture(const QString &name)
@@ -33,6 +37,7 @@ private slots:
     void secondStartHandsOverToRunningCopy();
     void secondStartWithOnlyUnsupportedPostsNothing();
     void handOverWithoutRunningCopyFails();
+    void keysTakenByOthersHandOverThroughSocket();
 };
 
 void TestHandOver::writeLaysOutNamesAfterHeader()
@@ -121,6 +126,31 @@ void TestHandOver::secondStartWithOnlyUnsupportedPostsNothing()
 void TestHandOver::handOverWithoutRunningCopyFails()
 {
     QVERIFY(!CKSInstanceGuard::handOver({"/home/Ann/Pictures/Beach.png"}, isPicture));
+}
+
+// Segments anybody placed on every key of the block: the running copy still
+// owns the name, and a second start hands its names over the private socket.
+void TestHandOver::keysTakenByOthersHandOverThroughSocket()
+{
+    const QString baseKey = CNamedScope::name(CKSInstanceGuard::kBlockName);
+    std::vector<std::unique_ptr<QSharedMemory>> squatters;
+    for (int attempt = 0; attempt < CSharedBlock::kKeyAttempts; ++attempt) {
+        const QString key = attempt == 0 ? baseKey : baseKey + "-" + QString::number(attempt);
+        squatters.emplace_back(new QSharedMemory(key));
+        QVERIFY2(squatters.back()->create(64), qPrintable(squatters.back()->errorString()));
+    }
+
+    CKSInstanceGuard running;
+    QVERIFY(running.becomeSoleInstance());
+    QVERIFY(!CKSInstanceGuard().becomeSoleInstance());
+    QSignalSpy spy(&running, &CKSInstanceGuard::filesHandedOver);
+    const QStringList arguments{"/home/Ann/Pictures/Beach.png", "/home/Ann/Pictures/Snow.jpg"};
+    // The sender waits for the receiver's answer, so it must not block this loop.
+    std::future<bool> handed
+        = std::async(std::launch::async, [&arguments] { return CKSInstanceGuard::handOver(arguments, isPicture); });
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toStringList(), arguments);
+    QVERIFY(handed.get());
 }
 
 QTEST_GUILESS_MAIN(TestHandOver)

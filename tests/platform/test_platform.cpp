@@ -81,6 +81,8 @@ void TestPlatform::broadcastWithoutListenerIsNoError()
     QCOMPARE(CWindowMessage::post("test_bus_self", 7, -9), 1);
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(1).toLongLong(), -9ll);
+    // The sender is known from the socket, whatever the message says.
+    QCOMPARE(spy.at(0).at(2).toLongLong(), qint64(QCoreApplication::applicationPid()));
 }
 
 void TestPlatform::broadcastDropsDeadListener()

@@ -11,7 +11,8 @@ const char kHelperMessage[] = "kestrune_kill_msg";
 }
 
 // Runs the real helper from a private folder that also holds a stand-in editor
-// recording how it was started and a stand-in lumivue (a copy of sleep).
+// recording how it was started and a stand-in lumivue, which reports its own
+// pid as the program does and then stays running.
 class TestZpHelper : public QObject
 {
     Q_OBJECT
@@ -23,10 +24,13 @@ private slots:
     void showWithoutInitEndsHelper();
     void hangingStartIsEndedAndEditorStarted();
     void reportOfAnotherProgramEndsNothing();
+    void reportNamingAnotherProcessIsIgnored();
     void secondHelperExitsAtOnce();
 
 private:
     bool startHelper(QProcess &helper);
+    // The stand-in lumivue: reports (wParam, its pid) unless wParam is 0.
+    bool startStandIn(QProcess &standIn, quint64 wParam, int seconds);
     QString editorRecord() const { return m_env->path("editor-started.txt"); }
     QString standInProgram() const { return m_env->path("program/lumivue"); }
 
@@ -44,7 +48,7 @@ void TestZpHelper::init()
     QVERIFY(LvTest::writeFile(dir + "/zephrola", editor));
     QFile::setPermissions(dir + "/zephrola", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(dir + "/zphelper", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), standInProgram()));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/lvtestposter", standInProgram()));
     QFile::setPermissions(standInProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_helper.reset(new QProcess);
     QVERIFY(startHelper(*m_helper));
@@ -81,13 +85,18 @@ bool TestZpHelper::startHelper(QProcess &helper)
     return false;
 }
 
+bool TestZpHelper::startStandIn(QProcess &standIn, quint64 wParam, int seconds)
+{
+    const QString message = wParam ? QString(kHelperMessage) : QString("-");
+    standIn.start(standInProgram(), {message, QString::number(wParam), QString::number(seconds)});
+    return standIn.waitForStarted();
+}
+
 void TestZpHelper::shownInTimeEndsHelper()
 {
     QProcess watched;
-    watched.start("sleep", {"30"});
-    QVERIFY(watched.waitForStarted());
-
-    CWindowMessage::post(kHelperMessage, 1000, watched.processId());
+    QVERIFY(startStandIn(watched, 1000, 30));
+    QTest::qWait(500);
     CWindowMessage::post(kHelperMessage, 2000, 0);
     QVERIFY(m_helper->waitForFinished(5000));
     QCOMPARE(m_helper->exitStatus(), QProcess::NormalExit);
@@ -107,13 +116,10 @@ void TestZpHelper::showWithoutInitEndsHelper()
 
 void TestZpHelper::hangingStartIsEndedAndEditorStarted()
 {
-    QProcess watched;
-    watched.start(standInProgram(), {"60"});
-    QVERIFY(watched.waitForStarted());
-
     QElapsedTimer sinceInit;
     sinceInit.start();
-    CWindowMessage::post(kHelperMessage, 1000, watched.processId());
+    QProcess watched;
+    QVERIFY(startStandIn(watched, 1000, 60));
     QVERIFY(watched.waitForFinished(15000));
     QVERIFY(sinceInit.elapsed() >= 7500);
     QCOMPARE(watched.exitStatus(), QProcess::CrashExit);
@@ -127,18 +133,28 @@ void TestZpHelper::hangingStartIsEndedAndEditorStarted()
     QVERIFY(m_helper->waitForFinished(5000));
 }
 
-// Anybody can post the report: a process that is not the lumivue beside the
-// helper is never ended, whatever pid the report names; the editor still starts.
+// A program that is not the lumivue beside the helper reports itself: it is
+// never ended, yet the editor still starts when no "shown" report follows.
 void TestZpHelper::reportOfAnotherProgramEndsNothing()
 {
-    QProcess other;
-    other.start("sleep", {"60"});
-    QVERIFY(other.waitForStarted());
-    CWindowMessage::post(kHelperMessage, 1000, other.processId());
+    CWindowMessage::post(kHelperMessage, 1000, QCoreApplication::applicationPid());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 15000);
-    QVERIFY(CProcessTable::isStillActive(other.processId()));
-    other.kill();
-    other.waitForFinished();
+    CWindowMessage::post(kHelperMessage, 2000, 0);
+    QVERIFY(m_helper->waitForFinished(5000));
+}
+
+// Anybody of this user could post a report naming a running lumivue: a report
+// whose pid is not its sender's is ignored, so that lumivue is not ended.
+void TestZpHelper::reportNamingAnotherProcessIsIgnored()
+{
+    QProcess victim;
+    QVERIFY(startStandIn(victim, 0, 60));
+    CWindowMessage::post(kHelperMessage, 1000, QCoreApplication::applicationPid());
+    CWindowMessage::post(kHelperMessage, 1000, victim.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 15000);
+    QVERIFY(CProcessTable::isStillActive(victim.processId()));
+    victim.kill();
+    victim.waitForFinished();
     CWindowMessage::post(kHelperMessage, 2000, 0);
     QVERIFY(m_helper->waitForFinished(5000));
 }
