@@ -8,6 +8,7 @@
 
 #include "cregistry.h"
 #include "browsing/cthumbnailmaker.h"
+#include "lvhostilefiles.h"
 #include "lvtestfixture.h"
 
 #include <QDir>
@@ -288,42 +289,6 @@ void TestBrowsing::editorWithoutWindowGetsANewStart()
     CRegistry::setValue(CEditorLauncher::kInstallKey, "InstallDir", QString());
 }
 
-namespace {
-quint32 pngCrc(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk;
-    QDataStream out(&chunk, QIODevice::WriteOnly);
-    out << quint32(data.size());
-    chunk += type + data;
-    QByteArray crc;
-    QDataStream(&crc, QIODevice::WriteOnly) << pngCrc(type + data);
-    return chunk + crc;
-}
-
-// A black one-bit PNG of side x side pixels: a few kilobytes on disk.
-QByteArray blackPng(int side)
-{
-    QByteArray header;
-    QDataStream(&header, QIODevice::WriteOnly) << quint32(side) << quint32(side) << quint8(1) << quint8(0)
-                                               << quint8(0) << quint8(0) << quint8(0);
-    const QByteArray rows(qsizetype(side) * (1 + (side + 7) / 8), '\0');
-    // qCompress puts the length before the zlib stream.
-    const QByteArray compressed = qCompress(rows, 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", compressed)
-        + pngChunk("IEND", QByteArray());
-}
-} // namespace
 
 // Thumbnails of several files are made at once: a format that cannot decode
 // reduced would hold every huge picture whole at the same time.
@@ -340,7 +305,7 @@ void TestBrowsing::hugePictureWithoutReducedDecodeGetsNoThumbnail()
     QFETCH(int, side);
     QFETCH(bool, thumbnail);
     const QString path = m_env->path(QString("black-%1.png").arg(side));
-    QVERIFY(LvTest::writeFile(path, blackPng(side)));
+    QVERIFY(LvTest::writeFile(path, LvHostile::blackPng(side)));
     QCOMPARE(QImageReader(path).size(), QSize(side, side));
     QJsonObject item{{"imgfile", path}};
     CThumbnailMaker::make(item, m_env->appDataPath());

@@ -2,6 +2,7 @@
 #include "cwindowmessage.h"
 #include "xserver.h"
 
+#include "lvhostilefiles.h"
 #include "lvtestfixture.h"
 
 #include <QPainter>
@@ -11,11 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The real program on a virtual display, looked at through screenshots: a
 // picture from the command line, a second start handing over another, Ctrl+Q,
 // a start without a picture, stepping with the arrow keys, deleting the shown
 // picture through the browse control's question, the viewer following the
-// window manager and the smoothness of a fitted photo. With
+// window manager, the smoothness of a fitted photo, and a folder of hostile
+// files that must neither end nor hang the program. With
 // LUMIVUE_E2E_WINDOW_MANAGER=openbox all of it runs under that window manager.
 class TestEndToEnd : public QObject
 {
@@ -27,6 +31,7 @@ private slots:
     void pictureHandOverAndQuit();
     void startWithoutPicture();
     void arrowKeysStepThroughTheFolder();
+    void hostileFolderListsAndSteps();
     void deleteQuestionNoKeepsYesDeletes();
     void viewerFollowsTheWindowManager();
     void fittedPhotoIsSmooth_data();
@@ -244,6 +249,61 @@ void TestEndToEnd::arrowKeysStepThroughTheFolder()
     QVERIFY(centre(m_x.screenshot()).red() > 180);
     m_first->terminate();
     QVERIFY(m_first->waitForFinished(15000));
+}
+
+// Files that once crashed, hung or exhausted viewers, beside two plain
+// pictures: listing the folder and stepping through all of it keeps the
+// program up and answering.
+void TestEndToEnd::hostileFolderListsAndSteps()
+{
+    QTemporaryDir folder;
+    QImage red(800, 600, QImage::Format_RGB32);
+    red.fill(QColor(220, 30, 30));
+    QVERIFY(red.save(folder.filePath("a-red.png")));
+    QImage blue(800, 600, QImage::Format_RGB32);
+    blue.fill(QColor(30, 40, 220));
+    QVERIFY(blue.save(folder.filePath("z-blue.png")));
+    QVERIFY(LvTest::writeFile(folder.filePath("crafted.bmp"), LvHostile::runLengthBmp(8, 8421505)));
+    QVERIFY(LvTest::writeFile(folder.filePath("wide.tif"), LvHostile::wideTiff(50000000, 1)));
+    QVERIFY(LvTest::writeFile(folder.filePath("huge.png"), LvHostile::claimedPng(60000, 60000)));
+    QVERIFY(LvTest::writeFile(folder.filePath("empty.jpg"), QByteArray()));
+    const QByteArray jpeg = LvTest::readFile(m_pictureB);
+    QVERIFY(LvTest::writeFile(folder.filePath("truncated.jpg"), jpeg.left(jpeg.size() / 2)));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath("fifo.jpg")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", folder.filePath("zero.png")));
+
+    QVERIFY(startFirst({folder.filePath("a-red.png")}));
+    const auto centre = [](const QImage &shot) { return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10)); };
+    const auto isRed = [](const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+    const auto isBlue = [](const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; };
+    QVERIFY(isRed(centre(m_x.screenshot("e2e-hostile-1-start.png"))));
+    // The listing reports on the program's diagnostic output.
+    QByteArray output;
+    const QByteArray listed = "listed \"" + QFile::encodeName(folder.path()) + "\"";
+    QTRY_VERIFY_WITH_TIMEOUT((output += m_first->readAll()).contains(listed) || m_first->state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY2(m_first->state() == QProcess::Running, output.right(4000).constData());
+
+    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
+                         QString::number(m_first->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    // Every entry once, then round to the first picture again.
+    bool sawBlue = false;
+    int steps = 0;
+    for (bool backToRed = false; !backToRed && steps < 12; ++steps) {
+        QVERIFY(m_x.xdotool({"key", "Right"}));
+        QTest::qWait(1200);
+        QVERIFY2(m_first->state() == QProcess::Running, "the program ended while stepping");
+        const QColor seen = centre(m_x.screenshot("e2e-hostile-2-step-" + QString::number(steps) + ".png"));
+        sawBlue = sawBlue || isBlue(seen);
+        backToRed = isRed(seen);
+    }
+    QVERIFY2(sawBlue, "stepping never reached the last plain picture");
+    // Eight entries: a FIFO is no file, so it is neither listed nor opened.
+    QCOMPARE(steps, 8);
+    // Still answering: the window takes the quit key.
+    QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
+    QVERIFY(m_first->waitForFinished(15000));
+    QCOMPARE(m_first->exitStatus(), QProcess::NormalExit);
 }
 
 QRect TestEndToEnd::mainWindow() const
