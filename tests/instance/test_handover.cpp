@@ -137,7 +137,7 @@ void TestHandOver::keysTakenByOthersHandOverThroughSocket()
     for (int attempt = 0; attempt < CSharedBlock::kKeyAttempts; ++attempt) {
         const QString key = attempt == 0 ? baseKey : baseKey + "-" + QString::number(attempt);
         squatters.emplace_back(new QSharedMemory(key));
-        QVERIFY2(squatters.back()->create(64), qPrintable(squatters.back()->errorString()));
+        QVERIFY2(LvTest::createSegment(*squatters.back(), 64), qPrintable(squatters.back()->errorString()));
     }
 
     CKSInstanceGuard running;

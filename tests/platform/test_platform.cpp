@@ -164,7 +164,7 @@ void TestPlatform::sharedBlockCannotBeTakenOver()
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString suffix = attempt == 0 ? QString() : "-" + QString::number(attempt);
         foreign.emplace_back(new QSharedMemory(CNamedScope::name("test_block_taken") + suffix));
-        QVERIFY(foreign.back()->create(64));
+        QVERIFY(LvTest::createSegment(*foreign.back(), 64));
     }
     CSharedBlock owner("test_block_taken");
     QVERIFY(owner.createExclusive(4096));
