@@ -8,6 +8,9 @@
 #include "shell/cksinstanceguard.h"
 #include "shell/ckstranslator.h"
 #include "shell/kslog.h"
+#include "shell/startuptrace.h"
+#include "viewer/cfirstpicture.h"
+#include "viewer/config.h"
 #include "zphelper/helperprotocol.h"
 
 #include "cendsession.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QOpenGLContext>
 #include <QQmlEngine>
@@ -42,11 +46,16 @@ void openLog()
         KSLog::open(folder + "/LumiVueLog.txt");
 }
 
+// Files named relative to where the program was started: the program moves
+// to its own folder before it opens them.
 QStringList argumentList(int argc, char *argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const QFileInfo file(argument);
+        arguments.append(file.isRelative() && file.exists() ? file.absoluteFilePath() : argument);
+    }
     return arguments;
 }
 
@@ -108,6 +117,25 @@ void prepareSoleInstance(QApplication &app)
         CKSAppSetting::instance()->setPhysicalDpi(screen->physicalDotsPerInchX(), screen->physicalDotsPerInchY());
 }
 
+// The picture processArgument will show (the last one it supports) starts
+// decoding now, for the view a maximised window will have, while the window
+// is being built.
+void startFirstPicture(const QStringList &arguments)
+{
+    for (auto it = arguments.crbegin(); it != arguments.crend(); ++it) {
+        if (!CFileKinds::supportFileFormat(*it))
+            continue;
+        const Config *config = Config::instance();
+        DisplayRequest display;
+        display.scaleMode = config->getScaleMode();
+        display.view = CKSMainWindow::viewerGeometry(CScreenInfo::workArea().size(), "max", false).size();
+        display.devicePixelRatio = qApp->devicePixelRatio();
+        display.smooth = config->getAntialiasMode() != Config::NoAntialias;
+        CFirstPicture::start(*it, display, config->getAutoRotate());
+        return;
+    }
+}
+
 void showMainWindow(QWidget &window)
 {
     const int screenHeight = CScreenInfo::screenSize().height();
@@ -122,6 +150,7 @@ void showMainWindow(QWidget &window)
 
 void shutDown()
 {
+    CFirstPicture::discard();
     CKSAppSetting::removeFolder(CKSAppSetting::instance()->getDocDataPath());
     KSLog::write("CApplication exit");
     KSLog::write("CApplication finish");
@@ -131,12 +160,14 @@ void shutDown()
 
 int main(int argc, char *argv[])
 {
+    StartupTrace::mark("main");
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);
     Q_INIT_RESOURCE(qml);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);
+    StartupTrace::mark("application made");
 
     startHelper();
     openLog();
@@ -144,23 +175,30 @@ int main(int argc, char *argv[])
     KSLog::write("CApplication start,argc =" + QString::number(argc));
     const QStringList arguments = argumentList(argc, argv);
     initLanguage(app);
+    StartupTrace::mark("settings and language");
     KSLog::write("CApplication checkProcessRunning Ret=0,count=0");
 
     CKSInstanceGuard instance;
     if (!instance.becomeSoleInstance())
         return secondStart(arguments);
 
+    StartupTrace::mark("sole instance");
     prepareSoleInstance(app);
+    StartupTrace::mark("fonts, style, QML types");
+    startFirstPicture(arguments);
     auto *window = new CKSMainWindow;
     window->listenForHandOver(&instance);
     KSLog::write("CKSMainWindow init finished");
+    StartupTrace::mark("main window made");
 
     CWindowMessage::post(HelperProtocol::kMessage, HelperProtocol::kInitProcessId, QCoreApplication::applicationPid());
     showMainWindow(*window);
+    StartupTrace::mark("main window shown");
     CWindowMessage::post(HelperProtocol::kMessage, HelperProtocol::kShowFinished, 0);
 
     app.installEventFilter(window);
     window->processArgument(arguments);
+    StartupTrace::mark("arguments processed");
     window->setStartupFile(arguments.isEmpty() ? QString() : arguments.last(), true);
     app.setFont(QFont(CKSAppSetting::instance()->getFontFamily()));
     CEndSession endSession;

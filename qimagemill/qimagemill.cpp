@@ -119,28 +119,26 @@ QImage QImageMillPrivate::paintable(const QImageMill &image)
     return plain;
 }
 
+// The CMYK transforms are built at the first CMYK conversion, not here: most
+// pictures never need them, and building them costs a start tens of ms.
 QImageMill::QImageMill()
 {
-    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(const QImage &image)
     : QImage(image)
 {
-    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(int width, int height, QImage::Format format)
     : QImage(width, height, format)
 {
-    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(uchar *data, int width, int height, QImage::Format format,
                        void (*cleanupFunction)(void *), void *cleanupInfo)
     : QImage(data, width, height, format, cleanupFunction, cleanupInfo)
 {
-    prepareCmykToRgbTransform();
 }
 
 QImageMill::QImageMill(const QImageMill &other)
@@ -164,7 +162,6 @@ QImageMill::QImageMill(const QImageMill &other)
     , m_progressScale(other.m_progressScale)
 {
     // The detached row base belongs to the operation that set it, not to copies.
-    prepareCmykToRgbTransform();
 }
 
 QImageMill::~QImageMill()

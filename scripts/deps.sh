@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(
   cmake g++ make ninja-build pkg-config
-  qtbase5-dev qtdeclarative5-dev qtquickcontrols2-5-dev qttools5-dev qttools5-dev-tools
+  qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev qttools5-dev qttools5-dev-tools
   libqt5svg5-dev libqt5sql5-sqlite
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
   qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qtquick-layouts

@@ -23,6 +23,7 @@
 #include "shell/cksinstanceguard.h"
 #include "shell/ckstranslator.h"
 #include "shell/kslog.h"
+#include "shell/startuptrace.h"
 #include "viewer/cbackframe.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
@@ -51,6 +52,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 const char *const CKSMainWindow::kBrowseCtrl = "KsBrowseCtrl.qml";
 const char *const CKSMainWindow::kStartupPage = "KsStartup.qml";
 CKSMainWindow *CKSMainWindow::s_instance = nullptr;
@@ -63,6 +66,7 @@ constexpr int kHeaderHeight = 45;
 constexpr int kWidePanel = 360;
 constexpr int kNarrowPanel = 52;
 constexpr int kBigPreview = 2048;
+constexpr int kListingHoldMs = 2000;
 
 QSize screenSize()
 {
@@ -257,6 +261,18 @@ void CKSMainWindow::setStartupFile(const QString &file, bool fromCommandLine)
 {
     m_startedFromCommandLine = fromCommandLine;
     m_startupFile = file;
+    if (fromCommandLine && !file.isEmpty()) {
+        m_holdListings = true;
+        // A picture that cannot be shown holds nothing for long.
+        QTimer::singleShot(kListingHoldMs, this, &CKSMainWindow::releaseListings);
+    }
+}
+
+void CKSMainWindow::releaseListings()
+{
+    m_holdListings = false;
+    if (m_heldListing)
+        std::exchange(m_heldListing, nullptr)();
 }
 
 // Heard from the listings, which pass on only the folder's current listing,
@@ -418,6 +434,10 @@ bool CKSMainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
 
 bool CKSMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Released once the paint is done: the picture is then on screen.
+    if (m_holdListings && event->type() == QEvent::Paint && m_browseWidget
+        && watched == m_browseWidget->getPicManager() && m_browseWidget->getPicManager()->hasPicture())
+        QTimer::singleShot(0, this, &CKSMainWindow::releaseListings);
     if (event->type() == QEvent::KeyPress && m_browseWidget
         && (watched == m_browseWidget || watched == m_browseWidget->getPicManager())) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -551,9 +571,19 @@ void CKSMainWindow::setBrowserSize(const QString &rightPanelSize)
     if (m_browseWidget) {
         m_browseWidget->setMinimumWidth(qMax(0, minimumWidth() - panel));
         m_browseWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_browseWidget->setGeometry(isFullScreen() ? rect() : QRect(0, top, width() - panel, height() - top));
+        m_browseWidget->setGeometry(viewerGeometry(size(), rightPanelSize, isFullScreen()));
         stackViewer();
     }
+}
+
+QRect CKSMainWindow::viewerGeometry(const QSize &window, const QString &rightPanelSize, bool fullScreen)
+{
+    if (fullScreen)
+        return QRect(QPoint(0, 0), window);
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const int panel = int(setting->getObjectWidthRatio() * (rightPanelSize == "max" ? kWidePanel : kNarrowPanel));
+    const int top = int(setting->getObjectHeightRatio() * kHeaderHeight);
+    return QRect(0, top, window.width() - panel, window.height() - top);
 }
 
 // Full screen shows the picture alone; otherwise the viewer lies on the root
@@ -834,6 +864,7 @@ QImage CKSMainWindow::getRawHistogramImage(const QUrlQuery &) const
 
 void CKSMainWindow::notifyFolderChanged(const QString &folderFullName, bool bForceRefresh, const QString &fileFormat)
 {
+    StartupTrace::mark("folder listing asked for");
     if (!QFileInfo(folderFullName).isDir()) {
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (QFileInfo(pictures).isDir() && pictures != folderFullName)
@@ -851,8 +882,14 @@ void CKSMainWindow::notifyFolderChanged(const QString &folderFullName, bool bFor
     m_rowUpdates->clear();
     const QString filterWord = fileFormat.isEmpty() ? m_fileFilter : fileFormat;
     // Settings are read here, on the user-interface thread; the listing gets values.
-    m_listings->start(folderFullName, filterWord, getDropImageName(),
-                      CKSAppSetting::instance()->getAppDataPath(false));
+    auto start = [this, folderFullName, filterWord, dropName = getDropImageName(),
+                  appData = CKSAppSetting::instance()->getAppDataPath(false)] {
+        m_listings->start(folderFullName, filterWord, dropName, appData);
+    };
+    if (m_holdListings)
+        m_heldListing = start;
+    else
+        start();
 }
 
 bool CKSMainWindow::isListing(const QString &folder)

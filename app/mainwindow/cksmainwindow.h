@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "icodeimagesource.h"
 
 #include "browsing/ceditorlauncher.h"
@@ -45,6 +47,9 @@ public:
     explicit CKSMainWindow(QWidget *parent = nullptr);
     ~CKSMainWindow() override;
 
+    // Where the viewer lies in a window of that size with the browse panel
+    // "max" (wide) or narrow; all of the window in full screen.
+    static QRect viewerGeometry(const QSize &window, const QString &rightPanelSize, bool fullScreen);
     // The process-wide window; null before it exists and after it is gone.
     static CKSMainWindow *instance();
 
@@ -222,6 +227,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void releaseListings();
     void stepLocal(int nStep, bool forward);
     void buildFrame();
     void createViewer();
@@ -262,6 +268,10 @@ private:
     QString m_curDirectory;
     bool m_startedFromCommandLine = false;
     QString m_startupFile;
+    // A start with a picture holds the folder listing until that picture is
+    // on screen: both want the cores, and the picture is what the user waits for.
+    bool m_holdListings = false;
+    std::function<void()> m_heldListing;
     bool m_browseOpen = false;
     bool m_exiting = false;
     bool m_closing = false;

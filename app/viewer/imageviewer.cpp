@@ -1,5 +1,7 @@
 #include "imageviewer.h"
 
+#include "shell/startuptrace.h"
+
 #include "cdisplayscaler.h"
 #include "shell/cksappsetting.h"
 #include "velocitytracker.h"
@@ -429,6 +431,7 @@ void ImageViewer::paintEvent(QPaintEvent *event)
         painter.drawImage(QPointF(0, 0), m_image);
         painter.restore();
     }
+    StartupTrace::mark(m_paintedCopy ? "picture painted (smooth copy)" : "picture painted");
     if (m_tracker->isScrolling())
         paintScrollIndicators(painter);
 }

@@ -78,6 +78,8 @@ public slots:
     void copyToClipboard();
     void timerOut();
 
+    bool hasPicture() const { return !isEmptyImage(); }
+
 signals:
     // To the main window: the zoom text ("23.35%") and the description line.
     void setBrowseScaledInfo(QString scaleInfo);

@@ -1,6 +1,9 @@
 #include "picmanager.h"
 
+#include "shell/startuptrace.h"
+
 #include "cdocumentpages.h"
+#include "cfirstpicture.h"
 #include "config.h"
 #include "imagecache.h"
 #include "imagewrapper.h"
@@ -96,7 +99,9 @@ void PicManager::openFile(QString file, int index)
             return;
     } else {
         readFolderList(file);
+        StartupTrace::mark("folder read");
         loadImage(file);
+        StartupTrace::mark("picture decoded");
     }
     preReadNext();
     watchFolder();
@@ -136,6 +141,8 @@ QImageMill PicManager::loadPixels(const QString &path, const QString &suffix)
         image.load(m_currentPath);
     } else if (suffix.toLower() == QLatin1String("zpd") || suffix.toLower() == QLatin1String("zpt")) {
         image = QImageMill(CZephrolaPreview::readPreview(path));
+    } else if (QImageMill copy; CFirstPicture::take(m_currentPath, image, copy)) {
+        adoptDisplayCopy(image, copy);
     } else if (ImageWrapper *decoded = ImageCache::findDecoded(m_currentPath)) {
         image = decoded->loadedImage();
         adoptDisplayCopy(image, decoded->displayCopy());

@@ -1,5 +1,6 @@
 #include "lvtestfixture.h"
 #include "viewer/cdocumentpages.h"
+#include "viewer/cfirstpicture.h"
 #include "viewer/config.h"
 #include "viewer/imagecache.h"
 #include "viewer/imagewrapper.h"
@@ -33,6 +34,8 @@ private slots:
     void previousAndNextRequests();
     void preReadPictureIsShownAsIs();
     void preReadPictureComesWithItsSmoothCopy();
+    void firstPictureIsTakenOnceWithItsCopy_data();
+    void firstPictureIsTakenOnceWithItsCopy();
     void jpegOrientationTurnedOnce_data();
     void jpegOrientationTurnedOnce();
     void missingFileWrapperIsReadyAtOnce();
@@ -283,6 +286,38 @@ void TestPicManager::preReadPictureComesWithItsSmoothCopy()
     settings.remove(QStringLiteral("Effect/Antialiasing"));
     settings.sync();
     Config::instance()->initConfigValue();
+}
+
+void TestPicManager::firstPictureIsTakenOnceWithItsCopy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("photo") << "/jpeg/pillow/xmp_test.jpg";
+    QTest::newRow("turned by its EXIF orientation") << "/exif/orientation/Landscape_6.jpg";
+}
+
+// The picture decoded while the window is built is exactly what the picture
+// manager's own load gives, comes with the smooth copy for the view, and is
+// used once: asking for another file leaves it, opening it again decodes anew.
+void TestPicManager::firstPictureIsTakenOnceWithItsCopy()
+{
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
+    QFETCH(QString, file);
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(m_data + file, folder.filePath("first.jpg")));
+    QVERIFY(QFile::copy(m_data + "/jpeg/jpeg-decoder/rgb.jpg", folder.filePath("other.jpg")));
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    QImageMill expected;
+    QVERIFY(expected.load(folder.filePath("first.jpg")));
+
+    CFirstPicture::start(folder.filePath("first.jpg"), m_manager->displayRequest(), true);
+    QImageMill image, copy;
+    QVERIFY(!CFirstPicture::take(folder.filePath("other.jpg"), image, copy));
+    QVERIFY(image.isNull());
+    m_manager->openFile(folder.filePath("first.jpg"), -1);
+    QCOMPARE(m_manager->getImage().toImage(), expected.toImage());
+    QVERIFY(m_manager->paintedDisplayCopy());
+    QVERIFY(!CFirstPicture::take(folder.filePath("first.jpg"), image, copy));
 }
 
 void TestPicManager::jpegOrientationTurnedOnce_data()
