@@ -41,7 +41,8 @@ private:
     QProcessEnvironment environment() const;
     // Starts the program with its own data folder; viewerSettings go into the
     // viewer's settings file first.
-    bool startFirst(const QStringList &arguments, const QVariantMap &viewerSettings = {});
+    bool startFirst(const QStringList &arguments, const QVariantMap &viewerSettings = {},
+                    const QString &workingDirectory = QString());
     QByteArray log() const { return LvTest::readFile(m_env->path("tmp/kstmp/LumiVueLog.txt")); }
     void endHelpers();
     // Distinct colours in the viewer's part of the screen (left of the panel, below the header).
@@ -115,7 +116,8 @@ QProcessEnvironment TestEndToEnd::environment() const
     return env;
 }
 
-bool TestEndToEnd::startFirst(const QStringList &arguments, const QVariantMap &viewerSettings)
+bool TestEndToEnd::startFirst(const QStringList &arguments, const QVariantMap &viewerSettings,
+                              const QString &workingDirectory)
 {
     m_env.reset(new LvTestEnvironment);
     QDir().mkpath(m_env->path("tmp"));
@@ -128,6 +130,7 @@ bool TestEndToEnd::startFirst(const QStringList &arguments, const QVariantMap &v
     m_first.reset(new QProcess);
     m_first->setProcessEnvironment(environment());
     m_first->setProcessChannelMode(QProcess::MergedChannels);
+    m_first->setWorkingDirectory(workingDirectory);
     m_first->start(LvTest::programDir() + "/lumivue", arguments);
     if (!m_first->waitForStarted())
         return false;
@@ -233,7 +236,8 @@ void TestEndToEnd::arrowKeysStepThroughTheFolder()
         image.fill(picture.second);
         QVERIFY(image.save(folder.filePath(picture.first)));
     }
-    QVERIFY(startFirst({folder.filePath("a-red.png")}));
+    // Named as from a shell in that folder.
+    QVERIFY(startFirst({"a-red.png"}, {}, folder.path()));
     const auto centre = [](const QImage &shot) { return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10)); };
     const QImage first = m_x.screenshot("e2e-4-folder.png");
     QVERIFY(centre(first).red() > 180 && centre(first).green() < 80);
