@@ -23,9 +23,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -84,14 +87,25 @@ int secondStart(const QStringList &arguments)
 }
 
 // Without a working OpenGL (virtual machines, remote desktops) the QML pages
-// draw in software instead of failing to show.
+// draw in software instead of failing to show; with OpenGL itself done in
+// software (llvmpipe and the like) they draw in software too, which starts and
+// draws faster than emulated OpenGL.
 void chooseSceneGraphBackend()
 {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         return;
     QOpenGLContext probe;
-    if (!probe.create())
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QOffscreenSurface surface;
+    surface.create();
+    if (probe.create() && probe.makeCurrent(&surface)) {
+        const QByteArray renderer = reinterpret_cast<const char *>(probe.functions()->glGetString(GL_RENDERER));
+        probe.doneCurrent();
+        static const QRegularExpression emulated("llvmpipe|softpipe|swrast|software rasterizer",
+                                                 QRegularExpression::CaseInsensitiveOption);
+        if (!emulated.match(QString::fromLatin1(renderer)).hasMatch())
+            return;
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 void registerQmlTypes()
@@ -131,7 +145,7 @@ void startFirstPicture(const QStringList &arguments)
         display.view = CKSMainWindow::viewerGeometry(CScreenInfo::workArea().size(), "max", false).size();
         display.devicePixelRatio = qApp->devicePixelRatio();
         display.smooth = config->getAntialiasMode() != Config::NoAntialias;
-        CFirstPicture::start(*it, display, config->getAutoRotate());
+        CFirstPicture::instance()->start(*it, display, config->getAutoRotate());
         return;
     }
 }
@@ -150,7 +164,7 @@ void showMainWindow(QWidget &window)
 
 void shutDown()
 {
-    CFirstPicture::discard();
+    CFirstPicture::instance()->discard();
     CKSAppSetting::removeFolder(CKSAppSetting::instance()->getDocDataPath());
     KSLog::write("CApplication exit");
     KSLog::write("CApplication finish");

@@ -23,10 +23,10 @@ double processStartMs()
     return fields.size() > 19 ? fields.at(19).toDouble() * 1000.0 / double(::sysconf(_SC_CLK_TCK)) : 0;
 }
 
-double bootClockMs()
+double clockMs(clockid_t clock)
 {
     timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    ::clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 } // namespace
@@ -42,5 +42,7 @@ void StartupTrace::mark(const char *milestone)
     if (seen.contains(milestone))
         return;
     seen.insert(milestone);
-    qCInfo(lcStartup, "%6.0f ms  %s", bootClockMs() - start, milestone);
+    // Processor time too: on a busy machine it tells work from waiting.
+    qCInfo(lcStartup, "%6.0f ms  (processor %4.0f ms, this thread %4.0f ms)  %s", clockMs(CLOCK_BOOTTIME) - start,
+           clockMs(CLOCK_PROCESS_CPUTIME_ID), clockMs(CLOCK_THREAD_CPUTIME_ID), milestone);
 }

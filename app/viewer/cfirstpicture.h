@@ -4,26 +4,56 @@
 
 #include <qimagemill.h>
 
+#include <QMutex>
+#include <QObject>
 #include <QString>
+#include <QWaitCondition>
+
+#include <thread>
 
 class ImageWrapper;
 
 // The picture named on the command line, decoded from the moment the program
-// knows it while the window is still being built, with its smooth copy for
-// the view the window is expected to have. The picture manager takes it once
-// instead of decoding the file itself.
-// Threading: start() and take() run on the user-interface thread; the decode
-// runs on the global pool and is waited for by take() and at exit.
-class CFirstPicture
+// knows it while the window is still being built: first a JPEG reduced in the
+// decoder to the size the view shows (a stand-in for the first frame), then
+// the whole picture with its smooth copy, which the picture manager takes
+// once instead of decoding the file itself.
+// Threading: start(), standIn(), take() and discard() run on the user-interface
+// thread; the decodes run on a thread of their own, which discard() joins;
+// the mutex guards the stand-in.
+class CFirstPicture : public QObject
 {
+    Q_OBJECT
+
 public:
-    static void start(const QString &path, const DisplayRequest &display, bool autoRotate);
-    // The decode of path, waiting for it; false (and nothing changed) when the
-    // first picture is another file, failed, or was taken already.
-    static bool take(const QString &path, QImageMill &image, QImageMill &displayCopy);
+    static CFirstPicture *instance();
+
+    void start(const QString &path, const DisplayRequest &display, bool autoRotate);
+    // Whether the whole picture of path is decoded (or failed) by now.
+    bool isDecoded(const QString &path) const;
+    // The reduced picture of path for a view of the display request, and the
+    // size of the whole picture; waits for it. False when none is made.
+    bool standIn(const QString &path, QImage &reduced, QSize &pictureSize);
+    // The whole picture of path, waiting for it; false (and nothing changed)
+    // when the first picture is another file, failed, or was taken already.
+    bool take(const QString &path, QImageMill &image, QImageMill &displayCopy);
     // Waits for a decode nobody took and forgets it.
-    static void discard();
+    void discard();
+
+signals:
+    // From the pool: the whole picture of path is decoded (or failed).
+    void decoded(const QString &path);
 
 private:
-    static ImageWrapper *&pending();
+    CFirstPicture() = default;
+    void decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate);
+
+    ImageWrapper *m_wrapper = nullptr;
+    std::thread m_thread;
+    QString m_path;
+    mutable QMutex m_mutex;
+    QWaitCondition m_standInDone;
+    bool m_standInFinished = false;
+    QImage m_standIn;
+    QSize m_pictureSize;
 };

@@ -374,6 +374,7 @@ void ImageViewer::setImage(const QImageMill &image, const QString &statusText, c
     if (m_tracker->isScrolling())
         m_tracker->stop();
     m_image = image;
+    m_standIn = QImage();
     m_statusText = statusText;
     m_rotation = 0;
     m_mirrorH = false;
@@ -382,12 +383,42 @@ void ImageViewer::setImage(const QImageMill &image, const QString &statusText, c
     relayout();
     repaint();
 
-    emit setBrowseImageInfo(QStringLiteral("%1  [w: %2px , h: %3px]  [size: %4]")
-                                .arg(displayName)
-                                .arg(m_image.width())
-                                .arg(m_image.height())
-                                .arg(sizeText(byteSize)));
+    emit setBrowseImageInfo(describe(displayName, m_image.size(), byteSize));
     emit pagePreviewCheck(displayName);
+}
+
+void ImageViewer::showStandIn(const QImage &reduced, const QSize &pictureSize, const QString &displayName,
+                              qint64 byteSize)
+{
+    m_image = QImageMill();
+    m_standIn = reduced;
+    m_standInSize = pictureSize;
+    m_statusText.clear();
+    relayout();
+    repaint();
+    emit setBrowseImageInfo(describe(displayName, pictureSize, byteSize));
+}
+
+QString ImageViewer::describe(const QString &displayName, const QSize &pictureSize, qint64 byteSize)
+{
+    return QStringLiteral("%1  [w: %2px , h: %3px]  [size: %4]")
+        .arg(displayName)
+        .arg(pictureSize.width())
+        .arg(pictureSize.height())
+        .arg(sizeText(byteSize));
+}
+
+// The stand-in is the fitted picture's smooth copy in device pixels, centred
+// as the fitted picture will be.
+void ImageViewer::paintStandIn(QPainter &painter)
+{
+    const qreal ratio = devicePixelRatioF();
+    const double scale = fitScale(m_scaleMode, size(), m_standInSize);
+    const QPointF origin((width() - m_standInSize.width() * scale) / 2, (height() - m_standInSize.height() * scale) / 2);
+    QImage shown = m_standIn;
+    shown.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(std::round(origin.x() * ratio) / ratio, std::round(origin.y() * ratio) / ratio), shown);
+    StartupTrace::mark("picture painted (reduced stand-in)");
 }
 
 DisplayRequest ImageViewer::displayRequest() const
@@ -414,6 +445,8 @@ void ImageViewer::paintEvent(QPaintEvent *event)
     if (isEmptyImage()) {
         if (!m_statusText.isEmpty())
             m_messageLabel->setText(m_statusText);
+        if (!m_standIn.isNull())
+            paintStandIn(painter);
         return;
     }
     // Reductions are filtered too: unfiltered, a reduced photo shows aliasing and moiré.

@@ -29,6 +29,10 @@ public:
     // Shows a new picture; turns, mirroring and the user's zoom start afresh.
     void setImage(const QImageMill &image, const QString &statusText, const QString &displayName,
                   qint64 byteSize);
+    // Until the next setImage: no picture yet, but reduced drawn fitted where
+    // a picture of pictureSize will be, and that picture's description.
+    void showStandIn(const QImage &reduced, const QSize &pictureSize, const QString &displayName, qint64 byteSize);
+    bool isShowingStandIn() const { return !m_standIn.isNull(); }
     void rotate(int degrees);
     void showTimedMessage(const QString &text);
     // Places the zoom and message label for a view of size.
@@ -108,11 +112,15 @@ private:
     void updateCursor();
     void startMessage();
     bool paintDisplayCopy(QPainter &painter);
+    void paintStandIn(QPainter &painter);
     void paintBigImage(QPainter &painter, const QRect &exposed);
     void paintScrollIndicators(QPainter &painter);
     static QString sizeText(qint64 byteSize);
+    static QString describe(const QString &displayName, const QSize &pictureSize, qint64 byteSize);
 
     QImageMill m_image;
+    QImage m_standIn;
+    QSize m_standInSize;
     QString m_statusText;
     int m_scaleMode = Config::ScaleLargeImageToFitWidget;
     int m_alignMode = Config::AlignCenterCenter;

@@ -141,7 +141,7 @@ QImageMill PicManager::loadPixels(const QString &path, const QString &suffix)
         image.load(m_currentPath);
     } else if (suffix.toLower() == QLatin1String("zpd") || suffix.toLower() == QLatin1String("zpt")) {
         image = QImageMill(CZephrolaPreview::readPreview(path));
-    } else if (QImageMill copy; CFirstPicture::take(m_currentPath, image, copy)) {
+    } else if (QImageMill copy; CFirstPicture::instance()->take(m_currentPath, image, copy)) {
         adoptDisplayCopy(image, copy);
     } else if (ImageWrapper *decoded = ImageCache::findDecoded(m_currentPath)) {
         image = decoded->loadedImage();
@@ -172,11 +172,46 @@ void PicManager::loadImage(const QString &path)
         byteSize = info.size();
     }
 
+    if (showFirstPictureStandIn(byteSize))
+        return;
     const QImageMill image = loadPixels(path, suffix);
     if (image.isNull() && path != QLatin1String(kNullImagePath))
         showTimedMessage(CKSTranslator::instance()->getString(QStringLiteral("IDS_BROWSER_LOADERROR"),
                                                               QStringLiteral("Load error")));
     setImage(image, QString(), m_displayName, byteSize);
+    emit imageChanged(m_displayName);
+}
+
+bool PicManager::showFirstPictureStandIn(qint64 byteSize)
+{
+    CFirstPicture *first = CFirstPicture::instance();
+    QImage reduced;
+    QSize pictureSize;
+    if (first->isDecoded(m_currentPath) || !first->standIn(m_currentPath, reduced, pictureSize))
+        return false;
+    showStandIn(reduced, pictureSize, m_displayName, byteSize);
+    connect(first, &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded, Qt::UniqueConnection);
+    return true;
+}
+
+void PicManager::onFirstPictureDecoded(const QString &path)
+{
+    disconnect(CFirstPicture::instance(), &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded);
+    // Another picture may be shown by now; then the decode is only dropped.
+    QImageMill image;
+    QImageMill copy;
+    if (path != m_currentPath || !isShowingStandIn()) {
+        CFirstPicture::instance()->discard();
+        return;
+    }
+    if (CFirstPicture::instance()->take(path, image, copy))
+        adoptDisplayCopy(image, copy);
+    else
+        image.load(path);
+    if (image.isNull())
+        showTimedMessage(CKSTranslator::instance()->getString(QStringLiteral("IDS_BROWSER_LOADERROR"),
+                                                              QStringLiteral("Load error")));
+    setImage(image, QString(), m_displayName, QFileInfo(path).size());
     emit imageChanged(m_displayName);
 }
 

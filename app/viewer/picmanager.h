@@ -62,6 +62,10 @@ private:
     void openEps(const QString &file);
     bool openPdf(const QString &file);
     void loadImage(const QString &path);
+    // The command-line picture while its whole decode runs: shown reduced,
+    // replaced when the decode ends (onFirstPictureDecoded).
+    bool showFirstPictureStandIn(qint64 byteSize);
+    void onFirstPictureDecoded(const QString &path);
     QImageMill loadPixels(const QString &path, const QString &suffix);
     void readFolderList(const QString &file);
     void preReadNext();

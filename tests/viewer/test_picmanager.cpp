@@ -36,6 +36,7 @@ private slots:
     void preReadPictureComesWithItsSmoothCopy();
     void firstPictureIsTakenOnceWithItsCopy_data();
     void firstPictureIsTakenOnceWithItsCopy();
+    void firstPictureStandInIsReplacedByTheWholePicture();
     void jpegOrientationTurnedOnce_data();
     void jpegOrientationTurnedOnce();
     void missingFileWrapperIsReadyAtOnce();
@@ -297,7 +298,7 @@ void TestPicManager::firstPictureIsTakenOnceWithItsCopy_data()
 
 // The picture decoded while the window is built is exactly what the picture
 // manager's own load gives, comes with the smooth copy for the view, and is
-// used once: asking for another file leaves it, opening it again decodes anew.
+// used once: asking for another file leaves it, and it is gone once taken.
 void TestPicManager::firstPictureIsTakenOnceWithItsCopy()
 {
     if (m_data.isEmpty())
@@ -310,14 +311,55 @@ void TestPicManager::firstPictureIsTakenOnceWithItsCopy()
     QImageMill expected;
     QVERIFY(expected.load(folder.filePath("first.jpg")));
 
-    CFirstPicture::start(folder.filePath("first.jpg"), m_manager->displayRequest(), true);
+    CFirstPicture::instance()->start(folder.filePath("first.jpg"), m_manager->displayRequest(), true);
     QImageMill image, copy;
-    QVERIFY(!CFirstPicture::take(folder.filePath("other.jpg"), image, copy));
+    QVERIFY(!CFirstPicture::instance()->take(folder.filePath("other.jpg"), image, copy));
     QVERIFY(image.isNull());
+    QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
     m_manager->openFile(folder.filePath("first.jpg"), -1);
+    // Reduced or whole, it is described and placed as the upright picture.
+    const QString size = QString("[w: %1px , h: %2px]").arg(expected.width()).arg(expected.height());
+    QVERIFY(info.count() >= 1 && info.first().at(0).toString().contains(size));
+    QTRY_VERIFY(!m_manager->isShowingStandIn());
     QCOMPARE(m_manager->getImage().toImage(), expected.toImage());
     QVERIFY(m_manager->paintedDisplayCopy());
-    QVERIFY(!CFirstPicture::take(folder.filePath("first.jpg"), image, copy));
+    QVERIFY(!CFirstPicture::instance()->take(folder.filePath("first.jpg"), image, copy));
+}
+
+// A large JPEG named on the command line shows reduced in the decoder first;
+// the whole picture replaces it, and zooming in before that does nothing, so
+// 100 % never shows the reduced pixels.
+void TestPicManager::firstPictureStandInIsReplacedByTheWholePicture()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("large.jpg");
+    QVERIFY(LvTest::noiseField(QSize(6000, 4000)).save(path, "JPG", 95));
+    QImageMill expected;
+    QVERIFY(expected.load(path));
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    const double fitted = ImageViewer::fitScale(m_manager->getScaleMode(), m_manager->size(), expected.size());
+
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
+    CFirstPicture::instance()->start(path, m_manager->displayRequest(), true);
+    m_manager->openFile(path, -1);
+    QVERIFY(m_manager->isShowingStandIn());
+    QVERIFY(m_manager->getImage().isNull());
+    QVERIFY2(info.count() == 1 && info.last().at(0).toString().contains("[w: 6000px , h: 4000px]"),
+             "the description names the whole picture's size");
+    m_manager->zoomIn(1.0 - fitted, m_manager->rect().center());
+    QVERIFY(m_manager->isShowingStandIn());
+    QVERIFY(!m_manager->isZoomedByUser());
+
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 20000);
+    QVERIFY(!m_manager->isShowingStandIn());
+    QCOMPARE(m_manager->getImage().toImage(), expected.toImage());
+    QVERIFY(m_manager->paintedDisplayCopy());
+    m_manager->zoomIn(1.0 - m_manager->getScale(), m_manager->rect().center());
+    QCOMPARE(m_manager->getScale(), 1.0);
+    m_manager->repaint();
+    QVERIFY(!m_manager->paintedDisplayCopy());
+    QCOMPARE(m_manager->getImage().size(), QSize(6000, 4000));
 }
 
 void TestPicManager::jpegOrientationTurnedOnce_data()
