@@ -7,6 +7,7 @@
 #include "shell/ckscustomfonts.h"
 #include "shell/cksinstanceguard.h"
 #include "shell/ckstranslator.h"
+#include "shell/csoftwarerendering.h"
 #include "shell/kslog.h"
 #include "shell/startuptrace.h"
 #include "viewer/cfirstpicture.h"
@@ -23,12 +24,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -86,28 +83,6 @@ int secondStart(const QStringList &arguments)
     return 0;
 }
 
-// Without a working OpenGL (virtual machines, remote desktops) the QML pages
-// draw in software instead of failing to show; with OpenGL itself done in
-// software (llvmpipe and the like) they draw in software too, which starts and
-// draws faster than emulated OpenGL.
-void chooseSceneGraphBackend()
-{
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        return;
-    QOpenGLContext probe;
-    QOffscreenSurface surface;
-    surface.create();
-    if (probe.create() && probe.makeCurrent(&surface)) {
-        const QByteArray renderer = reinterpret_cast<const char *>(probe.functions()->glGetString(GL_RENDERER));
-        probe.doneCurrent();
-        static const QRegularExpression emulated("llvmpipe|softpipe|swrast|software rasterizer",
-                                                 QRegularExpression::CaseInsensitiveOption);
-        if (!emulated.match(QString::fromLatin1(renderer)).hasMatch())
-            return;
-    }
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-}
-
 void registerQmlTypes()
 {
     qmlRegisterType<ZpImage>("com.kestrune.ZpImage", 1, 0, "ZpImage");
@@ -119,7 +94,6 @@ void registerQmlTypes()
 void prepareSoleInstance(QApplication &app)
 {
     registerQmlTypes();
-    chooseSceneGraphBackend();
     CKSCustomFonts::initialize(*CKSAppSetting::instance());
     app.setApplicationName(CKSTranslator::instance()->getString("IDS_LUMIVUE_NAME", "Lumi Vue"));
     app.setOrganizationName("orvan");
@@ -178,7 +152,9 @@ int main(int argc, char *argv[])
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);
     Q_INIT_RESOURCE(qml);
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const bool knownSoftware = CSoftwareRendering::applyKnownAnswer();
+    if (!knownSoftware)
+        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);
     StartupTrace::mark("application made");
@@ -197,6 +173,8 @@ int main(int argc, char *argv[])
         return secondStart(arguments);
 
     StartupTrace::mark("sole instance");
+    if (!knownSoftware)
+        CSoftwareRendering::probeAndChoose();
     prepareSoleInstance(app);
     StartupTrace::mark("fonts, style, QML types");
     startFirstPicture(arguments);
