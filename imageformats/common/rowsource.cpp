@@ -15,6 +15,10 @@ bool RowSource::take(const QVector<QImage::Format> &formats, QImage::Format fall
     if (m_mill && m_mill->isBigImage())
         return false;
     m_converted = m_image->convertToFormat(fallback);
+    // The picture's CMYK transform reads rows as the picture holds them; the
+    // rows handed out are now another layout.
+    if (saveAsCmyk())
+        m_mill->rePrepareSaveCmyk(fallback);
     return true;
 }
 

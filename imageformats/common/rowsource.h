@@ -19,7 +19,8 @@ public:
 
     explicit RowSource(const QImage &image);
 
-    // False for a big picture in a format not taken.
+    // False for a big picture in a format not taken. A picture saved as CMYK
+    // that is converted gets its CMYK transform made for the rows handed out.
     bool take(const QVector<QImage::Format> &formats, QImage::Format fallback);
     // The format of the rows handed out.
     QImage::Format format() const { return m_converted.isNull() ? m_image->format() : m_converted.format(); }
@@ -38,7 +39,7 @@ public:
     const uchar *expanded(const uchar *indexes, const QVector<QRgb> &table);
     const uchar *unpremultiplied(const uchar *pixels);
     // CMYK from BGR: naive, then through the picture's CMYK transform from
-    // the row as stored when one is given.
+    // the row as handed out (row()) when one is given.
     const uchar *cmyk(const uchar *bgr, const uchar *stored, Ink ink);
 
 private:

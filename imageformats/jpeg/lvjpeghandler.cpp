@@ -376,7 +376,7 @@ namespace {
 // that an encoder error jumps past nothing that needs destroying.
 struct JpegWrite
 {
-    QImage::Format format;  // as the picture holds it
+    QImage::Format format;  // of the rows handed out
     bool cmyk;
     int quality;
     bool progressive;
@@ -424,9 +424,8 @@ const uchar *jpegRow(RowSource &source, const uchar *in, const JpegWrite &w)
     const uchar *line = w.format == QImage::Format_Indexed8 ? source.expanded(in, w.table) : in;
     if (!w.cmyk)
         return line;
-    const uchar *bgr = w.format == QImage::Format_RGB888 ? source.picked(line, 3, {2, 1, 0})
-        : w.format == QImage::Format_Grayscale8          ? source.picked(line, 1, {0, 0, 0})
-                                                         : source.picked(line, 4, {0, 1, 2});
+    const uchar *bgr =
+        w.format == QImage::Format_RGB888 ? source.picked(line, 3, {2, 1, 0}) : source.picked(line, 4, {0, 1, 2});
     return source.cmyk(bgr, in, RowSource::Ink::Inverted);
 }
 
@@ -483,12 +482,14 @@ bool LvJpegHandler::writeImage(const QImage &original)
     RowSource source(original);
     JpegWrite w{original.format(), source.saveAsCmyk(), m_quality, m_progressive, m_optimize,
                 original.dotsPerMeterX(), original.dotsPerMeterY(), original.colorTable(), QByteArray()};
-    QVector<QImage::Format> taken{QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
-                                  QImage::Format_Indexed8, QImage::Format_RGB888};
+    // CMYK goes through a transform made for the rows as handed out, and
+    // the colour library has one for RGB rows only: others are converted.
+    QVector<QImage::Format> taken{QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888};
     if (!w.cmyk)
-        taken.append(QImage::Format_Grayscale8);
+        taken << QImage::Format_ARGB32_Premultiplied << QImage::Format_Indexed8 << QImage::Format_Grayscale8;
     if (!source.take(taken, QImage::Format_RGB32))
         return false;
+    w.format = source.format();
     if (w.cmyk)
         QImageMill::getCmykIccProfile(w.profile);
     const bool sizeOnly = m_gamma > 9.0f;

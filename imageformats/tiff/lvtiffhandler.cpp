@@ -476,9 +476,8 @@ uint16_t setTags(TIFF *tiff, const QImage &image, QImage::Format rowFormat, bool
 const uchar *tiffRow(RowSource &source, const uchar *in, bool cmyk, uint16_t samples)
 {
     if (cmyk) {
-        // A converted picture has no CMYK transform of its own format.
         const uchar *bgr = source.picked(in, 4, {0, 1, 2});
-        return source.cmyk(bgr, source.isConverted() ? nullptr : in, RowSource::Ink::Plain);
+        return source.cmyk(bgr, in, RowSource::Ink::Plain);
     }
     if (samples == 3)
         return source.picked(in, 4, {2, 1, 0});

@@ -65,6 +65,8 @@ private slots:
     void iccTaggedJpegBecomesSrgb();
     void normalTransformSkipsPremultiplied();
     void cmykSaveRoundTrip();
+    void cmykSaveKeepsGrey_data();
+    void cmykSaveKeepsGrey();
     void chainSharesSaveTransform();
 
 private:
@@ -211,6 +213,47 @@ void TestQImageMillColour::cmykSaveRoundTrip()
     QImageMill plain(opaque);
     QVERIFY(plain.save(m_env.path("plain.jpg")));
     QCOMPARE(sofComponents(LvTest::readFile(m_env.path("plain.jpg"))), 3);
+}
+
+void TestQImageMillColour::cmykSaveKeepsGrey_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("format");
+    for (const char *suffix : {"jpg", "tif"}) {
+        QTest::addRow("%s, greyscale", suffix) << QString(suffix) << int(QImage::Format_Grayscale8);
+        QTest::addRow("%s, indexed grey", suffix) << QString(suffix) << int(QImage::Format_Indexed8);
+    }
+}
+
+void TestQImageMillColour::cmykSaveKeepsGrey()
+{
+    // Bands of grey from dark to light, held as the format given, come back
+    // from CMYK as the same picture held in 32 bits does.
+    QFETCH(QString, suffix);
+    QFETCH(int, format);
+    QImage bands(120, 40, QImage::Format_ARGB32);
+    for (int i = 0; i < 6; ++i)
+        QPainter(&bands).fillRect(i * 20, 0, 20, 40, QColor(40 + i * 36, 40 + i * 36, 40 + i * 36));
+    QVector<QRgb> greys;
+    for (int g = 0; g < 256; ++g)
+        greys.append(qRgb(g, g, g));
+    const QImage source = format == QImage::Format_Indexed8 ? bands.convertToFormat(QImage::Format_Indexed8, greys)
+                                                            : bands.convertToFormat(QImage::Format(format));
+    QCOMPARE(int(source.format()), format);
+    QImageMill reference(bands), image(source);
+    const QString referencePath = m_env.path("reference." + suffix), path = m_env.path("grey." + suffix);
+    QVERIFY(reference.save(referencePath, nullptr, 95, true));
+    QVERIFY(image.save(path, nullptr, 95, true));
+    QImageMill expected, back;
+    QVERIFY(expected.load(referencePath) && back.load(path));
+    QVERIFY(back.isOrgFileCmyk());
+    // Inside each band, away from the block edges a JPEG blurs.
+    for (int i = 0; i < 6; ++i) {
+        const QRgb want = expected.pixel(i * 20 + 10, 20), got = back.pixel(i * 20 + 10, 20);
+        QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 4 && qAbs(qGreen(got) - qGreen(want)) <= 4
+                     && qAbs(qBlue(got) - qBlue(want)) <= 4,
+                 qPrintable(QString("band %1: %2, not %3").arg(i).arg(QColor(got).name(), QColor(want).name())));
+    }
 }
 
 void TestQImageMillColour::chainSharesSaveTransform()
