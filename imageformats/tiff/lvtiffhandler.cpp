@@ -43,19 +43,42 @@ private:
     qint64 m_end = 0;
 };
 
+// What libtiff reads and writes through. A strip cut off by the end of the
+// file fails whole in libtiff, so while rows are decoded a short read may be
+// made up with bytes every decoder stops at (a deflate block of a bad length,
+// an LZW end code, PackBits no-ops); the rows before the cut then decode.
+// Never more padding than the file's own size.
+struct TiffIo
+{
+    QIODevice *device;
+    qint64 padding = 0;
+};
+
+QIODevice *deviceOf(thandle_t handle)
+{
+    return static_cast<TiffIo *>(handle)->device;
+}
+
 tmsize_t readProc(thandle_t handle, void *data, tmsize_t size)
 {
-    return tmsize_t(static_cast<QIODevice *>(handle)->read(static_cast<char *>(data), qint64(size)));
+    auto *io = static_cast<TiffIo *>(handle);
+    const qint64 got = io->device->read(static_cast<char *>(data), qint64(size));
+    const qint64 missing = qint64(size) - got;
+    if (got < 0 || missing <= 0 || missing > io->padding || !io->device->atEnd())
+        return tmsize_t(got);
+    io->padding -= missing;
+    memset(static_cast<char *>(data) + got, 0x80, size_t(missing));
+    return size;
 }
 
 tmsize_t writeProc(thandle_t handle, void *data, tmsize_t size)
 {
-    return tmsize_t(static_cast<QIODevice *>(handle)->write(static_cast<const char *>(data), qint64(size)));
+    return tmsize_t(deviceOf(handle)->write(static_cast<const char *>(data), qint64(size)));
 }
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
-    auto *device = static_cast<QIODevice *>(handle);
+    QIODevice *device = deviceOf(handle);
     qint64 target = qint64(offset);
     if (whence == SEEK_CUR)
         target += device->pos();
@@ -80,7 +103,7 @@ int closeProc(thandle_t)
 
 toff_t sizeProc(thandle_t handle)
 {
-    return toff_t(static_cast<QIODevice *>(handle)->size());
+    return toff_t(deviceOf(handle)->size());
 }
 
 int mapProc(thandle_t, void **, toff_t *)
@@ -113,13 +136,13 @@ int onWarning(TIFF *, void *, const char *module, const char *format, va_list ar
     return 1;
 }
 
-TIFF *openTiff(QIODevice *device, const char *mode)
+TIFF *openTiff(TiffIo *io, const char *mode)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, nullptr);
-    TIFF *tiff = TIFFClientOpenExt("device", mode, device, readProc, writeProc, seekProc, closeProc, sizeProc,
+    TIFF *tiff = TIFFClientOpenExt("device", mode, io, readProc, writeProc, seekProc, closeProc, sizeProc,
                                    mapProc, unmapProc, options);
     TIFFOpenOptionsFree(options);
     return tiff;
@@ -131,6 +154,7 @@ enum class ReadPath { Rgba, Rgb, Cmyk, Grey };
 
 struct LvTiffReader
 {
+    TiffIo io{nullptr};
     TIFF *tiff = nullptr;
     int current = 0;
     int count = -1;
@@ -191,7 +215,8 @@ bool LvTiffHandler::open() const
         if (!device())
             return false;
         m_reader.reset(new LvTiffReader);
-        m_reader->tiff = openTiff(device(), "rm");
+        m_reader->io.device = device();
+        m_reader->tiff = openTiff(&m_reader->io, "rm");
     }
     return m_reader->tiff != nullptr;
 }
@@ -257,11 +282,14 @@ bool LvTiffHandler::readHeader() const
 
 namespace {
 
-bool readScanlines(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
+// What a reading step gives: the rows decoded from the top, or Stopped.
+const int Stopped = -1;
+
+int readScanlines(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 {
     const tmsize_t lineBytes = TIFFScanlineSize(r.tiff);
     if (lineBytes <= 0)
-        return false;
+        return 0;
     std::vector<uchar> line(static_cast<size_t>(lineBytes)), cmyk, bgr;
     uint16_t samples = 1;
     TIFFGetFieldDefaulted(r.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -271,8 +299,10 @@ bool readScanlines(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
     }
     for (int y = 0; y < r.height; ++y) {
         uchar *out = target.row(y);
-        if (!out || TIFFReadScanline(r.tiff, line.data(), uint32_t(y), 0) < 0)
-            return false;
+        if (!out)
+            return Stopped;
+        if (TIFFReadScanline(r.tiff, line.data(), uint32_t(y), 0) < 0)
+            return y;
         if (r.path == ReadPath::Grey) {
             for (int x = 0; x < r.width; ++x)
                 out[x] = r.whiteIsZero ? uchar(255 - line[size_t(x)]) : line[size_t(x)];
@@ -294,7 +324,7 @@ bool readScanlines(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
             memcpy(cmyk.data() + 4 * x, line.data() + size_t(x) * samples, 4);
         cmykRowToArgb(out, cmyk.data(), bgr.data(), r.width);
     }
-    return true;
+    return r.height;
 }
 
 // Rows per call of the RGBA reader: a strip's or tile's rows, 256 and the
@@ -325,13 +355,15 @@ bool plausibleSizes(const LvTiffReader &r, qint64 fileSize)
     return true;
 }
 
-bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
+// Band by band, each within one strip or tile: libtiff keeps the rows of a
+// strip that decoded in part, and a strip it cannot read at all ends the rows.
+int readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 {
     TIFFRGBAImage img;
     char message[1024];
     if (!TIFFRGBAImageBegin(&img, r.tiff, 0, message)) {
         qCWarning(lcImageFormats, "TIFF: %s", message);
-        return false;
+        return 0;
     }
     // Rows come as stored; the reader's transformation turns them.
     img.req_orientation = uint16_t(r.orientation);
@@ -342,16 +374,17 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
         TIFFGetFieldDefaulted(r.tiff, TIFFTAG_ROWSPERSTRIP, &band);
     band = rasterRows(r, band);
     std::vector<uint32_t> raster(size_t(r.width) * band);
-    bool ok = true;
-    for (int y = 0; ok && y < r.height; y += int(band)) {
-        const int rows = qMin(int(band), r.height - y);
-        img.row_offset = y;
+    int done = 0;
+    while (done >= 0 && done < r.height) {
+        const int rows = qMin(int(band), r.height - done);
+        img.row_offset = done;
         img.col_offset = 0;
-        ok = TIFFRGBAImageGet(&img, raster.data(), uint32_t(r.width), uint32_t(rows));
-        for (int i = 0; ok && i < rows; ++i) {
-            uchar *out = target.row(y + i);
+        if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(r.width), uint32_t(rows)))
+            break;
+        for (int i = 0; i < rows; ++i) {
+            uchar *out = target.row(done + i);
             if (!out) {
-                ok = false;
+                done = Stopped;
                 break;
             }
             const uint32_t *in = raster.data() + size_t(i) * size_t(r.width);
@@ -363,9 +396,27 @@ bool readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
             if (colour)
                 colour->doIccTransformRead(out, out, uint(r.width), 1, uint(r.width) * 4, uint(r.width) * 4);
         }
+        if (done != Stopped)
+            done += rows;
     }
     TIFFRGBAImageEnd(&img);
-    return ok;
+    return done;
+}
+
+// A file cut short shows the rows that decoded, as the JPEG reader does;
+// the rows below are cleared. False when nothing decoded or on a stop.
+bool keepDecodedRows(FormatTarget &target, int decoded, const LvTiffReader &r)
+{
+    if (decoded <= 0)
+        return false;
+    const qint64 rowBytes = qint64(r.width) * QImage::toPixelFormat(r.format).bitsPerPixel() / 8;
+    for (int y = decoded; y < r.height; ++y) {
+        uchar *out = target.row(y);
+        if (!out)
+            return false;
+        memset(out, 0, size_t(rowBytes));
+    }
+    return true;
 }
 
 } // namespace
@@ -392,11 +443,17 @@ bool LvTiffHandler::readImage(QImage *image)
     const bool useIcc = !r.icc.isEmpty() && photometric == PHOTOMETRIC_RGB;
     if (useIcc)
         colour->prepareIccReadTransform(TYPE_BGRA_8, TYPE_BGRA_8, r.icc);
-    const bool ok = r.path == ReadPath::Rgba ? readRgba(r, target, useIcc ? colour : nullptr)
-                                             : readScanlines(r, target, useIcc ? colour : nullptr);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_COMPRESSION, &compression);
+    // Compressed rows only: plain rows past a cut would show the made-up bytes.
+    const bool padCut = r.path != ReadPath::Rgba && compression != COMPRESSION_NONE && !device()->isSequential();
+    r.io.padding = padCut ? device()->size() : 0;
+    const int decoded = r.path == ReadPath::Rgba ? readRgba(r, target, useIcc ? colour : nullptr)
+                                                 : readScanlines(r, target, useIcc ? colour : nullptr);
+    r.io.padding = 0;
     if (useIcc)
         colour->releaseIccReadTransform();
-    if (!ok)
+    if (!keepDecodedRows(target, decoded, r))
         return false;
     if (r.path == ReadPath::Cmyk && target.mill())
         target.mill()->setOrgFileCmyk(true);
@@ -515,7 +572,8 @@ bool LvTiffHandler::writeImage(const QImage &original)
         return false;
     CountingDevice counter;
     const bool sizeOnly = m_gamma > 9.0f;
-    TIFF *tiff = openTiff(sizeOnly ? &counter : device(), "w");
+    TiffIo io{sizeOnly ? &counter : device()};
+    TIFF *tiff = openTiff(&io, "w");
     if (!tiff)
         return false;
     const uint16_t samples = setTags(tiff, original, source.format(), cmyk, m_compression > 0);

@@ -29,6 +29,8 @@ private slots:
     void runLengthBitmap();
     void hugeClaims_data();
     void hugeClaims();
+    void truncatedFileKeepsDecodedRows_data();
+    void truncatedFileKeepsDecodedRows();
 
 private:
     LvTestEnvironment m_env;
@@ -93,6 +95,49 @@ void TestImageIoHostile::hugeClaims()
     QImage image;
     QCOMPARE(reader.read(&image), !size.isEmpty());
     QCOMPARE(image.size(), size);
+}
+
+void TestImageIoHostile::truncatedFileKeepsDecodedRows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<bool>("cleared");
+    // Cut in the middle of the data: the rows decoded before the cut come out
+    // as in the whole file. The TIFF reader clears the rows below; the JPEG
+    // decoder fills them itself.
+    QTest::newRow("tiff, one deflate strip") << "tiff/pillow/tiff_adobe_deflate.tif" << 16974 + 54240 << 100 << true;
+    QTest::newRow("tiff, JPEG strips") << "tiff/libtiff-pics/tiled-jpeg-ycbcr.tif" << 37575 / 2 << 160 << true;
+    QTest::newRow("jpeg, baseline") << "jpeg/jpeg-decoder/rgb.jpg" << 148263 / 2 << 100 << false;
+}
+
+void TestImageIoHostile::truncatedFileKeepsDecodedRows()
+{
+    QFETCH(QString, file);
+    QFETCH(int, cut);
+    QFETCH(int, kept);
+    QFETCH(bool, cleared);
+    const QString path = IoTest::testFile(file);
+    if (path.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageReader whole(path);
+    QCOMPARE(whole.subType(), QByteArray(QIMAGEMILL_ROW_HANDLER));
+    const QImage expected = whole.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    QByteArray bytes = LvTest::readFile(path);
+    bytes.truncate(cut);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, whole.format());
+    QImage image;
+    QVERIFY(reader.read(&image));
+    QCOMPARE(image.size(), expected.size());
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(IoTest::maxDifference(image.copy(0, 0, image.width(), kept), expected.copy(0, 0, image.width(), kept)), 0);
+    if (cleared) {
+        QImage blank(image.width(), 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        QCOMPARE(image.copy(0, image.height() - 1, image.width(), 1), blank);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageIoHostile)
