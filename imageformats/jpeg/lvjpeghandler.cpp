@@ -163,9 +163,36 @@ struct LvJpegReader
         sink.reset();
         scaled = QImage();
     }
+
+    // A decoder that failed gives its memory back now, not with the handler.
+    void releaseDecoder() { jpeg_destroy_decompress(&info); }
 };
 
 namespace {
+
+// Every way out of a read runs this: its end, a decoder error's jump back into
+// the read's frame (where the guard lives on) and an exception on the way out.
+class ReadCleanup
+{
+public:
+    explicit ReadCleanup(LvJpegReader &reader)
+        : m_reader(reader)
+    {
+    }
+    ~ReadCleanup()
+    {
+        m_reader.endRead();
+        if (!m_delivered)
+            m_reader.releaseDecoder();
+    }
+    ReadCleanup(const ReadCleanup &) = delete;
+    ReadCleanup &operator=(const ReadCleanup &) = delete;
+    void delivered() { m_delivered = true; }
+
+private:
+    LvJpegReader &m_reader;
+    bool m_delivered = false;
+};
 
 // Starts the second decoder on the lower rows when a full-size baseline
 // decode of a large picture comes straight from a file.
@@ -307,8 +334,10 @@ bool LvJpegHandler::readHeader() const
     m_reader.reset(new LvJpegReader);
     LvJpegReader &r = *m_reader;
     r.errors.install(reinterpret_cast<j_common_ptr>(&r.info));
-    if (setjmp(r.errors.jump))
+    if (setjmp(r.errors.jump)) {
+        r.releaseDecoder();
         return false;
+    }
     jpeg_create_decompress(&r.info);
     r.source.device = device();
     r.startPos = device()->pos();
@@ -339,7 +368,7 @@ bool LvJpegHandler::readHeader() const
     return r.ok;
 }
 
-// A decoder error jumps back into read(), past nothing that needs destroying.
+// A decoder error jumps back into readImage(), past nothing that needs destroying.
 static_assert(std::is_trivially_destructible<LvJpegDecodePlan>::value, "the plan lives in the decoder's jump frame");
 
 bool LvJpegHandler::read(QImage *image)
@@ -356,18 +385,17 @@ bool LvJpegHandler::readImage(QImage *image)
     const LvJpegDecodePlan plan(QSize(int(r.info.image_width), int(r.info.image_height)), m_clipRect, m_scaledSize);
     if (plan.isEmpty())
         return false;
+    // A damaged file or a refused allocation stops the decoder midway; the
+    // colour transform, the second decoder and libjpeg's memory must not outlive it.
+    ReadCleanup cleanup(r);
     r.sink.reset(new LvJpegRowSink(FormatTarget(plan.isScaled() ? &r.scaled : image)));
-    if (setjmp(r.errors.jump)) {
-        // A damaged file stops the decoder midway; the colour transform and
-        // the second decoder must not outlive it.
-        r.endRead();
+    if (setjmp(r.errors.jump))
         return false;
-    }
-    const bool decoded = decodeRows(r, device(), plan);
-    if (decoded)
-        deliver(r, plan, image);
-    r.endRead();
-    return decoded;
+    if (!decodeRows(r, device(), plan))
+        return false;
+    deliver(r, plan, image);
+    cleanup.delivered();
+    return true;
 }
 
 namespace {
@@ -449,6 +477,14 @@ bool compress(jpeg_compress_struct &info, RowSource &source, const JpegWrite &w)
     return true;
 }
 
+// The encoder is destroyed on every way out of its jump frame: the end, an
+// encoder error's jump back, and an exception from the rows (out of memory).
+struct CompressCleanup
+{
+    jpeg_compress_struct *info;
+    ~CompressCleanup() { jpeg_destroy_compress(info); }
+};
+
 // The encoder's jump frame.
 bool encode(RowSource &source, const JpegWrite &w, DeviceDestination *dest)
 {
@@ -456,18 +492,15 @@ bool encode(RowSource &source, const JpegWrite &w, DeviceDestination *dest)
     memset(&info, 0, sizeof info);
     LvJpegErrors errors;
     errors.install(reinterpret_cast<j_common_ptr>(&info));
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&info);
+    const CompressCleanup cleanup{&info};
+    if (setjmp(errors.jump))
         return false;
-    }
     jpeg_create_compress(&info);
     dest->pub.init_destination = initDestination;
     dest->pub.empty_output_buffer = emptyOutput;
     dest->pub.term_destination = termDestination;
     info.dest = &dest->pub;
-    const bool ok = compress(info, source, w);
-    jpeg_destroy_compress(&info);
-    return ok;
+    return compress(info, source, w);
 }
 
 } // namespace
