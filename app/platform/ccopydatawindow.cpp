@@ -1,16 +1,15 @@
 #include "ccopydatawindow.h"
 
+#include "ccopydataframe.h"
 #include "cnamedscope.h"
 #include "cpeercredentials.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 namespace {
 constexpr int kWaitMs = 2000;
-constexpr quint32 kMaxData = 64 * 1024 * 1024;
 } // namespace
 
 QString CCopyDataWindow::socketPath(const QString &title)
@@ -52,17 +51,13 @@ bool CCopyDataWindow::find(const QString &title)
 
 bool CCopyDataWindow::send(const QString &title, quint64 dataKind, const QByteArray &data)
 {
-    if (quint64(data.size()) > kMaxData)
+    const QByteArray message = CCopyDataFrame::encode(dataKind, data);
+    if (message.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath(title));
     if (!socket.waitForConnected(kWaitMs))
         return false;
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << dataKind << quint32(data.size());
-    message.append(data);
     socket.write(message);
     // The receiver answers with one byte once it has the whole block.
     const bool taken = socket.waitForBytesWritten(kWaitMs) && socket.waitForReadyRead(kWaitMs);
@@ -79,24 +74,26 @@ void CCopyDataWindow::onNewConnection()
             continue;
         }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() < 12)
-                return;
-            QDataStream in(socket->peek(12));
-            in.setByteOrder(QDataStream::LittleEndian);
-            quint64 dataKind = 0;
-            quint32 length = 0;
-            in >> dataKind >> length;
-            if (length > kMaxData) {
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < 12 + qint64(length))
-                return;
-            socket->read(12);
-            const QByteArray data = socket->read(length);
-            socket->write("\1", 1);
-            emit copyData(dataKind, data);
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { takeBlocks(socket); });
+    }
+}
+
+void CCopyDataWindow::takeBlocks(QLocalSocket *socket)
+{
+    // A sender may write several blocks before the first is answered: all
+    // that are whole are taken now, as no further signal comes for them.
+    quint64 dataKind = 0;
+    quint32 length = 0;
+    while (socket->bytesAvailable() >= CCopyDataFrame::kHeaderSize) {
+        if (!CCopyDataFrame::readHeader(socket->peek(CCopyDataFrame::kHeaderSize), &dataKind, &length)) {
+            socket->abort();
+            return;
+        }
+        if (socket->bytesAvailable() < CCopyDataFrame::kHeaderSize + qint64(length))
+            return;
+        socket->read(CCopyDataFrame::kHeaderSize);
+        const QByteArray data = socket->read(length);
+        socket->write("\1", 1);
+        emit copyData(dataKind, data);
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 
 // A window of this user's desktop found by its title that takes a block of data
 // (the way a picture is handed to a running editor). A program makes itself
@@ -31,6 +32,7 @@ private slots:
     void onNewConnection();
 
 private:
+    void takeBlocks(QLocalSocket *socket);
     static QString socketPath(const QString &title);
 
     QLocalServer *m_server = nullptr;

@@ -1,3 +1,4 @@
+#include "ccopydataframe.h"
 #include "ccopydatawindow.h"
 #include "cnamedscope.h"
 #include "cownfolder.h"
@@ -12,6 +13,8 @@
 
 #include "lvtestfixture.h"
 
+#include <QCryptographicHash>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QSystemSemaphore>
@@ -40,6 +43,7 @@ private slots:
     void sharedBlockMovesAsideFromForeignSegment();
     void sharedBlockCannotBeTakenOver();
     void copyDataReachesWindowByTitle();
+    void copyDataTakesBlocksWrittenTogether();
     void processTableSeesAndEndsProcess();
     void processTableRefusesGroupPids_data();
     void processTableRefusesGroupPids();
@@ -190,6 +194,26 @@ void TestPlatform::copyDataReachesWindowByTitle()
     QVERIFY(CCopyDataWindow::send(title, 7, payload));
     QVERIFY(editor.waitForFinished(10000));
     QCOMPARE(editor.readAllStandardOutput().trimmed(), "7:" + payload.toHex());
+}
+
+void TestPlatform::copyDataTakesBlocksWrittenTogether()
+{
+    // A sender that writes two blocks before the answer to the first: both
+    // arrive, though the socket may say only once that bytes came.
+    const QString title = "copy data / two blocks";
+    CCopyDataWindow window(title);
+    QVERIFY(window.isListening());
+    QSignalSpy spy(&window, &CCopyDataWindow::copyData);
+    const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QLocalSocket socket;
+    socket.connectToServer(CNamedScope::runtimeDir("lumivue-windows") + "/"
+                           + CNamedScope::name(QString::fromLatin1(digest)));
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(CCopyDataFrame::encode(3, "first") + CCopyDataFrame::encode(4, "second"));
+    QVERIFY(socket.waitForBytesWritten(2000));
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy[0], (QList<QVariant>{quint64(3), QByteArray("first")}));
+    QCOMPARE(spy[1], (QList<QVariant>{quint64(4), QByteArray("second")}));
 }
 
 void TestPlatform::processTableSeesAndEndsProcess()
