@@ -1,53 +1,7 @@
 #include "czephrolapreview.h"
 
+#include "czephrolaarchive.h"
 #include "shell/cksappsetting.h"
-#include "shell/cksprivatefiles.h"
-
-#include <quazip.h>
-#include <quazipfile.h>
-
-#include <QImageReader>
-#include <QMutexLocker>
-#include <QRecursiveMutex>
-#include <QSaveFile>
-
-namespace {
-
-const QString kPreviewEntry = QStringLiteral("preview_01.jpg");
-// A preview is a screen-sized JPEG; anything larger is a damaged or hostile archive.
-const qint64 kMaxPreviewBytes = 256LL * 1024 * 1024;
-
-// One extraction at a time: they all write the same fixed name.
-QRecursiveMutex &extractionMutex()
-{
-    static QRecursiveMutex mutex;
-    return mutex;
-}
-
-// Copies the archive's current entry into out; false on a read error, a
-// checksum mismatch or an entry beyond the size limit.
-bool copyEntry(QuaZip &zip, QSaveFile &out)
-{
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::ReadOnly) || entry.usize() > kMaxPreviewBytes)
-        return false;
-    char buffer[64 * 1024];
-    qint64 total = 0;
-    for (;;) {
-        const qint64 n = entry.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        total += n;
-        if (total > kMaxPreviewBytes || out.write(buffer, n) != n)
-            return false;
-    }
-    entry.close();
-    return entry.getZipError() == UNZ_OK;
-}
-
-} // namespace
 
 QString CZephrolaPreview::previewFolder()
 {
@@ -64,25 +18,7 @@ QString CZephrolaPreview::extractPreview(const QString &documentPath)
 
 QString CZephrolaPreview::extractPreview(const QString &documentPath, const QString &folder)
 {
-    QMutexLocker locker(&extractionMutex());
-    QuaZip zip(documentPath);
-    if (!zip.open(QuaZip::mdUnzip))
-        return QString();
-    // Only the entry of that exact name is taken, and it is written under the
-    // same fixed name: no name from the archive ever becomes a path.
-    if (!zip.setCurrentFile(kPreviewEntry, QuaZip::csSensitive))
-        return QString();
-
-    if (!CKSPrivateFiles::makeFolder(folder))
-        return QString();
-    QSaveFile out(folder + kPreviewEntry);
-    if (!out.open(QIODevice::WriteOnly))
-        return QString();
-    if (!copyEntry(zip, out)) {
-        out.cancelWriting();
-        return QString();
-    }
-    return out.commit() ? out.fileName() : QString();
+    return CZephrolaArchive::extractPreview(documentPath, folder);
 }
 
 QImage CZephrolaPreview::readPreview(const QString &documentPath, const QSize &fitInto)
@@ -92,12 +28,5 @@ QImage CZephrolaPreview::readPreview(const QString &documentPath, const QSize &f
 
 QImage CZephrolaPreview::readPreview(const QString &documentPath, const QString &folder, const QSize &fitInto)
 {
-    QMutexLocker locker(&extractionMutex());
-    const QString preview = extractPreview(documentPath, folder);
-    if (preview.isEmpty())
-        return {};
-    QImageReader reader(preview);
-    if (fitInto.isValid())
-        reader.setScaledSize(reader.size().scaled(fitInto, Qt::KeepAspectRatio));
-    return reader.read();
+    return CZephrolaArchive::readPreview(documentPath, folder, fitInto);
 }

@@ -6,7 +6,8 @@
 
 // Documents of the zephrola editor (".zpd", ".zpt", ".aid", ".ait") are zip
 // archives that carry a rendered "preview_01.jpg". The viewer, the folder
-// listing and printing show that picture.
+// listing and printing show that picture; CZephrolaArchive reads it, in the
+// application-data folder chosen here.
 class CZephrolaPreview
 {
 public:
@@ -19,8 +20,7 @@ public:
     // The same into folder (with a trailing separator), for threads that do not read the settings.
     static QString extractPreview(const QString &documentPath, const QString &folder);
     // Extracts and reads the preview in one step, fitted into fitInto when it
-    // is valid. The fixed name is shared by every thread that extracts: taken
-    // apart, one caller could read another document's preview.
+    // is valid (see CZephrolaArchive: one caller at a time, no huge previews).
     static QImage readPreview(const QString &documentPath, const QSize &fitInto = QSize());
     static QImage readPreview(const QString &documentPath, const QString &folder, const QSize &fitInto);
 };

@@ -66,6 +66,7 @@ private slots:
     void zephrolaPreview_data();
     void zephrolaPreview();
     void zephrolaPreviewFollowsTheDocument();
+    void zephrolaPreviewOfGiantClaimIsRefused();
     void concurrentPreviewsKeepTheirDocument();
 
 private:
@@ -257,6 +258,20 @@ void TestFileKinds::zephrolaPreviewFollowsTheDocument()
     QCOMPARE(QImage(CZephrolaPreview::extractPreview(first)).size(), QSize(20, 10));
     QCOMPARE(QImage(CZephrolaPreview::extractPreview(second)).size(), QSize(10, 30));
     QCOMPARE(QImage(CZephrolaPreview::extractPreview(first)).size(), QSize(20, 10));
+}
+
+void TestFileKinds::zephrolaPreviewOfGiantClaimIsRefused()
+{
+    // A preview of a few hundred bytes whose header claims 64250 x 64250 pixels.
+    QByteArray preview = jpegBytes(16, 16);
+    const int frame = preview.indexOf(QByteArray("\xFF\xC0", 2));
+    QVERIFY(frame > 0);
+    preview.replace(frame + 5, 4, QByteArray("\xFA\xFA\xFA\xFA", 4));
+    const QString document = m_env->path("giant.zpd");
+    QVERIFY(writeZip(document, {{"preview_01.jpg", preview}}));
+    QVERIFY(!CZephrolaPreview::extractPreview(document).isEmpty());
+    QVERIFY(CZephrolaPreview::readPreview(document, QSize(64, 64)).isNull());
+    QVERIFY(CZephrolaPreview::readPreview(document).isNull());
 }
 
 // The viewer and the folder listing read previews at the same time: each gets
