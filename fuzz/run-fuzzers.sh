@@ -9,7 +9,8 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 build=$here/build-fuzz
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
+  fuzz_zephrola fuzz_copydata fuzz_pdf)
 
 CC=clang CXX=clang++ "$here/scripts/build.sh" "$build" -DLUMIVUE_BUILD_FUZZ=ON -DLUMIVUE_SANITIZE=ON \
   -DLUMIVUE_BUILD_TESTS=ON -DLUMIVUE_BUILD_BENCH=OFF --target "${targets[@]}"

@@ -34,7 +34,8 @@ pictures() { # folder, name patterns...
   find "$folder" -type f \( "${args[@]:1}" \) | sort
 }
 
-targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache)
+targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
+  fuzz_zephrola fuzz_copydata fuzz_pdf)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -59,3 +60,44 @@ copy fuzz_exif '' '' "${exif[@]}"
 copy fuzz_orientation '' '' "${exif[@]}"
 # The run-length files share the bitmap headers.
 copy fuzz_zrle '' '' "${bmp[@]}"
+
+# The quality estimate reads a DQT segment's body: those of the test JPEGs.
+python3 - "$out/fuzz_quality" "${jpeg[@]}" "${exif[@]}" <<'PY'
+import os, sys
+out, files = sys.argv[1], sys.argv[2:]
+for path in files:
+    data = open(path, 'rb').read()
+    at, n = 2, 0
+    while at + 4 <= len(data) and data[at] == 0xFF and data[at + 1] not in (0xDA, 0xD9):
+        length = int.from_bytes(data[at + 2:at + 4], 'big')
+        if data[at + 1] == 0xDB:
+            body = data[at + 4:at + 2 + length]
+            name = os.path.basename(path) + '-dqt%d' % n
+            open(os.path.join(out, name), 'wb').write(body)
+            n += 1
+        at += 2 + length
+PY
+
+# Zephrola documents: zip archives around small test JPEGs, the preview entry
+# stored and deflated, beside other entries and alone.
+mapfile -t previews < <(printf '%s\n' "${jpeg[@]}" | while read -r f; do
+  [ "$(stat -c %s "$f")" -le 32768 ] && echo "$f"; done | head -n 8)
+python3 - "$out/fuzz_zephrola" "${previews[@]}" <<'PY'
+import os, sys, zipfile
+out, files = sys.argv[1], sys.argv[2:]
+for i, path in enumerate(files):
+    data = open(path, 'rb').read()
+    method = zipfile.ZIP_STORED if i % 2 else zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(os.path.join(out, 'doc-%d.zpd' % i), 'w', method) as z:
+        if i % 3 == 0:
+            z.writestr('document.xml', '<document pages="1"/>')
+        z.writestr('preview_01.jpg', data)
+PY
+
+# Copy-data streams: one block, two blocks back to back, an empty block.
+printf '\x07\0\0\0\0\0\0\0\x05\0\0\0hello' >"$out/fuzz_copydata/one-block"
+printf '\x01\0\0\0\0\0\0\0\x03\0\0\0abc\x02\0\0\0\0\0\0\0\x02\0\0\0de' >"$out/fuzz_copydata/two-blocks"
+printf '\x09\0\0\0\0\0\0\0\0\0\0\0' >"$out/fuzz_copydata/empty-block"
+
+mapfile -t pdf < <(pictures pdf '*.pdf' '*.ai')
+copy fuzz_pdf '' '' "${pdf[@]}"

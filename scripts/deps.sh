@@ -21,7 +21,7 @@ test_pkgs=(
   xvfb xauth dbus xdotool openbox x11-utils wmctrl
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev python3
 )
 
 profile=${1:-build}

@@ -1,0 +1,70 @@
+// The page plug-in on a PDF: the input is the document. Each page comes back
+// as an RGB picture or as nothing, no larger than the plug-in's page limit;
+// one page alone is rendered the same way.
+
+#include "fuzzsetup.h"
+#include "pdf2pnginterface.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" void pdf2png(const QString &, const QString &, const QString &, int, int, QList<QImage> *,
+                        Pdf2PngImageFactory);
+extern "C" void getIndexImg(const QString &, int, int, QImage *, Pdf2PngImageFactory);
+
+namespace {
+
+// Low: the renderer's time goes into parsing, not into pixels.
+const int Dpi = 18;
+const qint64 MaxPagePixels = 100000000;
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+QImage makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height && !image.isNull(); ++y)
+        memcpy(image.scanLine(y), rgbRows + qint64(y) * bytesPerLine, size_t(width) * 3);
+    return image;
+}
+
+const QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setUpFuzzProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString document = scratch().filePath("document.pdf");
+    QFile file(document);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+        return 0;
+    file.close();
+    QList<QImage> pages;
+    pdf2png(document, "1", scratch().path(), 1, Dpi, &pages, makeImage);
+    for (const QImage &page : pages)
+        check(page.isNull()
+              || (page.format() == QImage::Format_RGB888 && qint64(page.width()) * page.height() <= MaxPagePixels));
+    QImage first;
+    getIndexImg(document, 0, Dpi, &first, makeImage);
+    check(pages.isEmpty() || first.size() == pages.first().size());
+    return 0;
+}

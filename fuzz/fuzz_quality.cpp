@@ -1,0 +1,22 @@
+// The viewer's JPEG quality estimate on the body of a DQT segment: any body
+// gives no estimate (-1) or a quality of 0 to 100.
+
+#include "exifreader.h"
+#include "fuzzsetup.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setUpFuzzProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const int quality = ExifReader::estimateQuality(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    if (quality < -1 || quality > 100)
+        __builtin_trap();
+    return 0;
+}
