@@ -44,6 +44,13 @@ const QTemporaryDir &scratch()
 
 } // namespace
 
+// fontconfig, asked by the renderer for a font, keeps one answer for the
+// rest of the process: 288 bytes once, not a leak of ours or the renderer's.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzProcess();
