@@ -1,6 +1,7 @@
 #include "lvbmphandler.h"
 
 #include "formatlog.h"
+#include "formatoptions.h"
 #include "formattarget.h"
 #include "rowsource.h"
 
@@ -154,11 +155,7 @@ bool LvBmpHandler::canRead(QIODevice *device)
 
 bool LvBmpHandler::canRead() const
 {
-    if (canRead(device())) {
-        setFormat("bmp");
-        return true;
-    }
-    return false;
+    return canReadFormat(*this, false, canRead, "bmp");
 }
 
 bool LvBmpHandler::readHeader() const
@@ -484,18 +481,17 @@ bool LvBmpHandler::writeImage(const QImage &original)
 
 QVariant LvBmpHandler::option(ImageOption option) const
 {
-    switch (option) {
-    case Gamma:
-        return m_gamma;
-    case Size:
-        return readHeader() ? QSize(m_header.width, m_header.height) : QSize();
-    case ImageFormat:
-        return readHeader() ? m_header.format : QImage::Format_Invalid;
-    case SubType:
-        return QByteArray(QIMAGEMILL_ROW_HANDLER);
-    default:
+    // Bitmaps carry no orientation.
+    if (option == ImageTransformation)
         return QVariant();
-    }
+    return formatOption(option, m_gamma, [this] { return header(); });
+}
+
+FormatHeader LvBmpHandler::header() const
+{
+    if (!readHeader())
+        return {};
+    return {QSize(m_header.width, m_header.height), m_header.format, 0};
 }
 
 void LvBmpHandler::setOption(ImageOption option, const QVariant &value)
@@ -506,5 +502,5 @@ void LvBmpHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvBmpHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType || option == Gamma || option == Size || option == ImageFormat;
+    return supportsFormatOption(option, {});
 }

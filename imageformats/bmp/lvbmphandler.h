@@ -4,6 +4,8 @@
 #include <QImageIOHandler>
 #include <QVector>
 
+struct FormatHeader;
+
 // Windows bitmaps: 1-, 4- and 8-bit palettes (plain and run-length), 16-, 24- and
 // 32-bit colour with bit fields; rows go straight into the target (big images too).
 class LvBmpHandler : public QImageIOHandler
@@ -38,6 +40,7 @@ private:
     bool readImage(QImage *image);
     bool writeImage(const QImage &image);
     bool readHeader() const;
+    FormatHeader header() const;
 
     mutable bool m_headerRead = false;
     mutable bool m_headerOk = false;

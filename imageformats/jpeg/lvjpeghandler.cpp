@@ -1,6 +1,7 @@
 #include "lvjpeghandler.h"
 
 #include "formatlog.h"
+#include "formatoptions.h"
 #include "formattarget.h"
 #include "lvjpegband.h"
 #include "lvjpegdecodeplan.h"
@@ -318,11 +319,7 @@ bool LvJpegHandler::canRead(QIODevice *device)
 
 bool LvJpegHandler::canRead() const
 {
-    if (m_reader || canRead(device())) {
-        setFormat("jpeg");
-        return true;
-    }
-    return false;
+    return canReadFormat(*this, bool(m_reader), canRead, "jpeg");
 }
 
 bool LvJpegHandler::readHeader() const
@@ -540,8 +537,6 @@ QVariant LvJpegHandler::option(ImageOption option) const
     switch (option) {
     case Quality:
         return m_quality;
-    case Gamma:
-        return m_gamma;
     case OptimizedWrite:
         return m_optimize;
     case ProgressiveScanWrite:
@@ -550,17 +545,17 @@ QVariant LvJpegHandler::option(ImageOption option) const
         return m_scaledSize;
     case ClipRect:
         return m_clipRect;
-    case Size:
-        return readHeader() ? QSize(int(m_reader->info.image_width), int(m_reader->info.image_height)) : QSize();
-    case ImageFormat:
-        return readHeader() ? m_reader->format : QImage::Format_Invalid;
-    case ImageTransformation:
-        return readHeader() ? m_reader->transformation : 0;
-    case SubType:
-        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
-        return QVariant();
+        return formatOption(option, m_gamma, [this] { return header(); });
     }
+}
+
+FormatHeader LvJpegHandler::header() const
+{
+    if (!readHeader())
+        return {};
+    return {QSize(int(m_reader->info.image_width), int(m_reader->info.image_height)), m_reader->format,
+            m_reader->transformation};
 }
 
 void LvJpegHandler::setOption(ImageOption option, const QVariant &value)
@@ -591,6 +586,6 @@ void LvJpegHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvJpegHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType || option == Quality || option == Gamma || option == OptimizedWrite || option == ProgressiveScanWrite
-        || option == ScaledSize || option == ClipRect || option == Size || option == ImageFormat || option == ImageTransformation;
+    return supportsFormatOption(
+        option, {Quality, OptimizedWrite, ProgressiveScanWrite, ScaledSize, ClipRect, ImageTransformation});
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+struct FormatHeader;
 struct LvJpegReader;
 
 // JPEG through libjpeg-turbo: rows go straight into the target (big images
@@ -31,6 +32,7 @@ private:
     bool readImage(QImage *image);
     bool writeImage(const QImage &image);
     bool readHeader() const;
+    FormatHeader header() const;
 
     mutable std::unique_ptr<LvJpegReader> m_reader;
     int m_quality = -1;

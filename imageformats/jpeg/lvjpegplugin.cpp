@@ -1,25 +1,14 @@
 #include "lvjpegplugin.h"
 
+#include "formatplugin.h"
 #include "lvjpeghandler.h"
 
 QImageIOPlugin::Capabilities LvJpegPlugin::capabilities(QIODevice *device, const QByteArray &format) const
 {
-    if (format == "jpg" || format == "jpeg")
-        return CanRead | CanWrite;
-    if (!format.isEmpty() || !device || !device->isOpen())
-        return {};
-    Capabilities caps;
-    if (device->isReadable() && LvJpegHandler::canRead(device))
-        caps |= CanRead;
-    if (device->isWritable())
-        caps |= CanWrite;
-    return caps;
+    return formatCapabilities(device, format, {"jpg", "jpeg"}, LvJpegHandler::canRead);
 }
 
 QImageIOHandler *LvJpegPlugin::create(QIODevice *device, const QByteArray &format) const
 {
-    auto *handler = new LvJpegHandler;
-    handler->setDevice(device);
-    handler->setFormat(format.isEmpty() ? QByteArray("jpeg") : format);
-    return handler;
+    return setUpHandler(new LvJpegHandler, device, format, "jpeg");
 }

@@ -1,6 +1,7 @@
 #include "lvpnghandler.h"
 
 #include "formatlog.h"
+#include "formatoptions.h"
 #include "formattarget.h"
 #include "rowsource.h"
 
@@ -90,11 +91,7 @@ bool LvPngHandler::canRead(QIODevice *device)
 
 bool LvPngHandler::canRead() const
 {
-    if (m_reader || canRead(device())) {
-        setFormat("png");
-        return true;
-    }
-    return false;
+    return canReadFormat(*this, bool(m_reader), canRead, "png");
 }
 
 namespace {
@@ -399,19 +396,16 @@ QVariant LvPngHandler::option(ImageOption option) const
     switch (option) {
     case Quality:
         return m_quality;
-    case Gamma:
-        return m_gamma;
-    case Size:
-        return readHeader() ? QSize(m_reader->width, m_reader->height) : QSize();
-    case ImageFormat:
-        return readHeader() ? m_reader->format : QImage::Format_Invalid;
-    case ImageTransformation:
-        return readHeader() ? m_reader->transformation : 0;
-    case SubType:
-        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
-        return QVariant();
+        return formatOption(option, m_gamma, [this] { return header(); });
     }
+}
+
+FormatHeader LvPngHandler::header() const
+{
+    if (!readHeader())
+        return {};
+    return {QSize(m_reader->width, m_reader->height), m_reader->format, m_reader->transformation};
 }
 
 void LvPngHandler::setOption(ImageOption option, const QVariant &value)
@@ -424,6 +418,5 @@ void LvPngHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvPngHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType || option == Quality || option == Gamma || option == Size || option == ImageFormat
-        || option == ImageTransformation;
+    return supportsFormatOption(option, {Quality, ImageTransformation});
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+struct FormatHeader;
 struct LvPngReader;
 
 // PNG through libpng: rows go straight into the target (big images too);
@@ -29,6 +30,7 @@ private:
     bool readImage(QImage *image);
     bool writeImage(const QImage &image);
     bool readHeader() const;
+    FormatHeader header() const;
 
     mutable std::unique_ptr<LvPngReader> m_reader;
     int m_quality = -1;

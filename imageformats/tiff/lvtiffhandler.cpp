@@ -1,6 +1,7 @@
 #include "lvtiffhandler.h"
 
 #include "formatlog.h"
+#include "formatoptions.h"
 #include "formattarget.h"
 #include "rowsource.h"
 
@@ -202,11 +203,7 @@ bool LvTiffHandler::canRead(QIODevice *device)
 
 bool LvTiffHandler::canRead() const
 {
-    if (m_reader || canRead(device())) {
-        setFormat("tiff");
-        return true;
-    }
-    return false;
+    return canReadFormat(*this, bool(m_reader), canRead, "tiff");
 }
 
 bool LvTiffHandler::open() const
@@ -627,19 +624,17 @@ QVariant LvTiffHandler::option(ImageOption option) const
     switch (option) {
     case CompressionRatio:
         return m_compression;
-    case Gamma:
-        return m_gamma;
-    case Size:
-        return readHeader() ? QSize(m_reader->width, m_reader->height) : QSize();
-    case ImageFormat:
-        return readHeader() ? m_reader->format : QImage::Format_Invalid;
-    case ImageTransformation:
-        return readHeader() ? transformationForOrientation(m_reader->orientation) : 0;
-    case SubType:
-        return QByteArray(QIMAGEMILL_ROW_HANDLER);
     default:
-        return QVariant();
+        return formatOption(option, m_gamma, [this] { return header(); });
     }
+}
+
+FormatHeader LvTiffHandler::header() const
+{
+    if (!readHeader())
+        return {};
+    return {QSize(m_reader->width, m_reader->height), m_reader->format,
+            transformationForOrientation(m_reader->orientation)};
 }
 
 void LvTiffHandler::setOption(ImageOption option, const QVariant &value)
@@ -652,6 +647,5 @@ void LvTiffHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvTiffHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType || option == CompressionRatio || option == Gamma || option == Size || option == ImageFormat
-        || option == ImageTransformation;
+    return supportsFormatOption(option, {CompressionRatio, ImageTransformation});
 }

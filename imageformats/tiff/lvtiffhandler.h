@@ -5,6 +5,7 @@
 
 #include <memory>
 
+struct FormatHeader;
 struct LvTiffReader;
 
 // TIFF through libtiff, every page of a file: rows go into the target in
@@ -34,6 +35,7 @@ private:
     bool writeImage(const QImage &image);
     bool open() const;
     bool readHeader() const;
+    FormatHeader header() const;
 
     mutable std::unique_ptr<LvTiffReader> m_reader;
     int m_compression = 1;
