@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <variant>
 
 namespace {
 
@@ -205,6 +206,112 @@ bool readDirectory(const TiffData &tiff, qint64 offset, Visit visit)
     return true;
 }
 
+// Where the value of a tag goes in the information.
+struct TagField
+{
+    int tag;
+    std::variant<QString ExifInfo::*, double ExifInfo::*, int ExifInfo::*> member;
+};
+
+// The plain fields of the main directory; orientation and the sub-directories need rules of their own.
+const TagField kMainFields[] = {
+    {0x010E, &ExifInfo::imageDescription}, {0x010F, &ExifInfo::make},     {0x0110, &ExifInfo::model},
+    {0x0102, &ExifInfo::bitsPerSample},    {0x0131, &ExifInfo::software}, {0x0132, &ExifInfo::dateTime},
+    {0x8298, &ExifInfo::copyright},
+};
+
+const TagField kExifFields[] = {
+    {0x829A, &ExifInfo::exposureTime},      {0x829D, &ExifInfo::fNumber},
+    {0x8822, &ExifInfo::exposureProgram},   {0x8827, &ExifInfo::isoSpeed},
+    {0x9003, &ExifInfo::dateTimeOriginal},  {0x9004, &ExifInfo::dateTimeDigitized},
+    {0x9201, &ExifInfo::shutterSpeedValue}, {0x9204, &ExifInfo::exposureBias},
+    {0x9206, &ExifInfo::subjectDistance},   {0x9207, &ExifInfo::meteringMode},
+    {0x9208, &ExifInfo::lightSource},       {0x9209, &ExifInfo::flash},
+    {0x920A, &ExifInfo::focalLength},       {0x9291, &ExifInfo::subSecTimeOriginal},
+    {0xA002, &ExifInfo::pixelWidth},        {0xA003, &ExifInfo::pixelHeight},
+    {0xA403, &ExifInfo::whiteBalance},      {0xA405, &ExifInfo::focalLength35mm},
+};
+
+// Stores the entry's value where table says; a tag the table does not name is passed over.
+template <size_t N>
+void storeField(const TiffData &tiff, const Entry &entry, const TagField (&table)[N], ExifInfo &info)
+{
+    for (const TagField &field : table) {
+        if (field.tag != entry.tag)
+            continue;
+        if (const auto text = std::get_if<QString ExifInfo::*>(&field.member))
+            info.*(*text) = textAt(tiff, entry);
+        else if (const auto number = std::get_if<double ExifInfo::*>(&field.member))
+            info.*(*number) = numberAt(tiff, entry);
+        else
+            info.*std::get<int ExifInfo::*>(field.member) = intAt(tiff, entry);
+        return;
+    }
+}
+
+// Offsets of the directories the main one points to; −1 where it names none.
+struct SubDirectories
+{
+    qint64 exif = -1;
+    qint64 gps = -1;
+};
+
+// The first directory: its fields, the first orientation entry and where the sub-directories lie.
+bool readMainDirectory(const TiffData &tiff, ExifInfo &info, SubDirectories &sub)
+{
+    bool orientationSeen = false;
+    return readDirectory(tiff, tiff.u32(4), [&](const Entry &e) {
+        switch (e.tag) {
+        case 0x0112:
+            if (!orientationSeen)
+                info.orientation = orientationAt(tiff, e);
+            orientationSeen = true;
+            break;
+        case 0x8769:
+            sub.exif = tiff.u32(e.valueOffset);
+            break;
+        case 0x8825:
+            sub.gps = tiff.u32(e.valueOffset);
+            break;
+        default:
+            storeField(tiff, e, kMainFields, info);
+            break;
+        }
+    });
+}
+
+// The GPS directory; the decimal values follow from whatever parts it holds.
+bool readGpsDirectory(const TiffData &tiff, qint64 offset, ExifInfo &info)
+{
+    const bool ok = readDirectory(tiff, offset, [&](const Entry &e) {
+        switch (e.tag) {
+        case 1:
+            info.latitude.ref = textAt(tiff, e);
+            break;
+        case 2:
+            readCoordinate(tiff, e, info.latitude);
+            break;
+        case 3:
+            info.longitude.ref = textAt(tiff, e);
+            break;
+        case 4:
+            readCoordinate(tiff, e, info.longitude);
+            break;
+        case 5:
+            info.altitudeRef = intAt(tiff, e);
+            break;
+        case 6:
+            info.altitude = numberAt(tiff, e);
+            break;
+        default:
+            break;
+        }
+    });
+    finishCoordinate(info.latitude, QStringLiteral("S"));
+    finishCoordinate(info.longitude, QStringLiteral("W"));
+    return ok;
+}
+
 } // namespace
 
 int ExifReader::estimateQuality(const QByteArray &segment)
@@ -263,73 +370,14 @@ int ExifReader::parseExif(const QByteArray &segment)
     // A damaged magic number (42) is tolerated: the byte order is what matters.
     const TiffData tiff(tiffStart, tiffSize, little);
 
-    ExifInfo &info = m_info;
-    qint64 exifOffset = -1;
-    qint64 gpsOffset = -1;
-    bool orientationSeen = false;
-    const bool ifd0 = readDirectory(tiff, tiff.u32(4), [&](const Entry &e) {
-        switch (e.tag) {
-        case 0x010E: info.imageDescription = textAt(tiff, e); break;
-        case 0x010F: info.make = textAt(tiff, e); break;
-        case 0x0110: info.model = textAt(tiff, e); break;
-        case 0x0112:
-            if (!orientationSeen)
-                info.orientation = orientationAt(tiff, e);
-            orientationSeen = true;
-            break;
-        case 0x0102: info.bitsPerSample = intAt(tiff, e); break;
-        case 0x0131: info.software = textAt(tiff, e); break;
-        case 0x0132: info.dateTime = textAt(tiff, e); break;
-        case 0x8298: info.copyright = textAt(tiff, e); break;
-        case 0x8769: exifOffset = tiff.u32(e.valueOffset); break;
-        case 0x8825: gpsOffset = tiff.u32(e.valueOffset); break;
-        default: break;
-        }
-    });
-    if (!ifd0)
+    SubDirectories sub;
+    if (!readMainDirectory(tiff, m_info, sub))
         return CorruptData;
-
     bool corrupt = false;
-    if (exifOffset >= 0) {
-        corrupt |= !readDirectory(tiff, exifOffset, [&](const Entry &e) {
-            switch (e.tag) {
-            case 0x829A: info.exposureTime = numberAt(tiff, e); break;
-            case 0x829D: info.fNumber = numberAt(tiff, e); break;
-            case 0x8822: info.exposureProgram = intAt(tiff, e); break;
-            case 0x8827: info.isoSpeed = intAt(tiff, e); break;
-            case 0x9003: info.dateTimeOriginal = textAt(tiff, e); break;
-            case 0x9004: info.dateTimeDigitized = textAt(tiff, e); break;
-            case 0x9201: info.shutterSpeedValue = numberAt(tiff, e); break;
-            case 0x9204: info.exposureBias = numberAt(tiff, e); break;
-            case 0x9206: info.subjectDistance = numberAt(tiff, e); break;
-            case 0x9207: info.meteringMode = intAt(tiff, e); break;
-            case 0x9208: info.lightSource = intAt(tiff, e); break;
-            case 0x9209: info.flash = intAt(tiff, e); break;
-            case 0x920A: info.focalLength = numberAt(tiff, e); break;
-            case 0x9291: info.subSecTimeOriginal = textAt(tiff, e); break;
-            case 0xA002: info.pixelWidth = intAt(tiff, e); break;
-            case 0xA003: info.pixelHeight = intAt(tiff, e); break;
-            case 0xA403: info.whiteBalance = intAt(tiff, e); break;
-            case 0xA405: info.focalLength35mm = intAt(tiff, e); break;
-            default: break;
-            }
-        });
-    }
-    if (gpsOffset >= 0) {
-        corrupt |= !readDirectory(tiff, gpsOffset, [&](const Entry &e) {
-            switch (e.tag) {
-            case 1: info.latitude.ref = textAt(tiff, e); break;
-            case 2: readCoordinate(tiff, e, info.latitude); break;
-            case 3: info.longitude.ref = textAt(tiff, e); break;
-            case 4: readCoordinate(tiff, e, info.longitude); break;
-            case 5: info.altitudeRef = intAt(tiff, e); break;
-            case 6: info.altitude = numberAt(tiff, e); break;
-            default: break;
-            }
-        });
-        finishCoordinate(info.latitude, QStringLiteral("S"));
-        finishCoordinate(info.longitude, QStringLiteral("W"));
-    }
+    if (sub.exif >= 0)
+        corrupt |= !readDirectory(tiff, sub.exif, [&](const Entry &e) { storeField(tiff, e, kExifFields, m_info); });
+    if (sub.gps >= 0)
+        corrupt |= !readGpsDirectory(tiff, sub.gps, m_info);
     return corrupt ? CorruptData : ParseOk;
 }
 
