@@ -1,3 +1,4 @@
+#include "browsing/cthumbnailworker.h"
 #include "browsing/displayfilesystemmodel.h"
 #include "browsing/filecontent.h"
 #include "loading/cfilekinds.h"
@@ -148,6 +149,10 @@ void shutDown()
 
 int main(int argc, char *argv[])
 {
+    // A thumbnail worker decodes files nobody chose to open, in a process of
+    // its own: no watchdog, log, instance lock or window.
+    if (CThumbnailWorker::isWorkerCall(argc, argv))
+        return CThumbnailWorker::run(argc, argv);
     StartupTrace::mark("main");
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);

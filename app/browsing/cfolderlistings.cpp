@@ -3,6 +3,7 @@
 #include "browsinglog.h"
 #include "clocalfoldermanage.h"
 #include "cphotolistrow.h"
+#include "cthumbnailworkerpool.h"
 
 #include "mainwindow/cobjectlistmodel.h"
 
@@ -11,6 +12,7 @@
 CFolderListings::CFolderListings(CObjectListModel *model, QObject *parent)
     : QObject(parent)
     , m_model(model)
+    , m_workers(QSharedPointer<CThumbnailWorkerPool>::create())
 {
 }
 
@@ -24,6 +26,7 @@ void CFolderListings::start(const QString &folder, const QString &filterWord, co
 {
     stop(folder);
     auto *listing = new CLocalFolderManage(folder, filterWord, dropName, appDataPath);
+    listing->setWorkers(m_workers);
     {
         QMutexLocker locker(&m_listingMutex);
         m_listings.insert(folder, listing);

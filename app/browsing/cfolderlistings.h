@@ -7,15 +7,18 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QVector>
 
 class CLocalFolderManage;
 class CObjectListModel;
+class CThumbnailWorkerPool;
 
 // The folder listings behind the photo list: the running listing of each
 // folder, the replaced ones still finishing, and the rows they fill. Updates
 // a replaced listing queued before it was stopped are not passed on; rows of
-// pictures deleted while their listing runs stay out.
+// pictures deleted while their listing runs stay out. One pool of thumbnail
+// worker processes serves every listing (see CThumbnailWorkerPool).
 // Threading: every call on the user-interface thread (listings reach it by queued signals); m_listingMutex
 // guards m_listings and m_stopping, m_modelMutex the model's rows for every reader and writer.
 class CFolderListings : public QObject
@@ -27,9 +30,12 @@ public:
     explicit CFolderListings(CObjectListModel *model, QObject *parent = nullptr);
     ~CFolderListings() override;
 
+    // The worker processes for the listings started from now on (tests give
+    // the build's program; the default is the program's own executable).
+    void setWorkers(QSharedPointer<CThumbnailWorkerPool> workers) { m_workers = std::move(workers); }
+
     // Lists folder on a thread of its own, in place of its running listing.
-    void start(const QString &folder, const QString &filterWord, const QString &dropName,
-               const QString &appDataPath);
+    void start(const QString &folder, const QString &filterWord, const QString &dropName, const QString &appDataPath);
     // Every listing ends before this returns, the stopping ones too.
     void stopAll();
     bool isRunning(const QString &folder);
@@ -71,4 +77,5 @@ private:
     QMap<QString, CLocalFolderManage *> m_listings;
     // Listings asked to stop that are still finishing their current work.
     QList<QPointer<CLocalFolderManage>> m_stopping;
+    QSharedPointer<CThumbnailWorkerPool> m_workers;
 };

@@ -4,6 +4,7 @@
 #include "ccheckpointwriter.h"
 #include "clookaheaddecoder.h"
 #include "cthumbnailmaker.h"
+#include "cthumbnailworkerpool.h"
 
 #include "loading/cfilekinds.h"
 
@@ -166,10 +167,14 @@ void CLocalFolderManage::loadCached()
 
 void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &writer)
 {
-    // A value for the decoders' threads, which read no settings of their own.
+    // Values for the decoders' threads, which read no settings of their own.
     const QString appDataPath = m_appDataPath;
-    CLookAheadDecoder decoder(m_decodeWidth, [appDataPath](const QJsonObject &item) {
+    const QSharedPointer<CThumbnailWorkerPool> workers = m_workers;
+    CLookAheadDecoder decoder(m_decodeWidth, [appDataPath, workers](const QJsonObject &item) {
         CLookAheadDecoder::Thumbnail made{item, QImage()};
+        if (workers)
+            workers->make(made.item, appDataPath, &made.documentPage);
+        else
         CThumbnailMaker::make(made.item, appDataPath, &made.documentPage);
         return made;
     });

@@ -8,16 +8,21 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSharedPointer>
 #include <QThread>
 #include <QVector>
 
 class CCheckpointWriter;
 class CLookAheadDecoder;
+class CThumbnailWorkerPool;
 
 // Lists one folder on its own thread: the names at once, then the thumbnails
 // one item after the other, reusing the on-disk cache for unchanged files.
 // Decoding runs ahead on a pool as wide as the decode width, but the updates
 // and the cache come out exactly as the one-item-at-a-time loop would give them.
+// The decodes run in worker processes when the listing is given a pool (as
+// CFolderListings does for the program); without one, as in tools that link
+// the library alone, on the pool's threads themselves.
 class CLocalFolderManage : public QThread
 {
     Q_OBJECT
@@ -30,6 +35,8 @@ public:
     QString folder() const { return m_folder; }
     // How many pictures are decoded at once (1 gives the plain loop).
     void setDecodeWidth(int width) { m_decodeWidth = qMax(1, width); }
+    // The worker processes that decode the thumbnails; before start().
+    void setWorkers(QSharedPointer<CThumbnailWorkerPool> workers) { m_workers = std::move(workers); }
     // Sets the stop flag and waits until the run has ended.
     void stopAndWait();
     // Asks the listing to end soon, without waiting for it.
@@ -57,8 +64,7 @@ private:
     void runListing();
     void loadCached();
     void listThumbnails(QJsonArray &items, CCheckpointWriter &writer);
-    int lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted,
-                  int from) const;
+    int lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted, int from) const;
     QJsonObject withThumbnail(QJsonObject item, int position, CLookAheadDecoder &decoder, CCheckpointWriter &writer);
     const QJsonObject *cachedEntry(const QJsonObject &item) const;
     void saveCache(const QJsonArray &items) const;
@@ -73,6 +79,7 @@ private:
     QString m_appDataPath;
     CThumbCache m_cache;
     int m_decodeWidth;
+    QSharedPointer<CThumbnailWorkerPool> m_workers;
     double m_positionFraction = 0;
     int m_positionCounter = 0;
     bool m_refresh = false;

@@ -12,19 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutex>
+#include <QLockFile>
 
 namespace {
-constexpr int kSmallPicture = 16384;
 constexpr int kHugeRawSide = 2048;
-
-// AI files are rendered from a copy under a name taken from the base name:
-// two listings must not share one copy.
-QMutex &aiCopyMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 QSize fitThumb(const QSize &size)
 {
@@ -34,23 +25,46 @@ QSize fitThumb(const QSize &size)
 
 void CThumbnailMaker::make(QJsonObject &item, const QString &appDataPath, QImage *documentPage)
 {
+    QImage picture;
+    const Outcome outcome = decode(item, appDataPath, &picture, documentPage);
+    finish(item, outcome, picture);
+}
+
+CThumbnailMaker::Outcome CThumbnailMaker::decode(QJsonObject &item, const QString &appDataPath, QImage *picture,
+                                                 QImage *documentPage)
+{
     const QString path = item.value("imgfile").toString();
     try {
-        QImage picture = readPicture(path, appDataPath, item);
+        *picture = readPicture(path, appDataPath, item);
         if (documentPage && isDocument(QFileInfo(path).suffix().toLower()))
-            *documentPage = picture;
-        if (picture.width() * qint64(picture.height()) > kSmallPicture)
-            picture = picture.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (picture.isNull()) {
-            KSLog::write("Image object is null, can't process the file: " + path);
-            return;
-        }
+            *documentPage = *picture;
+        if (picture->width() * qint64(picture->height()) > kSmallPicture)
+            *picture = picture->scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (picture->isNull())
+            return Outcome::Unreadable;
         if (CFileKinds::isRawExtension(QFileInfo(path).suffix().toLower())) {
-            const Qt::TransformationMode mode = picture.width() > kHugeRawSide || picture.height() > kHugeRawSide
+            const Qt::TransformationMode mode = picture->width() > kHugeRawSide || picture->height() > kHugeRawSide
                                                     ? Qt::FastTransformation
                                                     : Qt::SmoothTransformation;
-            picture = picture.height() < picture.width() ? picture.scaledToWidth(kThumbSide, mode)
-                                                         : picture.scaledToHeight(kThumbSide, mode);
+            *picture = picture->height() < picture->width() ? picture->scaledToWidth(kThumbSide, mode)
+                                                            : picture->scaledToHeight(kThumbSide, mode);
+        }
+        return Outcome::Made;
+    } catch (...) {
+        return Outcome::Failed;
+    }
+}
+
+void CThumbnailMaker::finish(QJsonObject &item, Outcome outcome, const QImage &picture)
+{
+    const QString path = item.value("imgfile").toString();
+    if (outcome == Outcome::Failed) {
+        KSLog::write("Software exception, can't process the file: " + path);
+        return;
+    }
+    if (outcome == Outcome::Unreadable) {
+        KSLog::write("Image object is null, can't process the file: " + path);
+        return;
         }
         QByteArray png;
         QBuffer buffer(&png);
@@ -58,9 +72,6 @@ void CThumbnailMaker::make(QJsonObject &item, const QString &appDataPath, QImage
         picture.save(&buffer, "PNG");
         item["imgdata"] = QString::fromLatin1(png.toBase64());
         item["checked"] = true;
-    } catch (...) {
-        KSLog::write("Software exception, can't process the file: " + path);
-    }
 }
 
 QImage CThumbnailMaker::readPicture(const QString &path, const QString &appDataPath, QJsonObject &item)
@@ -121,10 +132,14 @@ QImage CThumbnailMaker::readDocumentPage(const QString &path, const QString &suf
     const QString folder = appDataPath + QStringLiteral("tmp");
     const QFileInfo info(path);
     const QString copy = QStringLiteral("%1/%2.%3").arg(folder, info.baseName(), QStringLiteral("pdf"));
-    QMutexLocker locker(&aiCopyMutex());
+    // The copy's name comes from the base name, and the workers of two listings
+    // are separate processes: a lock file keeps them from sharing one copy (the
+    // lock of a worker that was killed holding it is stale at once).
+    const bool haveFolder = CKSPrivateFiles::makeFolder(folder);
+    QLockFile lock(copy + QStringLiteral(".lock"));
     // A copy that fails (also one kept by the viewer under that name) is left
     // alone: it is not ours to render or delete.
-    if (!CKSPrivateFiles::makeFolder(folder) || !QFile::copy(path, copy)) {
+    if (!haveFolder || !lock.lock() || !QFile::copy(path, copy)) {
         qCDebug(lcBrowsing).noquote() << "copy ai file falied: " + path;
         return {};
     }

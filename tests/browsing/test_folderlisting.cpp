@@ -1,6 +1,8 @@
-#include "browsing/clocalfoldermanage.h"
+#include "browsing/cfolderlistings.h"
 #include "browsing/cfoldertree.h"
+#include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbcache.h"
+#include "browsing/cthumbnailworkerpool.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cobjectlistmodel.h"
@@ -46,6 +48,8 @@ private:
 
     QScopedPointer<LvTestEnvironment> m_env;
     CKSMainWindow *m_window = nullptr;
+    // Thumbnails are made by the built program in worker mode.
+    QSharedPointer<CThumbnailWorkerPool> m_workers;
 };
 
 void TestFolderListing::init()
@@ -56,12 +60,15 @@ void TestFolderListing::init()
     QVERIFY(m_env->isValid());
     CKSAppSetting::createInstance(LvTest::programDir());
     m_window = new CKSMainWindow;
+    m_workers = QSharedPointer<CThumbnailWorkerPool>::create(LvTest::programDir() + "/lumivue");
+    m_window->findChild<CFolderListings *>()->setWorkers(m_workers);
 }
 
 void TestFolderListing::cleanup()
 {
     delete m_window;
     m_window = nullptr;
+    m_workers.reset();
     m_env.reset();
 }
 
@@ -95,6 +102,7 @@ QJsonArray TestFolderListing::runThread(const QString &folder, int decodeWidth, 
 {
     CLocalFolderManage thread(folder, "all_supported", QString(), m_env->appDataPath());
     thread.setDecodeWidth(decodeWidth);
+    thread.setWorkers(m_workers);
     QJsonArray last;
     connect(&thread, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
             [&](const QString &, const QJsonArray &items, int index, int checked) {
@@ -390,6 +398,7 @@ void TestFolderListing::documentFirstPages()
         QDir(m_env->appDataPath() + "thumb_list").removeRecursively();
         CLocalFolderManage thread(folder, "all_supported", QString(), m_env->appDataPath());
         thread.setDecodeWidth(decodeWidth);
+        thread.setWorkers(m_workers);
         QJsonArray items;
         QHash<QString, QImage> pagesSeen;
         connect(&thread, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
@@ -442,7 +451,6 @@ void TestFolderListing::aiCopyInTheWayIsKept()
     const QString inTheWay = m_env->appDataPath() + "tmp/art.pdf";
     QVERIFY(LvTest::writeFile(inTheWay, "someone else's copy"));
 
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("copy ai file falied: " + art));
     const QJsonArray items = runThread(folder, 1);
     QCOMPARE(items.size(), 1);
     QVERIFY(!items[0].toObject().value("checked").toBool());

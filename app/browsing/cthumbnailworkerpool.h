@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CThumbnailWorkerProcess;
+
+// Worker processes that decode thumbnails, lent to the decoding threads one
+// job at a time, so a decoder that crashes, hangs or runs out of memory on a
+// file nobody chose to open costs that file's thumbnail and not the program.
+// CFolderListings owns one pool and hands it to every listing it starts: the
+// processes outlive a listing, so stepping through folders starts none anew,
+// and a folder whose thumbnails all come from the cache starts none at all.
+// Threading: make() from any number of threads at once (each uses its own
+// worker); m_mutex guards the idle workers and the table of jobs in flight.
+class CThumbnailWorkerPool
+{
+public:
+    // A worker's address space: the largest picture decoded whole (150
+    // megapixels of 8 bytes, with its reduced copy) and the program's own
+    // mappings fit; a decode that asks for more is hostile or broken.
+    static constexpr qint64 kMemoryLimit = qint64(3) << 30;
+    // Far beyond the slowest honest decode (a gigapixel JPEG reduced at 1/8,
+    // a PDF page) on a slow machine under load.
+    static constexpr int kTimeoutMs = 60 * 1000;
+    struct Limits
+    {
+        qint64 memoryBytes;
+        int timeoutMs;
+    };
+
+    // program: the lumivue executable that serves in worker mode.
+    explicit CThumbnailWorkerPool(const QString &program = defaultProgram(),
+                                  Limits limits = {kMemoryLimit, kTimeoutMs});
+    ~CThumbnailWorkerPool();
+
+    // The program's own executable, from its own folder.
+    static QString defaultProgram();
+
+    // As CThumbnailMaker::make, through a worker; the item stays unchecked
+    // when the worker fails, and that worker is replaced.
+    void make(QJsonObject &item, const QString &appDataPath, QImage *documentPage);
+    // The process decoding file now, 0 when none (for tests that end a worker
+    // in the middle of a decode).
+    qint64 workerDecoding(const QString &file);
+
+private:
+    std::unique_ptr<CThumbnailWorkerProcess> borrow();
+    void giveBack(std::unique_ptr<CThumbnailWorkerProcess> worker);
+    void setDecoding(const QString &file, qint64 pid);
+
+    QString m_program;
+    Limits m_limits;
+    QMutex m_mutex;
+    std::vector<std::unique_ptr<CThumbnailWorkerProcess>> m_idle;
+    QHash<QString, qint64> m_decoding;
+};

@@ -1,0 +1,308 @@
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cthumbnailmaker.h"
+#include "browsing/cthumbnailworkerpool.h"
+
+#include "lvtestfixture.h"
+#include "pdftestfiles.h"
+
+#include <QColorSpace>
+#include <QDirIterator>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+// Thumbnails made in worker processes: the same as those made in the program,
+// and a worker that is killed, stalls or runs out of memory costs the one
+// thumbnail it was making while the listing goes on.
+class TestThumbnailWorkers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameAsInProcess_data();
+    void sameAsInProcess();
+    void lostWorkerCostsOneThumbnail_data();
+    void lostWorkerCostsOneThumbnail();
+    void memoryLimitCostsOneThumbnail_data();
+    void memoryLimitCostsOneThumbnail();
+
+private:
+    QString folderWith(const QString &name, const QStringList &small, bool crafted);
+
+    LvTestEnvironment m_env;
+    QString m_program;
+    QString m_bigPicture;
+};
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+void putLe(QByteArray &bytes, int at, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// The 16 x 16 run-length bitmap whose 8 421 505 moves right by 255 once took
+// the old reader's cursor past the 32-bit column range and out of the row.
+QByteArray craftedRunLengthBmp()
+{
+    const int moves = 8421505;
+    QByteArray data = QByteArray::fromHex("10010000") + QByteArray::fromHex("0002ff00").repeated(moves)
+        + QByteArray::fromHex("04010001");
+    const int offset = 14 + 40 + 2 * 4;
+    QByteArray bytes(offset, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe(bytes, 2, quint32(offset + data.size()), 4);
+    putLe(bytes, 10, offset, 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, 16, 4);
+    putLe(bytes, 22, 16, 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, 8, 2);
+    putLe(bytes, 30, 1, 4);
+    putLe(bytes, 46, 2, 4);
+    putLe(bytes, 58, 0xFFFFFF, 4);
+    return bytes + data;
+}
+
+// A black 8-bit run-length bitmap of side x side pixels: about a megabyte
+// that the reader decodes whole (side² x 4 bytes and more) before it is reduced.
+QByteArray bigRunLengthBmp(int side)
+{
+    QByteArray row;
+    for (int left = side; left > 0; left -= 255)
+        row.append(char(qMin(255, left))).append('\0');
+    row.append(QByteArray(2, '\0'));
+    const QByteArray data = row.repeated(side) + QByteArray::fromHex("0001");
+    const int offset = 14 + 40 + 2 * 4;
+    QByteArray bytes(offset, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe(bytes, 2, quint32(offset + data.size()), 4);
+    putLe(bytes, 10, offset, 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, quint32(side), 4);
+    putLe(bytes, 22, quint32(side), 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, 8, 2);
+    putLe(bytes, 30, 1, 4);
+    putLe(bytes, 34, quint32(data.size()), 4);
+    putLe(bytes, 46, 2, 4);
+    putLe(bytes, 58, 0xFFFFFF, 4);
+    return bytes + data;
+}
+
+QImage thumbnailOf(const QJsonObject &item)
+{
+    return QImage::fromData(QByteArray::fromBase64(item.value("imgdata").toString().toLatin1()), "PNG");
+}
+
+QString procField(qint64 pid, const QString &file, const QByteArray &label)
+{
+    for (const QByteArray &line : LvTest::readFile(QString("/proc/%1/%2").arg(pid).arg(file)).split('\n')) {
+        if (line.startsWith(label))
+            return QString::fromLatin1(line.mid(label.size()).simplified());
+    }
+    return QString();
+}
+
+// The pid of the worker decoding file, waited for while the listing runs.
+qint64 waitForDecode(CThumbnailWorkerPool &pool, const QString &file, const QThread &listing)
+{
+    while (listing.isRunning()) {
+        if (const qint64 pid = pool.workerDecoding(file))
+            return pid;
+        QThread::usleep(200);
+    }
+    return 0;
+}
+} // namespace
+
+void TestThumbnailWorkers::initTestCase()
+{
+    QVERIFY(m_env.isValid());
+    m_program = LvTest::programDir() + "/lumivue";
+    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
+    // The program's own plug-ins, as the workers load them.
+    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
+    QVERIFY(PdfTestFiles::installPlugin(m_env.appDataPath()));
+    // The decodes in this process run within the workers' address space: a
+    // damaged JPEG may have the reader ask for more than the machine has
+    // (jpeg/gdk-pixbuf/issue205.jpg once took 23 GB here), which a worker is
+    // refused and this process would be given.
+    if (!kAddressSanitizer) {
+        const struct rlimit limit
+        {
+            rlim_t(CThumbnailWorkerPool::kMemoryLimit), rlim_t(CThumbnailWorkerPool::kMemoryLimit)
+        };
+        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    }
+    m_bigPicture = m_env.path("big.bmp");
+    QVERIFY(LvTest::writeFile(m_bigPicture, bigRunLengthBmp(12000)));
+}
+
+void TestThumbnailWorkers::sameAsInProcess_data()
+{
+    QTest::addColumn<QString>("folder");
+    const QString testData = LvTest::testDataDir();
+    if (testData.isEmpty())
+        QSKIP("no third-party test pictures");
+    QStringList folders;
+    QDirIterator walk(testData, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        folders << walk.next();
+    folders.sort();
+    for (const QString &folder : qAsConst(folders)) {
+        if (!QDir(folder).entryList(QDir::Files).isEmpty())
+            QTest::newRow(qPrintable(QDir(testData).relativeFilePath(folder))) << folder;
+    }
+}
+
+// Every field the grid and the cache keep, and the document page, as the
+// program's own decode gives them.
+void TestThumbnailWorkers::sameAsInProcess()
+{
+    QFETCH(QString, folder);
+    CThumbnailWorkerPool pool(m_program);
+    // Pictures no two decodes agree on: the bitmap reader leaves pixels of the
+    // suite's bad and questionable files unwritten, and an animated SVG is
+    // drawn as it is at the moment it is read.
+    const bool unrepeatable =
+        folder.endsWith("bmpsuite/b") || folder.endsWith("bmpsuite/q") || folder.endsWith("svg-loaders-animated");
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QJsonObject listed{{"imgfile", file.filePath()}, {"w", 0}, {"h", 0}, {"checked", false}};
+        QJsonObject inProcess = listed;
+        QJsonObject inWorker = listed;
+        QImage pageInProcess;
+        QImage pageInWorker;
+        CThumbnailMaker::make(inProcess, m_env.appDataPath(), &pageInProcess);
+        pool.make(inWorker, m_env.appDataPath(), &pageInWorker);
+        // Other pictures found so: a second decode here, with other bytes
+        // left in the freed memory (the PNG reader leaves pixels of 16-bit
+        // pictures with a transparent colour unwritten).
+        QJsonObject again = listed;
+        {
+            const QByteArray junk(1 << 20, char(0x5a));
+            Q_UNUSED(junk)
+        }
+        CThumbnailMaker::make(again, m_env.appDataPath());
+        if (unrepeatable || again != inProcess) {
+            inWorker.remove("imgdata");
+            inProcess.remove("imgdata");
+        }
+        // Readers leave the unused bits at the end of 1-bit rows unwritten,
+        // and the encoder stores them. A colour space of primaries of its own
+        // (a PNG's cHRM) crosses as a profile, whose name the encoder then
+        // writes instead of "Custom". The pixels and colours must agree.
+        const QImage thumbInWorker = thumbnailOf(inWorker);
+        const QImage thumbInProcess = thumbnailOf(inProcess);
+        if (inWorker != inProcess && thumbInWorker == thumbInProcess
+            && thumbInWorker.colorSpace() == thumbInProcess.colorSpace()
+            && (thumbInWorker.depth() == 1 || LvTest::readFile(file.filePath()).contains("cHRM")))
+            inWorker["imgdata"] = inProcess.value("imgdata");
+        QVERIFY2(inWorker == inProcess, qPrintable(file.fileName()));
+        QVERIFY2(pageInWorker == pageInProcess, qPrintable(file.fileName()));
+        QCOMPARE(pageInWorker.isNull(),
+                 !CThumbnailMaker::isDocument(file.suffix().toLower()) || !inProcess.value("checked").toBool());
+    }
+}
+
+QString TestThumbnailWorkers::folderWith(const QString &name, const QStringList &small, bool crafted)
+{
+    const QString folder = m_env.path(name);
+    QDir().mkpath(folder);
+    for (const QString &file : small)
+        LvTest::makeImage(200, 150, QImage::Format_RGB32).save(folder + '/' + file);
+    if (crafted)
+        LvTest::writeFile(folder + "/c-crafted-rle.bmp", craftedRunLengthBmp());
+    QFile::link(m_bigPicture, folder + "/b-big.bmp");
+    return folder;
+}
+
+void TestThumbnailWorkers::lostWorkerCostsOneThumbnail_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("killed") << int(SIGKILL) << CThumbnailWorkerPool::kTimeoutMs;
+    QTest::newRow("stopped past the time limit") << int(SIGSTOP) << 3000;
+}
+
+// One worker, ended from outside while it decodes the big picture: the
+// listing finishes, every other thumbnail made (the later ones by a new
+// worker), the big picture left as an unreadable file.
+void TestThumbnailWorkers::lostWorkerCostsOneThumbnail()
+{
+    QFETCH(int, signal);
+    QFETCH(int, timeoutMs);
+    const QString folder = folderWith(QString("lost-%1").arg(signal), {"a.png", "d.png", "e.jpg", "f.png"}, true);
+    auto pool = QSharedPointer<CThumbnailWorkerPool>::create(
+        m_program, CThumbnailWorkerPool::Limits{CThumbnailWorkerPool::kMemoryLimit, timeoutMs});
+    CLocalFolderManage listing(folder, "all_supported", QString(), m_env.appDataPath());
+    listing.setWorkers(pool);
+    listing.setDecodeWidth(1);
+    QJsonArray items;
+    connect(
+        &listing, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
+        [&items](const QString &, const QJsonArray &list, int, int) { items = list; }, Qt::DirectConnection);
+    listing.start();
+    const qint64 pid = waitForDecode(*pool, folder + "/b-big.bmp", listing);
+    QVERIFY(pid > 0);
+    // The worker it would have been: sandboxed, below the user interface's priority.
+    QCOMPARE(procField(pid, "status", "Seccomp:"), QString("2"));
+    QVERIFY(LvTest::readFile(QString("/proc/%1/stat").arg(pid)).split(' ').value(18).toInt() >= 10);
+    if (!kAddressSanitizer) {
+        QCOMPARE(procField(pid, "limits", "Max address space").section(' ', 0, 0),
+                 QString::number(CThumbnailWorkerPool::kMemoryLimit));
+    }
+    QCOMPARE(::kill(pid_t(pid), signal), 0);
+    QVERIFY(listing.wait(60000));
+
+    QCOMPARE(items.size(), 6);
+    for (const QJsonValue &value : qAsConst(items)) {
+        const QJsonObject item = value.toObject();
+        const bool lost = item.value("filename").toString() == "b-big.bmp";
+        QVERIFY2(item.value("checked").toBool() != lost, qPrintable(item.value("filename").toString()));
+        QCOMPARE(item.value("imgdata").toString().isEmpty(), lost);
+    }
+    // The stalled worker was ended, not left behind.
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+}
+
+void TestThumbnailWorkers::memoryLimitCostsOneThumbnail_data()
+{
+    QTest::addColumn<qint64>("memoryLimit");
+    QTest::addColumn<bool>("bigThumbnail");
+    QTest::newRow("within the limit") << CThumbnailWorkerPool::kMemoryLimit << true;
+    // The worker starts in about 100 MB; the big picture takes about 1 GB.
+    QTest::newRow("past a 384 MB limit") << (qint64(384) << 20) << false;
+}
+
+void TestThumbnailWorkers::memoryLimitCostsOneThumbnail()
+{
+    QFETCH(qint64, memoryLimit);
+    QFETCH(bool, bigThumbnail);
+    if (kAddressSanitizer)
+        QSKIP("no address-space limit under AddressSanitizer");
+    const QString folder = folderWith(QString("memory-%1").arg(memoryLimit), {"a.png", "c.png"}, false);
+    CThumbnailWorkerPool pool(m_program, {memoryLimit, CThumbnailWorkerPool::kTimeoutMs});
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 3);
+    for (const QFileInfo &file : files) {
+        QJsonObject item{{"imgfile", file.filePath()}};
+        pool.make(item, m_env.appDataPath(), nullptr);
+        QCOMPARE(item.value("checked").toBool(), file.fileName() != "b-big.bmp" || bigThumbnail);
+    }
+}
+
+QTEST_MAIN(TestThumbnailWorkers)
+#include "test_thumbnailworkers.moc"
