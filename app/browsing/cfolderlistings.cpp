@@ -67,6 +67,9 @@ void CFolderListings::stopAll()
             listings.append(stopping.data());
     }
     m_stopping.clear();
+    for (CLocalFolderManage *listing : qAsConst(listings))
+        listing->requestStop();
+    m_workers->endDecodes();
     for (CLocalFolderManage *listing : qAsConst(listings)) {
         disconnect(listing, nullptr, this, nullptr);
         listing->stopAndWait();

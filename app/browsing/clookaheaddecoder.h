@@ -23,7 +23,8 @@ public:
         QJsonObject item;
         QImage documentPage;
     };
-    // Makes one item's thumbnail; runs on several threads at once.
+    // Makes one item's thumbnail (the listing's hands it to a worker process
+    // and waits); runs on several threads at once.
     using Make = std::function<Thumbnail(const QJsonObject &)>;
 
     CLookAheadDecoder(int width, Make make);

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <csignal>
+
 CThumbnailWorkerPool::CThumbnailWorkerPool(const QString &program, Limits limits)
     : m_program(program)
     , m_limits(limits)
@@ -54,6 +56,14 @@ qint64 CThumbnailWorkerPool::workerDecoding(const QString &file)
 {
     QMutexLocker locker(&m_mutex);
     return m_decoding.value(file);
+}
+
+void CThumbnailWorkerPool::endDecodes()
+{
+    QMutexLocker locker(&m_mutex);
+    // The borrower reaps the process when its exchange fails, so the pid is not reused before.
+    for (const qint64 pid : qAsConst(m_decoding))
+        kill(pid_t(pid), SIGKILL);
 }
 
 std::unique_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::borrow()

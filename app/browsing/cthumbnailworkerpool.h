@@ -49,6 +49,9 @@ public:
     // The process decoding file now, 0 when none (for tests that end a worker
     // in the middle of a decode).
     qint64 workerDecoding(const QString &file);
+    // Ends the decodes in flight, which then cost their thumbnails: the
+    // listings that wait for them are stopping and need not wait for a stall.
+    void endDecodes();
 
 private:
     std::unique_ptr<CThumbnailWorkerProcess> borrow();

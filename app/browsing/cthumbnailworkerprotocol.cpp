@@ -214,8 +214,9 @@ bool takeImage(const QByteArray &in, int &at, QImage *image)
     if (!takeU32(in, at, &format) || !takeU32(in, at, &width) || !takeU32(in, at, &height) || !takeI32(in, at, &dpmX)
         || !takeI32(in, at, &dpmY) || !takeI32(in, at, &offsetX) || !takeI32(in, at, &offsetY))
         return false;
+    const auto maxPixels = quint32(CThumbnailWorkerProtocol::kMaxPixels);
     if (format == QImage::Format_Invalid || format >= QImage::NImageFormats || width == 0 || height == 0
-        || qint64(width) * height > CThumbnailWorkerProtocol::kMaxPixels)
+        || width > maxPixels || height > maxPixels || width * height > maxPixels)
         return false;
     *image = QImage(int(width), int(height), QImage::Format(format));
     if (image->isNull())

@@ -1,6 +1,7 @@
 #include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbnailmaker.h"
 #include "browsing/cthumbnailworkerpool.h"
+#include "browsing/cthumbnailworkerprotocol.h"
 
 #include "lvtestfixture.h"
 #include "pdftestfiles.h"
@@ -22,6 +23,8 @@ class TestThumbnailWorkers : public QObject
 
 private slots:
     void initTestCase();
+    void replyWithinBounds_data();
+    void replyWithinBounds();
     void sameAsInProcess_data();
     void sameAsInProcess();
     void lostWorkerCostsOneThumbnail_data();
@@ -150,6 +153,56 @@ void TestThumbnailWorkers::initTestCase()
     QVERIFY(LvTest::writeFile(m_bigPicture, bigRunLengthBmp(12000)));
 }
 
+void TestThumbnailWorkers::replyWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    CThumbnailWorkerProtocol::Reply made;
+    made.outcome = CThumbnailMaker::Outcome::Made;
+    made.hasSize = true;
+    made.width = 640;
+    made.height = 480;
+    made.picture = LvTest::makeImage(128, 96, QImage::Format_ARGB32);
+    made.picture.setText("Description", "a picture");
+    made.documentPage = LvTest::makeImage(90, 128, QImage::Format_RGB32);
+    const QByteArray body = CThumbnailWorkerProtocol::reply(made);
+    // The picture's header follows the outcome, the size flag and the size.
+    const int picture = 1 + 1 + 4 + 4 + 1;
+    QByteArray wide = body;
+    putLe(wide, picture + 4, 129, 4); // 129 x 96 pixels: past the thumbnail's
+    QByteArray noFormat = body;
+    putLe(noFormat, picture, 0, 4);
+    QByteArray manyTexts = body;
+    putLe(manyTexts, picture + 4 * 7 + 4, CThumbnailWorkerProtocol::kMaxTexts + 1, 4);
+    QByteArray badOutcome = body;
+    badOutcome[0] = char(3);
+    QTest::newRow("as written") << body << true;
+    QTest::newRow("wider than a thumbnail") << wide << false;
+    QTest::newRow("invalid format") << noFormat << false;
+    QTest::newRow("too many texts") << manyTexts << false;
+    QTest::newRow("unknown outcome") << badOutcome << false;
+    QTest::newRow("cut short") << body.left(body.size() - 1) << false;
+    QTest::newRow("trailing byte") << body + '\0' << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// A reply comes from a process that decoded hostile bytes: what it claims is
+// held to what a thumbnail can be, and what is accepted is what was sent.
+void TestThumbnailWorkers::replyWithinBounds()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    CThumbnailWorkerProtocol::Reply reply;
+    QCOMPARE(CThumbnailWorkerProtocol::parseReply(body, &reply), accepted);
+    if (!accepted)
+        return;
+    QCOMPARE(reply.width, 640);
+    QCOMPARE(reply.picture, LvTest::makeImage(128, 96, QImage::Format_ARGB32));
+    QCOMPARE(reply.picture.text("Description"), QString("a picture"));
+    QCOMPARE(reply.documentPage, LvTest::makeImage(90, 128, QImage::Format_RGB32));
+    QCOMPARE(CThumbnailWorkerProtocol::reply(reply), body);
+}
+
 void TestThumbnailWorkers::sameAsInProcess_data()
 {
     QTest::addColumn<QString>("folder");
@@ -172,6 +225,8 @@ void TestThumbnailWorkers::sameAsInProcess_data()
 void TestThumbnailWorkers::sameAsInProcess()
 {
     QFETCH(QString, folder);
+    if (kAddressSanitizer)
+        QSKIP("the decodes in this process need the workers' address-space limit");
     CThumbnailWorkerPool pool(m_program);
     // Pictures no two decodes agree on: the bitmap reader leaves pixels of the
     // suite's bad and questionable files unwritten, and an animated SVG is
@@ -235,6 +290,8 @@ void TestThumbnailWorkers::lostWorkerCostsOneThumbnail_data()
     QTest::addColumn<int>("timeoutMs");
     QTest::newRow("killed") << int(SIGKILL) << CThumbnailWorkerPool::kTimeoutMs;
     QTest::newRow("stopped past the time limit") << int(SIGSTOP) << 3000;
+    // As the listings are stopped at exit.
+    QTest::newRow("ended by the pool") << 0 << CThumbnailWorkerPool::kTimeoutMs;
 }
 
 // One worker, ended from outside while it decodes the big picture: the
@@ -264,7 +321,10 @@ void TestThumbnailWorkers::lostWorkerCostsOneThumbnail()
         QCOMPARE(procField(pid, "limits", "Max address space").section(' ', 0, 0),
                  QString::number(CThumbnailWorkerPool::kMemoryLimit));
     }
-    QCOMPARE(::kill(pid_t(pid), signal), 0);
+    if (signal)
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+    else
+        pool->endDecodes();
     QVERIFY(listing.wait(60000));
 
     QCOMPARE(items.size(), 6);
