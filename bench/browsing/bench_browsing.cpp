@@ -5,6 +5,7 @@
 
 #include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbcache.h"
+#include "browsing/cthumbnailworkerpool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,14 +29,25 @@ QString appData()
     return dir;
 }
 
-// Runs one listing to its end; returns the number of updates that carried a thumbnail.
-int listOnce(const QString &folder, int decodeWidth, qint64 *namesAfterMs = nullptr)
+// The program's thumbnail workers, from the build's program folder.
+QSharedPointer<CThumbnailWorkerPool> workers()
+{
+    return QSharedPointer<CThumbnailWorkerPool>::create(QCoreApplication::applicationDirPath()
+                                                        + QStringLiteral("/../bin/lumivue"));
+}
+
+// Runs one listing to its end; returns the number of updates that carried a
+// thumbnail. Without workers the decodes run on the listing's own threads.
+int listOnce(const QString &folder, int decodeWidth, qint64 *namesAfterMs = nullptr,
+             const QSharedPointer<CThumbnailWorkerPool> &pool = workers())
 {
     CLocalFolderManage thread(folder, "all_supported", QString(), appData());
     thread.setDecodeWidth(decodeWidth);
+    thread.setWorkers(pool);
     QElapsedTimer clock;
     int updates = 0;
-    QObject::connect(&thread, &CLocalFolderManage::notifyUpgradePhotoListModel, &thread,
+    QObject::connect(
+        &thread, &CLocalFolderManage::notifyUpgradePhotoListModel, &thread,
                      [&](const QString &, const QJsonArray &, int index, int) {
                          if (index < 0 && namesAfterMs)
                              *namesAfterMs = clock.elapsed();
@@ -60,22 +72,34 @@ qint64 residentKiB(const char *field)
     return 0;
 }
 
+// First visit; the second argument 1 decodes in worker processes (started
+// within the timed run, as a listing starts them), 0 on the listing's threads.
 void BM_FirstListing(benchmark::State &state)
 {
     const QString folder = photoFolder();
     const int width = int(state.range(0));
+    const bool inWorkers = state.range(1) != 0;
     qint64 namesMs = 0;
     for (auto _ : state) {
         QFile::remove(CThumbCache(appData()).cacheFile(folder));
         QElapsedTimer clock;
         clock.start();
-        const int made = listOnce(folder, width, &namesMs);
+        const int made = listOnce(folder, width, &namesMs, inWorkers ? workers() : nullptr);
         state.counters["pictures_per_s"] = made * 1000.0 / qMax<qint64>(1, clock.elapsed());
+        if (made != pictureCount())
+            state.SkipWithError("not every picture was handled");
     }
     state.counters["names_after_ms"] = double(namesMs);
     state.counters["files"] = pictureCount();
 }
-BENCHMARK(BM_FirstListing)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FirstListing)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // vipsthumbnail making 128-pixel thumbnails of the same files, in one process
 // and in two processes each taking half.
