@@ -3,6 +3,7 @@
 #include "browsing/cthumbnailworkerpool.h"
 #include "browsing/cthumbnailworkerprotocol.h"
 
+#include "lvhostilefiles.h"
 #include "lvtestfixture.h"
 #include "pdftestfiles.h"
 
@@ -51,30 +52,6 @@ void putLe(QByteArray &bytes, int at, quint32 value, int size)
 {
     for (int i = 0; i < size; ++i)
         bytes[at + i] = char(value >> (8 * i));
-}
-
-// The 16 x 16 run-length bitmap whose 8 421 505 moves right by 255 once took
-// the old reader's cursor past the 32-bit column range and out of the row.
-QByteArray craftedRunLengthBmp()
-{
-    const int moves = 8421505;
-    QByteArray data = QByteArray::fromHex("10010000") + QByteArray::fromHex("0002ff00").repeated(moves)
-        + QByteArray::fromHex("04010001");
-    const int offset = 14 + 40 + 2 * 4;
-    QByteArray bytes(offset, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    putLe(bytes, 2, quint32(offset + data.size()), 4);
-    putLe(bytes, 10, offset, 4);
-    putLe(bytes, 14, 40, 4);
-    putLe(bytes, 18, 16, 4);
-    putLe(bytes, 22, 16, 4);
-    putLe(bytes, 26, 1, 2);
-    putLe(bytes, 28, 8, 2);
-    putLe(bytes, 30, 1, 4);
-    putLe(bytes, 46, 2, 4);
-    putLe(bytes, 58, 0xFFFFFF, 4);
-    return bytes + data;
 }
 
 // A black 8-bit run-length bitmap of side x side pixels: about a megabyte
@@ -279,7 +256,7 @@ QString TestThumbnailWorkers::folderWith(const QString &name, const QStringList 
     for (const QString &file : small)
         LvTest::makeImage(200, 150, QImage::Format_RGB32).save(folder + '/' + file);
     if (crafted)
-        LvTest::writeFile(folder + "/c-crafted-rle.bmp", craftedRunLengthBmp());
+        LvTest::writeFile(folder + "/c-crafted-rle.bmp", LvHostile::runLengthBmp(8, 8421505));
     QFile::link(m_bigPicture, folder + "/b-big.bmp");
     return folder;
 }
