@@ -3,6 +3,7 @@
 #include "browsing/cthumbnailworkerpool.h"
 #include "browsing/cthumbnailworkerprotocol.h"
 
+#include "iotesthelpers.h"
 #include "lvhostilefiles.h"
 #include "lvtestfixture.h"
 #include "pdftestfiles.h"
@@ -112,8 +113,8 @@ void TestThumbnailWorkers::initTestCase()
     QVERIFY(m_env.isValid());
     m_program = LvTest::programDir() + "/lumivue";
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    // The program's own plug-ins, as the workers load them.
-    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
+    // The program's own plug-ins and colour profiles, as the workers find them.
+    IoTest::setUpProgramFolder();
     QVERIFY(PdfTestFiles::installPlugin(m_env.appDataPath()));
     // The decodes in this process run within the workers' address space: a
     // damaged JPEG may have the reader ask for more than the machine has
