@@ -144,7 +144,7 @@ void TestPlatform::sharedBlockMovesAsideFromForeignSegment()
     // Another program's segment holding the same system key must not make
     // this the "second" copy.
     QSharedMemory foreign(CNamedScope::name("test_block_collide"));
-    QVERIFY(foreign.create(64));
+    QVERIFY(LvTest::createSegment(foreign, 64));
 
     CSharedBlock owner("test_block_collide");
     QVERIFY(owner.createExclusive(4096));
