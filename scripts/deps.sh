@@ -2,6 +2,7 @@
 # Installs the Debian packages lumivue needs. Quiet and quick when all are present.
 #   scripts/deps.sh build   — to build and run the viewer
 #   scripts/deps.sh test    — also what the test suite and benchmarks use
+#   scripts/deps.sh bench   — also the other viewers the launch benchmark races
 set -euo pipefail
 
 build_pkgs=(
@@ -18,15 +19,22 @@ build_pkgs=(
   fonts-noto-core
 )
 test_pkgs=(
-  xvfb xauth dbus xdotool openbox x11-utils wmctrl
+  xvfb xauth dbus xdotool openbox x11-utils wmctrl libxdamage-dev
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
   clang libclang-rt-14-dev python3
 )
+# Only for bench/launch/run-launch.sh; each is tried alone and a viewer that
+# cannot be installed is left out (the benchmark skips what is missing).
+bench_pkgs=(
+  libx11-dev
+  feh nsxiv ristretto qimgv geeqie gwenview eog gthumb
+)
 
 profile=${1:-build}
 pkgs=("${build_pkgs[@]}")
-[ "$profile" = test ] && pkgs+=("${test_pkgs[@]}")
+[ "$profile" = test ] || [ "$profile" = bench ] && pkgs+=("${test_pkgs[@]}")
+[ "$profile" = bench ] && pkgs+=("${bench_pkgs[@]}")
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -39,4 +47,10 @@ sudo=""
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq >/dev/null
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ "$profile" != bench ]; then
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  exit 0
+fi
+for p in "${missing[@]}"; do
+  $sudo apt-get install -y -qq --no-install-recommends "$p" >/dev/null 2>&1 || echo "Not installed: $p"
+done

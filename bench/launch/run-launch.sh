@@ -1,46 +1,63 @@
 #!/usr/bin/env bash
-# Launch -> 24-megapixel JPEG fitted on screen, under Xvfb with openbox at
-# 1600 x 1000 (WINDOW_MANAGER=none: a bare X server), each program started
-# RUNS times, interleaved, after a warm-up.
-#   bench/launch/run-launch.sh BUILD_DIR NAME=PROGRAM [NAME=PROGRAM ...]
-# PROGRAM is a command that takes the picture path as its last argument,
-# e.g. lumivue=build-test/bin/lumivue before=/elsewhere/bin/lumivue feh=feh.
-# Prints each program's median and range in milliseconds.
+# Launch to picture on screen: lumivue against the other viewers installed by
+# `scripts/deps.sh bench`, under Xvfb at 1600 x 1000 with openbox maximising
+# every normal window (WINDOW_MANAGER=none: a bare X server).
+#   bench/launch/run-launch.sh BUILD_DIR [NAME=COMMAND ...]
+# lumivue is BUILD_DIR/bin/lumivue; NAME=COMMAND adds more of ours (e.g. an
+# earlier build: before=/elsewhere/bin/lumivue), raced like the peers but not
+# counted as one. COMMAND takes the picture as its last argument.
+# Cases: a 24-megapixel JPEG alone in its folder, a 12-megapixel PNG alone, one
+# of 30 12-megapixel JPEGs in a folder, and no picture (the window drawn).
+# Each launch runs cold (a new home folder: no settings, no caches) and warm
+# (the program's own home kept from its earlier launches). Round 0 warms up
+# and is not counted; before each round the machine is let to calm down.
+# Variables: RUNS, CASES, PEERS, LOAD_MAX, LOAD_WAIT, STILL_MS, KEEP_SHOTS,
+# RESULTS, LAUNCH_DATA, WINDOW_MANAGER (see README.md).
 set -euo pipefail
 build=$(cd "$1" && pwd); shift
+here=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-7}
+cases=(${CASES:-jpeg24 png12 folder empty})
+load_max=${LOAD_MAX:-0.8}
+load_wait=${LOAD_WAIT:-120}
+still=${STILL_MS:-300}
+data=${LAUNCH_DATA:-$build/bench/launch-data}
+results=${RESULTS:-$build/bench/launch-results/$(date +%Y%m%d-%H%M%S)}
 probe="$build/bench/launchprobe"
+magenta=(200 60 180)
+[ -x "$probe" ] || { echo "no $probe: build the launchprobe target" >&2; exit 1; }
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$results" "$work/homes"
+trap 'kill $(jobs -p) 2>/dev/null || true; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
-# A photo-like picture with a flat patch in its middle that the probe looks for.
-mkdir -p "$work/pictures" "$work/home"
-convert -size 6000x4000 plasma:fractal -blur 0x1 \
-  -fill 'rgb(200,60,180)' -draw 'rectangle 2000,1333 4000,2666' -quality 92 "$work/pictures/photo.jpg"
+. "$here/launch-lib.sh"
 
-Xvfb :77 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-sleep 1
-export DISPLAY=:77 HOME="$work/home" TMPDIR="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
-if [ "${WINDOW_MANAGER:-openbox}" = openbox ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+make_pictures
+start_display
+declare -A command
+names=()
+add_program() { names+=("$1"); command[$1]=$2; }
+add_program lumivue "$build/bin/lumivue"
+for entry in "$@"; do add_program "${entry%%=*}" "${entry#*=}"; done
+ours=${#names[@]}
+for peer in ${PEERS-feh nsxiv ristretto qimgv geeqie gwenview eog gthumb}; do
+  if command -v "$peer" >/dev/null; then
+    add_program "$peer" "$(peer_command "$peer")"
+  else
+    echo "skipped $peer: not installed (scripts/deps.sh bench installs the peers)"
+  fi
+done
 
-# The middle of the viewer area (left of the panel, below the header): the
-# window is maximised by openbox, and at its minimum size on a bare server.
-probe_at=(650 520 200 60 180)
-[ "${WINDOW_MANAGER:-openbox}" = openbox ] || probe_at=(523 400 200 60 180)
-declare -A times
+echo "results in $results"
 for round in $(seq 0 "$runs"); do
-  for entry in "$@"; do
-    name=${entry%%=*}
-    ms=$("$probe" "${probe_at[@]}" -- ${entry#*=} "$work/pictures/photo.jpg" 2>/dev/null || echo fail)
-    sleep 1
-    [ "$round" -eq 0 ] && continue   # warm-up
-    times[$name]+="$ms "
+  wait_quiet
+  for case in "${cases[@]}"; do
+    for name in "${names[@]}"; do
+      for mode in cold warm; do
+        launch "$round" "$case" "$name" "$mode"
+      done
+    done
   done
 done
-for entry in "$@"; do
-  name=${entry%%=*}
-  printf '%s: %s\n' "$name" "$(echo ${times[$name]} | tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END {printf "median %s ms (%s-%s)", a[int((NR+1)/2)], a[1], a[NR]}')"
-done
+[ "${KEEP_SHOTS:-0}" = 1 ] && keep_shots
+report

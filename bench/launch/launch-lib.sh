@@ -1,0 +1,137 @@
+# The pieces of run-launch.sh: pictures, display, one launch, the tables.
+# Sourced; uses its variables (data, work, results, probe, still, magenta, …).
+
+# A photo-like picture (plasma with noise, so it compresses like a photo) with
+# a flat patch over its middle third that the probe looks for.
+photo() {
+  local w=$1 h=$2 seed=$3 out=$4
+  convert -size $((w / 4))x$((h / 4)) -seed "$seed" plasma:fractal -resize "${w}x${h}!" \
+    -attenuate 0.4 +noise Gaussian -fill "rgb(${magenta[0]},${magenta[1]},${magenta[2]})" \
+    -draw "rectangle $((w / 3)),$((h / 3)) $((2 * w / 3)),$((2 * h / 3))" -quality 92 "$out"
+}
+
+make_pictures() {
+  [ -f "$data/complete-1" ] && return
+  echo "making the test pictures in $data (once; a few minutes)"
+  rm -rf "$data"
+  mkdir -p "$data/jpeg24" "$data/png12" "$data/folder"
+  photo 6000 4000 1 "$data/jpeg24/photo.jpg"
+  photo 4000 3000 2 "$data/png12/photo.png"
+  for i in $(seq -w 1 30); do photo 4000 3000 $((10#$i + 10)) "$data/folder/photo-$i.jpg"; done
+  touch "$data/complete-1"
+}
+
+# The options that make a peer fit the picture to its window as the others do.
+peer_command() {
+  case $1 in
+    feh) echo "feh --scale-down" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# Xvfb on a free display, a private session bus (the GTK and KDE viewers
+# expect one) and openbox told to maximise every normal window, so every
+# viewer fits the picture into the same screen.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -n 1 "$work/display")
+  dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
+  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/bus")
+  bus_pid=$(sed -n 2p "$work/bus")
+  [ "${WINDOW_MANAGER:-openbox}" = openbox ] || return 0
+  cat >"$work/rc.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="*" type="normal"><maximized>yes</maximized></application>
+  </applications>
+</openbox_config>
+EOF
+  openbox --sm-disable --config-file "$work/rc.xml" >/dev/null 2>&1 &
+  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Waits until the 1-minute load is at most LOAD_MAX, for LOAD_WAIT seconds at most.
+wait_quiet() {
+  local waited=0
+  while awk -v max="$load_max" '{ exit !($1 > max) }' /proc/loadavg; do
+    if [ "$waited" -ge "$load_wait" ]; then
+      echo "warning: load $(cut -d ' ' -f 1 /proc/loadavg) is above $load_max after ${waited} s; going on" >&2
+      return
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
+# Sets what a case opens (picture) and what the probe looks for (look).
+case_args() {
+  look=(--at ${PROBE_AT:-700 520} "${magenta[@]}")
+  case $1 in
+    jpeg24) picture=("$data/jpeg24/photo.jpg") ;;
+    png12) picture=("$data/png12/photo.png") ;;
+    folder) picture=("$data/folder/photo-15.jpg") ;;
+    empty) picture=() look=() ;;
+    *) echo "unknown case $1" >&2; exit 1 ;;
+  esac
+}
+
+# One launch; appends "case mode name round ms" (ms: a number or "fail") to times.tsv.
+launch() {
+  local round=$1 case=$2 name=$3 mode=$4 home ms look picture
+  home=$work/homes/$name
+  [ "$mode" = cold ] && { home=$work/homes/cold; rm -rf "$home"; }
+  mkdir -p "$home/runtime"
+  chmod 700 "$home/runtime"
+  case_args "$case"
+  rm -f "$work/shot.ppm"
+  ms=$(cd "$home" && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+    -u LUMIVUE_DATA_DIR -u QT_QPA_PLATFORM HOME="$home" TMPDIR="$home" XDG_RUNTIME_DIR="$home/runtime" \
+    LUMIVUE_SCOPE="launchbench$$" \
+    "$probe" --still "$still" --shot "$work/shot.ppm" "${look[@]}" -- ${command[$name]} "${picture[@]}" \
+    2> >(sed "s/^/$case $mode $name $round: /" >>"$results/probe.log")) || ms=fail
+  printf '%s\t%s\t%s\t%s\t%s\n' "$case" "$mode" "$name" "$round" "$ms" >>"$results/times.tsv"
+  if [ "${KEEP_SHOTS:-0}" = 1 ] && [ -f "$work/shot.ppm" ]; then
+    mkdir -p "$results/shots"
+    mv "$work/shot.ppm" "$results/shots/$case-$mode-$name-$round.ppm"
+  fi
+  settle
+}
+
+# Lets the last program's windows go before the next starts.
+settle() {
+  if [ "${WINDOW_MANAGER:-openbox}" = openbox ]; then
+    for _ in $(seq 30); do [ -z "$(wmctrl -l 2>/dev/null)" ] && break; sleep 0.1; done
+  fi
+  sleep 0.5
+}
+
+keep_shots() {
+  local shot
+  for shot in "$results"/shots/*.ppm; do
+    [ -f "$shot" ] && convert "$shot" "${shot%.ppm}.png" && rm "$shot"
+  done
+  return 0
+}
+
+case_title() {
+  case $1 in
+    jpeg24) echo "launch -> 24 MP JPEG fitted on screen" ;;
+    png12) echo "launch -> 12 MP PNG on screen" ;;
+    folder) echo "launch -> one of 30 12 MP JPEGs in its folder on screen" ;;
+    empty) echo "launch -> empty window drawn (no picture)" ;;
+  esac
+}
+
+# Per case: median (min-max) ms per program, cold and warm, and its ratio to
+# the fastest peer's median.
+report() {
+  local case
+  for case in "${cases[@]}"; do
+    echo
+    echo "$(case_title "$case") — ms, median (min-max) of $runs, ratio to the fastest peer"
+    awk -F '\t' -v c="$case" -v names="${names[*]}" -v ours="$ours" -f "$here/report.awk" "$results/times.tsv"
+  done | tee "$results/tables.txt"
+}
