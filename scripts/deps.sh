@@ -26,9 +26,10 @@ test_pkgs=(
 )
 # Only for bench/launch/run-launch.sh; each is tried alone and a viewer that
 # cannot be installed is left out (the benchmark skips what is missing).
+# tumbler: without it ristretto puts a dialog over the picture.
 bench_pkgs=(
   libx11-dev
-  feh nsxiv ristretto qimgv geeqie gwenview eog gthumb
+  feh nsxiv ristretto tumbler qimgv geeqie gwenview eog gthumb
 )
 
 profile=${1:-build}

@@ -37,7 +37,9 @@ start_display() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(head -n 1 "$work/display")
-  dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
+  # What the bus starts (the accessibility bus, settings services) keeps out of the real home.
+  mkdir -p "$work/bus-home"
+  HOME=$work/bus-home dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
   export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/bus")
   bus_pid=$(sed -n 2p "$work/bus")
   [ "${WINDOW_MANAGER:-openbox}" = openbox ] || return 0
@@ -68,7 +70,7 @@ wait_quiet() {
 
 # Sets what a case opens (picture) and what the probe looks for (look).
 case_args() {
-  look=(--at ${PROBE_AT:-700 520} "${magenta[@]}")
+  look=(--at ${PROBE_AT:-780 520} "${magenta[@]}")
   case $1 in
     jpeg24) picture=("$data/jpeg24/photo.jpg") ;;
     png12) picture=("$data/png12/photo.png") ;;
@@ -95,7 +97,7 @@ launch() {
   printf '%s\t%s\t%s\t%s\t%s\n' "$case" "$mode" "$name" "$round" "$ms" >>"$results/times.tsv"
   if [ "${KEEP_SHOTS:-0}" = 1 ] && [ -f "$work/shot.ppm" ]; then
     mkdir -p "$results/shots"
-    mv "$work/shot.ppm" "$results/shots/$case-$mode-$name-$round.ppm"
+    mv "$work/shot.ppm" "$results/shots/$case-$mode-$name-$round$([ "$ms" = fail ] && echo -failed).ppm"
   fi
   settle
 }

@@ -7,7 +7,8 @@
 // (what the server shows in a window nobody painted yet).
 // Either must hold, unchanged, for --still ms (300 by default). Prints the
 // milliseconds from the start to the first moment of that unchanged run, and,
-// with --shot, writes the screen at the moment it fires as a PPM picture.
+// with --shot, writes the screen at the moment it fires (or gives up) as a PPM
+// picture.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -350,7 +351,7 @@ int main(int argc, char **argv)
     }
     setpgid(child, child);
     const long shown = watch(display, o, before, child, start, damageEvent, damage);
-    if (shown >= 0 && o.shot)
+    if (o.shot)
         writeShot(display, o.shot);
     endProgram(child);
     XDamageDestroy(display, damage);

@@ -29,6 +29,7 @@ magenta=(200 60 180)
 work=$(mktemp -d)
 mkdir -p "$results" "$work/homes"
 trap 'kill $(jobs -p) 2>/dev/null || true; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 
 . "$here/launch-lib.sh"
 
