@@ -42,6 +42,7 @@ start_display() {
   HOME=$work/bus-home dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
   export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/bus")
   bus_pid=$(sed -n 2p "$work/bus")
+  check_probe
   [ "${WINDOW_MANAGER:-openbox}" = openbox ] || return 0
   cat >"$work/rc.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -53,6 +54,40 @@ start_display() {
 EOF
   openbox --sm-disable --config-file "$work/rc.xml" >/dev/null 2>&1 &
   for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# One check of the probe: "fires" or "silent" expected of PROBE_ARGS -- PROGRAM.
+expect_probe() {
+  local want=$1 got=silent
+  shift
+  HOME=$work/check "$probe" --timeout 3000 "$@" >/dev/null 2>&1 && got=fires
+  [ "$got" = "$want" ] || { echo "probe check failed: expected $want, it was $got: $*" >&2; exit 1; }
+}
+
+# The probe's own checks, on the bare display before any timing: it fires on
+# the patch in a large new window and on a drawn new window, and stays silent
+# without a new window, on a window of one flat fill (not drawn yet), on the
+# patch in a splash-sized window and in a window that was there before the start.
+check_probe() {
+  command -v feh >/dev/null || { echo "probe checks skipped: they show their windows with feh"; return 0; }
+  local c=$work/check at=(--at 300 200 "${magenta[@]}") shown
+  mkdir -p "$c"
+  convert -size 600x400 xc:'rgb(40,40,40)' "$c/flat.png"
+  convert -size 600x400 pattern:checkerboard -fill "rgb(${magenta[0]},${magenta[1]},${magenta[2]})" \
+    -draw 'rectangle 150,100 450,300' "$c/patch.png"
+  convert -size 300x200 xc:"rgb(${magenta[0]},${magenta[1]},${magenta[2]})" "$c/splash.png"
+  expect_probe fires "${at[@]}" -- feh -g 600x400+0+0 "$c/patch.png"
+  expect_probe fires -- feh -g 600x400+0+0 "$c/patch.png"
+  expect_probe silent -- sleep 4
+  expect_probe silent -- feh -g 600x400+0+0 "$c/flat.png"
+  expect_probe silent --at 100 100 "${magenta[@]}" -- feh -g 300x200+0+0 "$c/splash.png"
+  HOME=$c feh -g 600x400+0+0 "$c/patch.png" &
+  shown=$!
+  sleep 1
+  expect_probe silent "${at[@]}" -- sleep 4
+  kill "$shown"
+  wait "$shown" 2>/dev/null || true
+  echo "probe checks passed"
 }
 
 # Waits until the 1-minute load is at most LOAD_MAX, for LOAD_WAIT seconds at most.

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/select.h>
@@ -115,7 +116,8 @@ std::vector<Window> topLevels(Display *display)
 }
 
 // The largest viewable window that was not there before the start, in root
-// coordinates; empty when there is none.
+// coordinates; empty when there is none. `before` holds the windows that were
+// there and still are.
 Rect largestNewWindow(Display *display, const std::set<Window> &before)
 {
     Rect best;
@@ -253,9 +255,8 @@ struct Look
     std::uint64_t fingerprint = 0;
 };
 
-Look look(Display *display, const Options &o, const std::set<Window> &before)
+Look look(Display *display, const Options &o, const Rect &window)
 {
-    const Rect window = largestNewWindow(display, before);
     if (window.width == 0)
         return {};
     const std::uint64_t where = (std::uint64_t(window.x) << 48) ^ (std::uint64_t(window.y) << 32)
@@ -297,17 +298,33 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0; // windows come and go between listing and asking about them
 }
 
+// Drops the windows that have gone since the start: the server hands a gone
+// client's window ids to the next one, so the program's window may carry the
+// id of one the window manager still listed when the probe began.
+void forgetGone(Display *display, std::set<Window> &before)
+{
+    const std::vector<Window> now = topLevels(display);
+    const std::set<Window> present(now.begin(), now.end());
+    for (auto it = before.begin(); it != before.end();)
+        it = present.count(*it) ? std::next(it) : before.erase(it);
+}
+
 // Watches until the condition has held unchanged for the still time; returns
-// the moment it began, or -1.
-long watch(Display *display, const Options &o, const std::set<Window> &before, pid_t child,
+// the moment it began, or -1. Looks again when the screen changed or the
+// window did (the window manager may list it after its first drawing).
+long watch(Display *display, const Options &o, std::set<Window> &before, pid_t child,
            std::chrono::steady_clock::time_point start, int damageEvent, Damage damage)
 {
     Look last;
+    Rect lastWindow;
     long since = -1;
-    bool changed = true;
+    bool damaged = true;
     while (msSince(start) < o.timeoutMs) {
-        if (changed) {
-            const Look now = look(display, o, before);
+        forgetGone(display, before);
+        const Rect window = largestNewWindow(display, before);
+        if (damaged || window != lastWindow) {
+            lastWindow = window;
+            const Look now = look(display, o, window);
             if (now.holds != last.holds || now.fingerprint != last.fingerprint)
                 since = now.holds ? msSince(start) : -1;
             last = now;
@@ -316,7 +333,7 @@ long watch(Display *display, const Options &o, const std::set<Window> &before, p
             return since;
         if (childEnded(child))
             return -1;
-        changed = waitForDamage(display, damageEvent, damage, 10);
+        damaged = waitForDamage(display, damageEvent, damage, 10);
     }
     return -1;
 }
@@ -341,7 +358,7 @@ int main(int argc, char **argv)
     XSetErrorHandler(ignoreErrors);
     const Damage damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportNonEmpty);
     const std::vector<Window> existing = topLevels(display);
-    const std::set<Window> before(existing.begin(), existing.end());
+    std::set<Window> before(existing.begin(), existing.end());
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
