@@ -66,13 +66,13 @@ expect_probe() {
 
 # The probe's own checks, on the bare display before any timing: it fires on
 # the patch in a large new window and on a drawn new window, and stays silent
-# without a new window, on a window of one flat fill (not drawn yet), on the
+# without a new window, on a window left as the server showed it (black), on the
 # patch in a splash-sized window and in a window that was there before the start.
 check_probe() {
   command -v feh >/dev/null || { echo "probe checks skipped: they show their windows with feh"; return 0; }
   local c=$work/check at=(--at 300 200 "${magenta[@]}") shown
   mkdir -p "$c"
-  convert -size 600x400 xc:'rgb(40,40,40)' "$c/flat.png"
+  convert -size 600x400 xc:black "$c/flat.png"
   convert -size 600x400 pattern:checkerboard -fill "rgb(${magenta[0]},${magenta[1]},${magenta[2]})" \
     -draw 'rectangle 150,100 450,300' "$c/patch.png"
   convert -size 300x200 xc:"rgb(${magenta[0]},${magenta[1]},${magenta[2]})" "$c/splash.png"

@@ -4,7 +4,9 @@
 //   launchprobe [--at X Y R G B] [--still MS] [--timeout MS] [--shot FILE] -- PROGRAM [ARGS...]
 // --at: a flat patch of that colour at X,Y, inside the program's largest window.
 // Without --at: that window is drawn, i.e. its client area is not one flat fill
-// (what the server shows in a window nobody painted yet).
+// (what the server shows in a window nobody painted yet), or is one flat fill
+// of another colour than the window showed when it appeared (the program
+// painted its own background).
 // Either must hold, unchanged, for --still ms (300 by default). Prints the
 // milliseconds from the start to the first moment of that unchanged run, and,
 // with --shot, writes the screen at the moment it fires (or gives up) as a PPM
@@ -53,9 +55,13 @@ struct Options
 
 struct Rect
 {
+    Window id = None;
     int x = 0, y = 0, width = 0, height = 0;
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-    bool operator!=(const Rect &o) const { return x != o.x || y != o.y || width != o.width || height != o.height; }
+    bool operator!=(const Rect &o) const
+    {
+        return id != o.id || x != o.x || y != o.y || width != o.width || height != o.height;
+    }
 };
 
 bool parseOptions(int argc, char **argv, Options &o)
@@ -137,7 +143,7 @@ Rect largestNewWindow(Display *display, const std::set<Window> &before)
         if (x1 - x0 < kMinWidth || y1 - y0 < kMinHeight)
             continue;
         if (long(x1 - x0) * (y1 - y0) > long(best.width) * best.height)
-            best = {x0, y0, x1 - x0, y1 - y0};
+            best = {w, x0, y0, x1 - x0, y1 - y0};
     }
     return best;
 }
@@ -173,11 +179,12 @@ bool farApart(unsigned long a, unsigned long b)
     return false;
 }
 
-// A fingerprint of the window's pixels, and whether anything was drawn in it.
+// A fingerprint of the window's pixels, whether they are one flat fill, and its colour.
 struct Content
 {
     std::uint64_t hash = 0;
-    bool drawn = false;
+    bool flat = true;
+    unsigned long colour = 0;
 };
 
 Content windowContent(Display *display, const Rect &r)
@@ -198,7 +205,8 @@ Content windowContent(Display *display, const Rect &r)
     }
     XDestroyImage(image);
     content.hash = hash;
-    content.drawn = differing >= kDrawnPixels;
+    content.flat = differing < kDrawnPixels;
+    content.colour = first;
     return content;
 }
 
@@ -255,7 +263,14 @@ struct Look
     std::uint64_t fingerprint = 0;
 };
 
-Look look(Display *display, const Options &o, const Rect &window)
+// The colour the current window showed when the probe first saw it.
+struct FirstSight
+{
+    Window id = None;
+    unsigned long colour = 0;
+};
+
+Look look(Display *display, const Options &o, const Rect &window, FirstSight &first)
 {
     if (window.width == 0)
         return {};
@@ -267,7 +282,10 @@ Look look(Display *display, const Options &o, const Rect &window)
         return {shows, where ^ shows};
     }
     const Content content = windowContent(display, window);
-    return {content.drawn, where ^ content.hash};
+    if (first.id != window.id)
+        first = {window.id, content.colour};
+    const bool drawn = !content.flat || farApart(content.colour, first.colour);
+    return {drawn, where ^ content.hash};
 }
 
 long msSince(std::chrono::steady_clock::time_point start)
@@ -317,6 +335,7 @@ long watch(Display *display, const Options &o, std::set<Window> &before, pid_t c
 {
     Look last;
     Rect lastWindow;
+    FirstSight first;
     long since = -1;
     bool damaged = true;
     while (msSince(start) < o.timeoutMs) {
@@ -324,7 +343,7 @@ long watch(Display *display, const Options &o, std::set<Window> &before, pid_t c
         const Rect window = largestNewWindow(display, before);
         if (damaged || window != lastWindow) {
             lastWindow = window;
-            const Look now = look(display, o, window);
+            const Look now = look(display, o, window, first);
             if (now.holds != last.holds || now.fingerprint != last.fingerprint)
                 since = now.holds ? msSince(start) : -1;
             last = now;
