@@ -19,7 +19,7 @@ build_pkgs=(
   fonts-noto-core
 )
 test_pkgs=(
-  xvfb xauth dbus xdotool openbox x11-utils wmctrl libxdamage-dev
+  xvfb xauth dbus xdotool openbox x11-utils wmctrl libx11-dev libxdamage-dev
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
   clang libclang-rt-14-dev python3
@@ -28,7 +28,6 @@ test_pkgs=(
 # cannot be installed is left out (the benchmark skips what is missing).
 # tumbler: without it ristretto puts a dialog over the picture.
 bench_pkgs=(
-  libx11-dev
   feh nsxiv ristretto tumbler qimgv geeqie gwenview eog gthumb
 )
 
