@@ -21,12 +21,13 @@ void CFirstPicture::start(const QString &path, const DisplayRequest &display, bo
     m_standInFinished = false;
     ImageWrapper *wrapper = m_wrapper;
     const QString absolutePath = m_path;
-    // A thread of its own: after the stand-in it lowers itself for good, so
+    // A thread of its own: after a stand-in it lowers itself for good, so
     // that the whole decode yields to drawing the first frame. Once the
     // wrapper is ready it may be gone: nothing after load() touches it.
     m_thread = std::thread([this, wrapper, path, absolutePath, display, autoRotate] {
-        decodeStandIn(path, display, autoRotate);
-        CThreadPriority::lowerCurrentThread();
+        // Without a stand-in the whole picture is the first frame: no lowering then.
+        if (decodeStandIn(path, display, autoRotate))
+            CThreadPriority::lowerCurrentThread();
         wrapper->load(path, false, display, autoRotate);
         emit decoded(absolutePath);
     });
@@ -34,7 +35,7 @@ void CFirstPicture::start(const QString &path, const DisplayRequest &display, bo
 
 // Only JPEG reduces in the decoder (DCT scaling): others would decode whole
 // twice. The reader is asked for the copy's size before its own turn.
-void CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate)
+bool CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate)
 {
     QImage reduced;
     QSize pictureSize;
@@ -54,6 +55,7 @@ void CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &dis
     m_pictureSize = pictureSize;
     m_standInFinished = true;
     m_standInDone.wakeAll();
+    return !reduced.isNull();
 }
 
 bool CFirstPicture::isDecoded(const QString &path) const

@@ -46,7 +46,8 @@ signals:
 
 private:
     CFirstPicture() = default;
-    void decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate);
+    // Whether a stand-in was made.
+    bool decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate);
 
     ImageWrapper *m_wrapper = nullptr;
     std::thread m_thread;

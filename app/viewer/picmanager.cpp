@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 #include <QTransform>
 
 #include <algorithm>
@@ -103,7 +104,8 @@ void PicManager::openFile(QString file, int index)
         loadImage(file);
         StartupTrace::mark("picture decoded");
     }
-    preReadNext();
+    if (!m_preReadAfterPaint)
+        preReadNext();
     watchFolder();
 }
 
@@ -143,6 +145,7 @@ QImageMill PicManager::loadPixels(const QString &path, const QString &suffix)
         image = QImageMill(CZephrolaPreview::readPreview(path));
     } else if (QImageMill copy; CFirstPicture::instance()->take(m_currentPath, image, copy)) {
         adoptDisplayCopy(image, copy);
+        m_preReadAfterPaint = true;
     } else if (ImageWrapper *decoded = ImageCache::findDecoded(m_currentPath)) {
         image = decoded->loadedImage();
         adoptDisplayCopy(image, decoded->displayCopy());
@@ -190,6 +193,7 @@ bool PicManager::showFirstPictureStandIn(qint64 byteSize)
     if (first->isDecoded(m_currentPath) || !first->standIn(m_currentPath, reduced, pictureSize))
         return false;
     showStandIn(reduced, pictureSize, m_displayName, byteSize);
+    m_preReadAfterPaint = true;
     connect(first, &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded, Qt::UniqueConnection);
     return true;
 }
@@ -371,6 +375,17 @@ void PicManager::directoryChanged()
         return;
     readFolderList(m_currentPath);
     reselect(old);
+}
+
+// The first picture of a start is painted before the next file is read ahead:
+// both want the cores, and the picture is what the user waits for.
+void PicManager::paintEvent(QPaintEvent *event)
+{
+    ImageViewer::paintEvent(event);
+    if (m_preReadAfterPaint && hasPicture()) {
+        m_preReadAfterPaint = false;
+        QTimer::singleShot(0, this, &PicManager::preReadNext);
+    }
 }
 
 void PicManager::showEvent(QShowEvent *event)

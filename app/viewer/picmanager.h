@@ -55,6 +55,7 @@ signals:
     void browserBtnPressed(int btnIndex);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -80,6 +81,8 @@ private:
     QString m_currentPath;
     QString m_displayName;
     bool m_listMode = false;
+    // Set while the command-line picture is not yet painted (see paintEvent).
+    bool m_preReadAfterPaint = false;
     QString m_folder;
     QStringList m_list;
     int m_currentIndex = -1;

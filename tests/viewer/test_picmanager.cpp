@@ -37,6 +37,7 @@ private slots:
     void firstPictureIsTakenOnceWithItsCopy_data();
     void firstPictureIsTakenOnceWithItsCopy();
     void firstPictureStandInIsReplacedByTheWholePicture();
+    void firstPictureIsPaintedBeforeReadingAhead();
     void jpegOrientationTurnedOnce_data();
     void jpegOrientationTurnedOnce();
     void missingFileWrapperIsReadyAtOnce();
@@ -360,6 +361,34 @@ void TestPicManager::firstPictureStandInIsReplacedByTheWholePicture()
     m_manager->repaint();
     QVERIFY(!m_manager->paintedDisplayCopy());
     QCOMPARE(m_manager->getImage().size(), QSize(6000, 4000));
+}
+
+// The next file of the command-line picture's folder is read ahead only once
+// that picture is on screen: both want the cores at start.
+void TestPicManager::firstPictureIsPaintedBeforeReadingAhead()
+{
+    if (m_data.isEmpty())
+        QSKIP("no third-party test pictures on this machine");
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(m_data + "/jpeg/pillow/xmp_test.jpg", folder.filePath("a.jpg")));
+    QVERIFY(QFile::copy(m_data + "/jpeg/jpeg-decoder/rgb.jpg", folder.filePath("b.jpg")));
+    m_manager.reset();
+    setPreReading(true);
+    m_manager = std::make_unique<PicManager>();
+    m_manager->resize(800, 600);
+    m_manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    const int next = ImageCache::fileFingerprint(folder.filePath("b.jpg"));
+    const auto readAhead = [next] {
+        const QList<ImageWrapper *> &entries = ImageCache::entries();
+        return std::any_of(entries.begin(), entries.end(), [next](const ImageWrapper *w) { return w->key == next; });
+    };
+
+    CFirstPicture::instance()->start(folder.filePath("a.jpg"), m_manager->displayRequest(), true);
+    m_manager->openFile(folder.filePath("a.jpg"), -1);
+    QVERIFY(!readAhead());
+    QTRY_VERIFY(!m_manager->isShowingStandIn());
+    QTRY_VERIFY(readAhead());
 }
 
 void TestPicManager::jpegOrientationTurnedOnce_data()
