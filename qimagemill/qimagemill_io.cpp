@@ -277,8 +277,12 @@ bool QImageMill::load(const QString &fileName, const char *)
         *this = image;
         return true;
     }
-    if (!loadPrepared(reader, fileName))
+    if (!loadPrepared(reader, fileName)) {
+        // The picture was made before the decode: a failed one would show
+        // whatever the memory held before.
+        *this = QImageMill();
         return false;
+    }
     normaliseLoadedFormat();
     return !isNull();
 }

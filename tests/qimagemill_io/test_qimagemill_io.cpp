@@ -259,6 +259,7 @@ private slots:
     void dimensionLimit_data();
     void dimensionLimit();
     void impossibleHeaderLeavesImage();
+    void failedDecodeLeavesNoPicture();
     void jpegThumbnailUsesScaledDecode();
     void palettesAfterLoad_data();
     void palettesAfterLoad();
@@ -464,6 +465,21 @@ void TestQImageMillIo::dimensionLimit()
     // The first row asks to stop, so an accepted picture costs no more than its row store.
     QVERIFY(!image.load(path));
     QCOMPARE(called, reads);
+}
+
+// A file that ends inside its pixels fails to load and leaves no picture: the
+// picture is made before the decode, and what it held must never be shown.
+void TestQImageMillIo::failedDecodeLeavesNoPicture()
+{
+    QTemporaryDir folder;
+    QImage bitmap(300, 200, QImage::Format_RGB32);
+    bitmap.fill(Qt::darkCyan);
+    QVERIFY(bitmap.save(folder.filePath("whole.bmp")));
+    const QByteArray bytes = LvTest::readFile(folder.filePath("whole.bmp"));
+    QVERIFY(LvTest::writeFile(folder.filePath("cut.bmp"), bytes.left(bytes.size() / 2)));
+    QImageMill image;
+    QVERIFY(!image.load(folder.filePath("cut.bmp")));
+    QVERIFY(image.isNull());
 }
 
 void TestQImageMillIo::impossibleHeaderLeavesImage()
