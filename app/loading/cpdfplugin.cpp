@@ -1,15 +1,15 @@
 #include "cpdfplugin.h"
 
-#include "pdf2pnginterface.h"
-#include "shell/cksappsetting.h"
-#include "shell/kslog.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QLibrary>
 #include <QMutex>
-
 #include <cstring>
+
+#include "online/cpluginsignature.h"
+#include "pdf2pnginterface.h"
+#include "shell/cksappsetting.h"
+#include "shell/kslog.h"
 
 namespace {
 // Neither loading and unloading nor the renderer behind it is known to be
@@ -24,6 +24,17 @@ QMutex &pluginMutex()
 QString CPdfPlugin::libraryPath()
 {
     return CKSAppSetting::instance()->getPluginDataPath() + QStringLiteral("/pdf_64/pdf2png");
+}
+
+QString CPdfPlugin::librarySuffix()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral(".dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral(".dylib");
+#else
+    return QStringLiteral(".so");
+#endif
 }
 
 QList<QImage> CPdfPlugin::pdf2png(const QString &documentPath)
@@ -68,10 +79,18 @@ template <typename Function, typename Call>
 void CPdfPlugin::callExport(const QString &path, const char *name, Call call)
 {
     QMutexLocker locker(&pluginMutex());
-    // Always the absolute path in the user's own plug-in folder: never a
-    // search through the current directory or the library path.
-    QLibrary library(path);
-    if (!QDir::isAbsolutePath(path) || !library.load()) {
+    // Always the absolute file name in the user's own plug-in folder: never a
+    // search through the current directory or the library path, and the file
+    // loaded is the file checked.
+    const QString file = path + librarySuffix();
+    QString why;
+    if (!QDir::isAbsolutePath(file) || !CPluginSignature::verify(file, &why)) {
+        qDebug("Load dll failed!");
+        qDebug() << "page plug-in not loaded:" << why;
+        return;
+    }
+    QLibrary library(file);
+    if (!library.load()) {
         qDebug("Load dll failed!");
         return;
     }

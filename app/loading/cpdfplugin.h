@@ -6,7 +6,9 @@
 
 // Renders PDF pages through the downloadable page plug-in "pdf2png". The
 // library is loaded from the per-user plug-in folder only, around each call,
-// and calls are serialised, so any thread may use it.
+// and only when its signature checks out with the shipped key (a file in the
+// user's folder is no more trusted than the download it came from); calls are
+// serialised, so any thread may use it.
 class CPdfPlugin
 {
 public:
@@ -15,6 +17,8 @@ public:
     // The plug-in folder followed by "/pdf_64/pdf2png"; the loader adds the
     // platform's suffix. The plug-in folder is created when missing.
     static QString libraryPath();
+    // The platform's suffix of a loadable library (".so" here).
+    static QString librarySuffix();
     // One picture per page (a page that cannot be rendered is a null picture);
     // empty when the library or the document cannot be used.
     static QList<QImage> pdf2png(const QString &documentPath);

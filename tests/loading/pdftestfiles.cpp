@@ -37,7 +37,22 @@ bool installPlugin(const QString &appDataPath)
     const QString target = folder + "/pdf2png.so";
     QDir().mkpath(folder);
     QFile::remove(target);
-    return QFile::copy(QStringLiteral(LV_PDF2PNG_FILE), target);
+    return QFile::copy(QStringLiteral(LV_PDF2PNG_FILE), target) && trustTestKey(appDataPath)
+        && testKey().signFile(target);
+}
+
+bool trustTestKey(const QString &appDataPath)
+{
+    QDir().mkpath(appDataPath);
+    const QString keyFile = QDir(appDataPath).absoluteFilePath("../test-plugin-signing.pub");
+    qputenv("LUMIVUE_PLUGIN_KEY", QFile::encodeName(keyFile));
+    return testKey().writePublicKey(keyFile);
+}
+
+const LvSigningKey &testKey()
+{
+    static const LvSigningKey key;
+    return key;
 }
 
 QColor colourAt(const QImage &image, double fx, double fy)
@@ -49,7 +64,7 @@ QColor colourAt(const QImage &image, double fx, double fy)
 bool near(const QColor &a, const QColor &b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
+        && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-}
+} // namespace PdfTestFiles

@@ -201,22 +201,29 @@ void TestPdfPlugin::realDocuments()
 void TestPdfPlugin::unusableLibrary_data()
 {
     QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("sign");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("missing") << QString() << QByteArray("Load dll failed!");
-    QTest::newRow("not a library") << QString("garbage") << QByteArray("Load dll failed!");
-    QTest::newRow("without the exports") << QString(LV_NOEXPORT_FILE) << QByteArray("Resolve function failed!");
+    QTest::newRow("missing") << QString() << true << QByteArray("Load dll failed!");
+    QTest::newRow("not a library") << QString("garbage") << true << QByteArray("Load dll failed!");
+    QTest::newRow("without the exports") << QString(LV_NOEXPORT_FILE) << true
+                                         << QByteArray("Resolve function failed!");
+    QTest::newRow("unsigned") << QString(LV_PDF2PNG_FILE) << false << QByteArray("Load dll failed!");
 }
 
 void TestPdfPlugin::unusableLibrary()
 {
     QFETCH(QString, library);
+    QFETCH(bool, sign);
     QFETCH(QByteArray, message);
     const QString target = m_env->appDataPath() + "plugin/pdf_64/pdf2png.so";
     QVERIFY(QFile::remove(target));
+    QVERIFY(QFile::remove(target + ".sig"));
     if (library == "garbage")
         QVERIFY(LvTest::writeFile(target, QByteArray(8192, '\x7f')));
     else if (!library.isEmpty())
         QVERIFY(QFile::copy(library, target));
+    if (sign && !library.isEmpty())
+        QVERIFY(PdfTestFiles::testKey().signFile(target));
 
     QTest::ignoreMessage(QtDebugMsg, message.constData());
     QVERIFY(CPdfPlugin::getIndexImg(m_document, 0).isNull());

@@ -1,0 +1,72 @@
+#include "filedownloadcontroller.h"
+
+#include <QCoreApplication>
+
+#include "downloadtask.h"
+
+FileDownloadController::FileDownloadController(QObject *parent)
+    : QObject(parent)
+{
+    m_pool.setMaxThreadCount(8);
+}
+
+FileDownloadController::~FileDownloadController()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_accepting = false;
+        for (DownloadTask *task : qAsConst(m_tasks))
+            task->stop();
+    }
+    m_pool.clear();
+    m_pool.waitForDone();
+    qDeleteAll(m_tasks);
+}
+
+FileDownloadController *FileDownloadController::instance()
+{
+    static FileDownloadController *controller = new FileDownloadController(QCoreApplication::instance());
+    return controller;
+}
+
+void FileDownloadController::startDownload(const QString &targetPath, const QUrl &url, const QVariantMap &params,
+                                           const QMap<QString, QString> &headers)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_accepting || m_tasks.contains(targetPath))
+        return;
+    auto *task = new DownloadTask(targetPath, url, params, headers, callbacksFor(targetPath, params));
+    m_tasks.insert(targetPath, task);
+    connect(task, &DownloadTask::taskFinished, this, &FileDownloadController::onTaskFinished, Qt::QueuedConnection);
+    m_pool.start(task);
+}
+
+bool FileDownloadController::isDownloading(const QString &targetPath) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_tasks.contains(targetPath);
+}
+
+void FileDownloadController::onTaskFinished(const QString &path)
+{
+    DownloadTask *task = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        task = m_tasks.take(path);
+    }
+    delete task;
+    emit taskFinished(path);
+}
+
+DownloadCallbacks FileDownloadController::callbacksFor(const QString &targetPath, const QVariantMap &params)
+{
+    DownloadCallbacks callbacks;
+    callbacks.finished = [this, params](bool, qint64, const QString &path) { emit downloadFinished(path, {params}); };
+    callbacks.progress = [this, targetPath](qint64 received, qint64 total) {
+        emit downloadProgress(targetPath, received, total);
+    };
+    callbacks.error = [this, params](int, const QString &text, const QString &path) {
+        emit downloadFailed(path, {params}, text);
+    };
+    return callbacks;
+}

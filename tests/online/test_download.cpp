@@ -1,0 +1,243 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "loading/cpdfplugin.h"
+#include "lvhttpserver.h"
+#include "lvsigningkey.h"
+#include "lvtestfixture.h"
+#include "online/ccontentrange.h"
+#include "online/cpdfplugindownload.h"
+#include "online/filedownload.h"
+#include "online/filedownloadcontroller.h"
+#include "pdftestfiles.h"
+#include "shell/kslog.h"
+
+namespace {
+const QByteArray kLibraryPath = "/package/dll/pdf2png.so";
+const QByteArray kSignaturePath = "/package/dll/pdf2png.so.sig";
+
+bool pluginMapped()
+{
+    return LvTest::readFile("/proc/self/maps").contains("pdf2png");
+}
+
+QByteArray flippedByte(QByteArray bytes)
+{
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    return bytes;
+}
+} // namespace
+
+class TestDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void contentRange_data();
+    void contentRange();
+    void existingTargetIsNotFetched();
+    void verifiedPlugin_data();
+    void verifiedPlugin();
+    void droppedConnection();
+    void resumedDownload();
+
+private:
+    // Runs downloadPdfPlugin() and waits for its verdict.
+    bool fetchPlugin();
+    QString library() const { return m_env->appDataPath() + "plugin/pdf_64/pdf2png.so"; }
+    void verifyNothingUsable();
+
+    QScopedPointer<LvTestEnvironment> m_env;
+    QScopedPointer<LvHttpServer> m_server;
+    QScopedPointer<FileDownloadController> m_controller;
+    QByteArray m_library;
+    QString m_document;
+};
+
+void TestDownload::initTestCase()
+{
+    m_env.reset(new LvTestEnvironment);
+    QVERIFY(m_env->isValid());
+    QVERIFY(KSLog::open(m_env->path("log.txt")));
+    QVERIFY(PdfTestFiles::testKey().isValid());
+    QVERIFY(PdfTestFiles::trustTestKey(m_env->appDataPath()));
+    m_library = LvTest::readFile(LV_PDF2PNG_FILE);
+    QVERIFY(m_library.size() > 1000);
+    m_document = m_env->path("two-pages.pdf");
+    QVERIFY(PdfTestFiles::writePdf(m_document, PdfTestFiles::twoPages()));
+}
+
+void TestDownload::cleanupTestCase()
+{
+    KSLog::close();
+    m_env.reset();
+}
+
+void TestDownload::init()
+{
+    QDir(m_env->appDataPath() + "plugin").removeRecursively();
+    m_server.reset(new LvHttpServer);
+    QVERIFY(m_server->isListening());
+    m_controller.reset(new FileDownloadController);
+}
+
+void TestDownload::cleanup()
+{
+    m_controller.reset();
+    m_server.reset();
+}
+
+bool TestDownload::fetchPlugin()
+{
+    CPdfPluginDownload download(m_controller.data(), m_env->appDataPath() + "plugin", m_server->baseUrl());
+    QSignalSpy ready(&download, &CPdfPluginDownload::notifyPdfPluginReady);
+    download.downloadPdfPlugin();
+    if (!ready.wait(20000))
+        return false;
+    // Let the controller free its finished tasks.
+    const bool settled = QTest::qWaitFor(
+        [this] { return !m_controller->isDownloading(library()) && !m_controller->isDownloading(library() + ".sig"); },
+        10000);
+    return settled && ready.first().first().toBool();
+}
+
+void TestDownload::verifyNothingUsable()
+{
+    QVERIFY(!QFile::exists(library()));
+    QVERIFY(!QFile::exists(library() + ".ok"));
+    QVERIFY(CPdfPlugin::getIndexImg(m_document, 0, m_env->appDataPath()).isNull());
+    QVERIFY(!pluginMapped());
+}
+
+void TestDownload::contentRange_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("whole") << QByteArray("bytes 0-99/100") << true << qint64(0) << qint64(100);
+    QTest::newRow("rest") << QByteArray("bytes 40-99/100") << true << qint64(40) << qint64(100);
+    QTest::newRow("unknown total") << QByteArray("bytes 40-99/*") << true << qint64(40) << qint64(-1);
+    QTest::newRow("last beyond total") << QByteArray("bytes 40-100/100") << false << qint64(0) << qint64(0);
+    QTest::newRow("first after last") << QByteArray("bytes 50-40/100") << false << qint64(0) << qint64(0);
+    QTest::newRow("unsatisfied") << QByteArray("bytes */100") << false << qint64(0) << qint64(0);
+    QTest::newRow("other unit") << QByteArray("items 0-1/2") << false << qint64(0) << qint64(0);
+    QTest::newRow("negative") << QByteArray("bytes -1-5/9") << false << qint64(0) << qint64(0);
+    QTest::newRow("overflow") << QByteArray("bytes 0-1/99999999999999999999") << false << qint64(0) << qint64(0);
+    QTest::newRow("trailing") << QByteArray("bytes 0-1/2x") << false << qint64(0) << qint64(0);
+    QTest::newRow("empty") << QByteArray() << false << qint64(0) << qint64(0);
+}
+
+void TestDownload::contentRange()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, valid);
+    CContentRange range;
+    QCOMPARE(CContentRange::parse(value, &range), valid);
+    if (valid) {
+        QTEST(range.first, "first");
+        QTEST(range.total, "total");
+    }
+}
+
+void TestDownload::existingTargetIsNotFetched()
+{
+    const QString target = m_env->path("present.bin");
+    QVERIFY(LvTest::writeFile(target, "here"));
+    QSignalSpy finished(m_controller.data(), &FileDownloadController::downloadFinished);
+    m_controller->startDownload(target, QUrl(m_server->baseUrl() + "/present.bin"), {{"imageType", "test"}});
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toString(), target);
+    QCOMPARE(finished.first().at(1).value<QList<QVariantMap>>().value(0).value("imageType").toString(),
+             QString("test"));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestDownload::verifiedPlugin_data()
+{
+    const LvSigningKey &key = PdfTestFiles::testKey();
+    static const LvSigningKey otherKey;
+    QVERIFY(otherKey.isValid());
+    const QByteArray library = LvTest::readFile(LV_PDF2PNG_FILE);
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QByteArray>("signature"); // null: not on the server
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("good") << library << key.sign(library) << true;
+    QTest::newRow("flipped byte") << flippedByte(library) << key.sign(library) << false;
+    QTest::newRow("truncated") << library.left(library.size() / 2) << key.sign(library) << false;
+    QTest::newRow("wrong key") << library << otherKey.sign(library) << false;
+    QTest::newRow("signature of another file") << library << key.sign(LvTest::readFile(LV_NOEXPORT_FILE)) << false;
+    QTest::newRow("missing signature") << library << QByteArray() << false;
+}
+
+void TestDownload::verifiedPlugin()
+{
+    QFETCH(QByteArray, served);
+    QFETCH(QByteArray, signature);
+    QFETCH(bool, usable);
+    m_server->serve(kLibraryPath, served);
+    if (!signature.isNull())
+        m_server->serve(kSignaturePath, signature);
+
+    QCOMPARE(fetchPlugin(), usable);
+    if (!usable) {
+        verifyNothingUsable();
+        QVERIFY(!QFile::exists(library() + ".sig"));
+        QVERIFY(LvTest::readFile(m_env->path("log.txt")).contains("pdf plugin"));
+        return;
+    }
+    QCOMPARE(LvTest::readFile(library()), m_library);
+    QCOMPARE(LvTest::readFile(library() + ".ok"), QByteArray("pdf plugin download finished."));
+    const QImage page = CPdfPlugin::getIndexImg(m_document, 0, m_env->appDataPath());
+    QCOMPARE(page.size(), QSize(600, 900));
+    QVERIFY(PdfTestFiles::near(PdfTestFiles::colourAt(page, 0.25, 0.5), Qt::red));
+    // A second call finds the marker and asks nothing more.
+    const int requests = m_server->requests().size();
+    CPdfPluginDownload again(m_controller.data(), m_env->appDataPath() + "plugin", m_server->baseUrl());
+    again.downloadPdfPlugin();
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), requests);
+}
+
+void TestDownload::droppedConnection()
+{
+    m_server->serve(kLibraryPath, m_library);
+    m_server->serve(kSignaturePath, PdfTestFiles::testKey().sign(m_library));
+    m_server->dropNextReplyAfter(kLibraryPath, m_library.size() / 2);
+
+    QVERIFY(!fetchPlugin());
+    verifyNothingUsable();
+    // What arrived stays for the next attempt to continue from.
+    const QByteArray part = LvTest::readFile(Filedownload::tempPath(library()));
+    QVERIFY(part.size() <= m_library.size() / 2);
+    QVERIFY(m_library.startsWith(part));
+}
+
+void TestDownload::resumedDownload()
+{
+    m_server->serve(kLibraryPath, m_library);
+    m_server->serve(kSignaturePath, PdfTestFiles::testKey().sign(m_library));
+    m_server->dropNextReplyAfter(kLibraryPath, m_library.size() / 2);
+    QVERIFY(!fetchPlugin());
+    const qint64 part = QFileInfo(Filedownload::tempPath(library())).size();
+    QVERIFY(part > 0);
+
+    QVERIFY(fetchPlugin());
+    const QList<LvHttpServer::Request> requests = m_server->requests();
+    QVERIFY(std::any_of(requests.cbegin(), requests.cend(), [part](const LvHttpServer::Request &request) {
+        return request.path == kLibraryPath && request.range == "bytes=" + QByteArray::number(part) + "-";
+    }));
+    QCOMPARE(LvTest::readFile(library()), m_library);
+    QVERIFY(!QFile::exists(Filedownload::tempPath(library())));
+    QVERIFY(QFile::exists(library() + ".ok"));
+    QCOMPARE(CPdfPlugin::getIndexImg(m_document, 1, m_env->appDataPath()).size(), QSize(1200, 600));
+}
+
+QTEST_GUILESS_MAIN(TestDownload)
+#include "test_download.moc"
