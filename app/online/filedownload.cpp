@@ -129,7 +129,8 @@ void Filedownload::refuse(const QString &why, bool dropPart)
 
 void Filedownload::conclude()
 {
-    if (m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError && !m_accepted && m_refusal.isEmpty())
+    // A reply without a body (a refused range) never reached httpReadyRead.
+    if (!m_accepted && m_refusal.isEmpty() && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         acceptReply();
     if (m_accepted && m_refusal.isEmpty() && m_reply->bytesAvailable() > 0)
         httpReadyRead();

@@ -42,6 +42,9 @@ private slots:
     void contentRange_data();
     void contentRange();
     void existingTargetIsNotFetched();
+    void partOnDisk_data();
+    void partOnDisk();
+    void stoppedWhenTheControllerGoes();
     void verifiedPlugin_data();
     void verifiedPlugin();
     void droppedConnection();
@@ -157,6 +160,69 @@ void TestDownload::existingTargetIsNotFetched()
     QCOMPARE(finished.first().at(1).value<QList<QVariantMap>>().value(0).value("imageType").toString(),
              QString("test"));
     QVERIFY(m_server->requests().isEmpty());
+}
+
+// Whatever a part left by an earlier attempt holds, the file that appears is
+// the server's file.
+void TestDownload::partOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<bool>("ignoreRange");
+    QTest::addColumn<QByteArray>("range"); // sent with the first request
+    QTest::addColumn<int>("requests");
+    const QByteArray file = LvTest::readFile(LV_PDF2PNG_FILE);
+    QTest::newRow("none") << QByteArray() << false << QByteArray() << 1;
+    QTest::newRow("continued") << file.left(1000) << false << QByteArray("bytes=1000-") << 1;
+    QTest::newRow("server without ranges") << QByteArray(1000, 'x') << true << QByteArray("bytes=1000-") << 1;
+    // A part longer than the file cannot be continued: it is dropped, and the
+    // next attempt starts afresh.
+    QTest::newRow("part longer than the file")
+        << file + "tail" << false << "bytes=" + QByteArray::number(file.size() + 4) + "-" << 2;
+}
+
+void TestDownload::partOnDisk()
+{
+    QFETCH(QByteArray, part);
+    QFETCH(bool, ignoreRange);
+    QFETCH(QByteArray, range);
+    QFETCH(int, requests);
+    const QString target = m_env->path("file.bin");
+    QFile::remove(target);
+    QVERIFY(LvTest::writeFile(Filedownload::tempPath(target), part));
+    m_server->serve("/file.bin", m_library);
+    m_server->setIgnoreRange(ignoreRange);
+    QSignalSpy finished(m_controller.data(), &FileDownloadController::downloadFinished);
+    QSignalSpy failed(m_controller.data(), &FileDownloadController::downloadFailed);
+    QSignalSpy progress(m_controller.data(), &FileDownloadController::downloadProgress);
+    for (int i = 0; i < requests; ++i) {
+        QTRY_VERIFY(!m_controller->isDownloading(target));
+        m_controller->startDownload(target, QUrl(m_server->baseUrl() + "/file.bin"), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), i + 1, 10000);
+    }
+    QCOMPARE(failed.size(), requests - 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_server->requests().size(), requests);
+    QCOMPARE(m_server->requests().first().range, range);
+    QCOMPARE(LvTest::readFile(target), m_library);
+    QVERIFY(!QFile::exists(Filedownload::tempPath(target)));
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(m_library.size()));
+    QCOMPARE(progress.last().at(2).toLongLong(), qint64(m_library.size()));
+}
+
+void TestDownload::stoppedWhenTheControllerGoes()
+{
+    const QString target = m_env->path("never.bin");
+    m_server->setSilent(true);
+    m_controller->startDownload(target, QUrl(m_server->baseUrl() + "/never.bin"), {});
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    // A second request for the same target while the first runs is ignored.
+    m_controller->startDownload(target, QUrl(m_server->baseUrl() + "/never.bin"), {});
+    QVERIFY(m_controller->isDownloading(target));
+    QTest::qWait(100);
+    QCOMPARE(m_server->requests().size(), 1);
+    // Going away stops the running task instead of waiting for the server.
+    m_controller.reset();
+    QVERIFY(!QFile::exists(target));
 }
 
 void TestDownload::verifiedPlugin_data()
