@@ -2,11 +2,10 @@
 
 #include "filedownload.h"
 
-DownloadTask::DownloadTask(const QString &targetPath, const QUrl &url, const QVariantMap &params,
-                           const QMap<QString, QString> &headers, const DownloadCallbacks &callbacks)
+DownloadTask::DownloadTask(const QString &targetPath, const QUrl &url, const QMap<QString, QString> &headers,
+                           const DownloadCallbacks &callbacks)
     : m_targetPath(targetPath)
     , m_url(url)
-    , m_params(params)
     , m_headers(headers)
     , m_callbacks(callbacks)
 {

@@ -6,7 +6,6 @@
 #include <QRunnable>
 #include <QString>
 #include <QUrl>
-#include <QVariantMap>
 
 #include "downloadcallbacks.h"
 
@@ -19,11 +18,8 @@ class DownloadTask : public QObject, public QRunnable
 {
     Q_OBJECT
 public:
-    DownloadTask(const QString &targetPath, const QUrl &url, const QVariantMap &params,
-                 const QMap<QString, QString> &headers, const DownloadCallbacks &callbacks);
-
-    QString targetPath() const { return m_targetPath; }
-    QVariantMap params() const { return m_params; }
+    DownloadTask(const QString &targetPath, const QUrl &url, const QMap<QString, QString> &headers,
+                 const DownloadCallbacks &callbacks);
 
     void run() override;
     void stop();
@@ -34,7 +30,6 @@ signals:
 private:
     const QString m_targetPath;
     const QUrl m_url;
-    const QVariantMap m_params;
     const QMap<QString, QString> m_headers;
     const DownloadCallbacks m_callbacks;
     QMutex m_mutex;

@@ -44,7 +44,6 @@ void Filedownload::run()
 
     QNetworkAccessManager manager;
     QEventLoop loop;
-    m_loop = &loop;
     m_reply = manager.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &Filedownload::httpReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Filedownload::networkReplyProgress);
@@ -60,7 +59,6 @@ void Filedownload::run()
     conclude();
     delete m_reply;
     m_reply = nullptr;
-    m_loop = nullptr;
 }
 
 void Filedownload::stop()

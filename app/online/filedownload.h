@@ -9,7 +9,6 @@
 
 #include "downloadcallbacks.h"
 
-class QEventLoop;
 class QNetworkReply;
 
 // One HTTP(S) GET into target + ".tmp", resumed with a Range request when the
@@ -48,7 +47,6 @@ private:
     const DownloadCallbacks m_callbacks;
     QFile m_tempFile;
     QNetworkReply *m_reply = nullptr;
-    QEventLoop *m_loop = nullptr;
     qint64 m_bytesOnDisk = 0; // when the request was made
     qint64 m_expectedSize = -1;
     bool m_accepted = false;

@@ -1,7 +1,5 @@
 #include "filedownloadcontroller.h"
 
-#include <QCoreApplication>
-
 #include "downloadtask.h"
 
 FileDownloadController::FileDownloadController(QObject *parent)
@@ -23,19 +21,13 @@ FileDownloadController::~FileDownloadController()
     qDeleteAll(m_tasks);
 }
 
-FileDownloadController *FileDownloadController::instance()
-{
-    static FileDownloadController *controller = new FileDownloadController(QCoreApplication::instance());
-    return controller;
-}
-
 void FileDownloadController::startDownload(const QString &targetPath, const QUrl &url, const QVariantMap &params,
                                            const QMap<QString, QString> &headers)
 {
     QMutexLocker locker(&m_mutex);
     if (!m_accepting || m_tasks.contains(targetPath))
         return;
-    auto *task = new DownloadTask(targetPath, url, params, headers, callbacksFor(targetPath, params));
+    auto *task = new DownloadTask(targetPath, url, headers, callbacksFor(targetPath, params));
     m_tasks.insert(targetPath, task);
     connect(task, &DownloadTask::taskFinished, this, &FileDownloadController::onTaskFinished, Qt::QueuedConnection);
     m_pool.start(task);

@@ -25,9 +25,6 @@ public:
     // Stops taking work, stops the running tasks and waits for them.
     ~FileDownloadController() override;
 
-    // The process-wide instance, made on first use and deleted at exit.
-    static FileDownloadController *instance();
-
     // Fetches url into targetPath unless a download of that target runs.
     void startDownload(const QString &targetPath, const QUrl &url, const QVariantMap &params,
                        const QMap<QString, QString> &headers = {});

@@ -9,6 +9,7 @@
 #include "lvtestfixture.h"
 #include "online/ccontentrange.h"
 #include "online/cpdfplugindownload.h"
+#include "online/cpluginsignature.h"
 #include "online/filedownload.h"
 #include "online/filedownloadcontroller.h"
 #include "pdftestfiles.h"
@@ -48,6 +49,7 @@ private slots:
     void verifiedPlugin_data();
     void verifiedPlugin();
     void droppedConnection();
+    void shippedKey();
     void resumedDownload();
 
 private:
@@ -283,6 +285,25 @@ void TestDownload::droppedConnection()
     const QByteArray part = LvTest::readFile(Filedownload::tempPath(library()));
     QVERIFY(part.size() <= m_library.size() / 2);
     QVERIFY(m_library.startsWith(part));
+}
+
+// The program folder's key is read as a key, and it is not the test's.
+void TestDownload::shippedKey()
+{
+    const QString shipped = LvTest::programDir() + "/setting/plugin-signing.pub";
+    const QString file = m_env->path("signed.bin");
+    QVERIFY(LvTest::writeFile(file, m_library));
+    QVERIFY(PdfTestFiles::testKey().signFile(file));
+    QString why;
+    QVERIFY(!CPluginSignature::verify(file, file + ".sig", shipped, &why));
+    QVERIFY2(why.startsWith("the signature does not match"), qPrintable(why));
+    QVERIFY(CPluginSignature::verify(file, &why));
+
+    const QByteArray configured = qgetenv("LUMIVUE_PLUGIN_KEY");
+    qunsetenv("LUMIVUE_PLUGIN_KEY");
+    QCOMPARE(CPluginSignature::trustedKeyFile(),
+             QCoreApplication::applicationDirPath() + "/setting/plugin-signing.pub");
+    qputenv("LUMIVUE_PLUGIN_KEY", configured);
 }
 
 void TestDownload::resumedDownload()
