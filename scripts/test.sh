@@ -11,10 +11,10 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer: the decoders
 # over every test picture our image-format plug-ins claim, and the folder
 # listing with its threads, its look-ahead decoder and its cache writer, the
-# photo list and the page plug-in. The toolkit keeps some allocations until the
+# photo list, the page plug-in and its download. The toolkit keeps some allocations until the
 # process ends, so leaks are only checked for the decoders.
 decoders='test_imageio_walk test_imageio_hostile test_jpegmemorylimit test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
-listing='test_folderlisting test_thumbnailworkers test_lookaheaddecoder test_checkpointwriter test_mainwindow test_photorowupdates test_pdfplugin'
+listing='test_folderlisting test_thumbnailworkers test_lookaheaddecoder test_checkpointwriter test_mainwindow test_photorowupdates test_pdfplugin test_download'
 "$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing
 # A failure shows the run that failed (a rerun could pass and hide why).
 sanitized() {
@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
 # The fuzz targets (clang, libFuzzer with both sanitizers) replay their seeds
 # and the inputs that once broke them, each once.
 fuzz_targets='fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache
-  fuzz_quality fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply'
+  fuzz_quality fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply fuzz_contentrange'
 CC=clang CXX=clang++ "$here/scripts/build.sh" "$here/build-fuzz" -DLUMIVUE_BUILD_FUZZ=ON -DLUMIVUE_SANITIZE=ON \
   -DLUMIVUE_BUILD_TESTS=ON -DLUMIVUE_BUILD_BENCH=OFF --target $fuzz_targets
 (cd "$here/build-fuzz" && ctest --output-on-failure -j "$(nproc)" -R '^fuzz_' >/dev/null) \
