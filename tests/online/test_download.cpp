@@ -46,6 +46,7 @@ private slots:
     void partOnDisk_data();
     void partOnDisk();
     void stoppedWhenTheControllerGoes();
+    void followsRedirection();
     void verifiedPlugin_data();
     void verifiedPlugin();
     void droppedConnection();
@@ -225,6 +226,19 @@ void TestDownload::stoppedWhenTheControllerGoes()
     // Going away stops the running task instead of waiting for the server.
     m_controller.reset();
     QVERIFY(!QFile::exists(target));
+}
+
+void TestDownload::followsRedirection()
+{
+    const QString target = m_env->path("moved.bin");
+    m_server->redirect("/moved.bin", "/file.bin");
+    m_server->serve("/file.bin", m_library);
+    QSignalSpy finished(m_controller.data(), &FileDownloadController::downloadFinished);
+    m_controller->startDownload(target, QUrl(m_server->baseUrl() + "/moved.bin"), {});
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(LvTest::readFile(target), m_library);
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_server->requests().last().path, QByteArray("/file.bin"));
 }
 
 void TestDownload::verifiedPlugin_data()
