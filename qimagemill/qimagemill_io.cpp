@@ -233,8 +233,16 @@ bool QImageMill::loadPrepared(QImageReader &reader, const QString &fileName)
     }
     if (!isBigImage()) {
         reader.setAutoTransform(true);
-        PagePrefetcher prefetch(*this);
-        return reader.read(this);
+        bool ok = false;
+        {
+            PagePrefetcher prefetch(*this);
+            ok = reader.read(this);
+        }
+        // The picture was made for the decode: a failed one would show
+        // whatever the memory held before.
+        if (!ok)
+            *this = QImageMill();
+        return ok;
     }
     const uchar *header = constBits();
     reader.setAutoTransform(false);
@@ -250,6 +258,8 @@ bool QImageMill::loadPrepared(QImageReader &reader, const QString &fileName)
     }
     if (ok)
         apply_transformation(*this, int(reader.transformation()));
+    else
+        *this = QImageMill();
     return ok && !isNull();
 }
 
@@ -277,12 +287,8 @@ bool QImageMill::load(const QString &fileName, const char *)
         *this = image;
         return true;
     }
-    if (!loadPrepared(reader, fileName)) {
-        // The picture was made before the decode: a failed one would show
-        // whatever the memory held before.
-        *this = QImageMill();
+    if (!loadPrepared(reader, fileName))
         return false;
-    }
     normaliseLoadedFormat();
     return !isNull();
 }
