@@ -1,0 +1,311 @@
+#include "formattarget.h"
+#include "lvepssource.h"
+#include "lvghostscript.h"
+#include "lvtestfixture.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+// EPS pages through Ghostscript: sizes, pixels, the viewer's settings reads, and
+// pages that must fail cleanly (broken, endless, or reaching outside their folder).
+class TestEpsFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recognisedByContent_data();
+    void recognisedByContent();
+    void boundingBox_data();
+    void boundingBox();
+    void rectangleAtItsPlace();
+    void scaledSizeIsTheAskedSize_data();
+    void scaledSizeIsTheAskedSize();
+    void viewerSettingsRenderOnTheLastRead();
+    void brokenPageFails_data();
+    void brokenPageFails();
+    void endlessPageIsStopped();
+    void pageCannotReachOutside_data();
+    void pageCannotReachOutside();
+    void libraryLoadsThroughThePlugin();
+    void realFilesRenderAtTheirBox_data();
+    void realFilesRenderAtTheirBox();
+
+private:
+    QString writePage(const QByteArray &postScript);
+
+    QTemporaryDir m_dir;
+    int m_written = 0;
+};
+
+namespace {
+
+// A 100 x 50 point page, its lower-left quarter red, the rest white.
+const QByteArray RedQuarter = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                              "%%BoundingBox: 10 20 110 70\n"
+                              "1 0 0 setrgbcolor 10 20 50 25 rectfill\n"
+                              "showpage\n";
+
+QByteArray dosEps(const QByteArray &postScript)
+{
+    QByteArray header(30, '\0');
+    header.replace(0, 4, QByteArray("\xC5\xD0\xD3\xC6", 4));
+    qToLittleEndian<quint32>(30, header.data() + 4);
+    qToLittleEndian<quint32>(quint32(postScript.size()), header.data() + 8);
+    return header + postScript + QByteArray(16, '\x7f');
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 240 && qGreen(c) < 15 && qBlue(c) < 15;
+}
+
+bool isWhite(QRgb c)
+{
+    return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240;
+}
+
+// The red quarter: left half, lower half of any picture of the page.
+void checkRedQuarter(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    QVERIFY(isRed(image.pixel(w / 4, h * 3 / 4)));
+    QVERIFY(isRed(image.pixel(1, h - 2)));
+    QVERIFY(isWhite(image.pixel(w * 3 / 4, h / 4)));
+    QVERIFY(isWhite(image.pixel(w / 4, h / 4)));
+    QVERIFY(isWhite(image.pixel(w * 3 / 4, h * 3 / 4)));
+}
+
+} // namespace
+
+void TestEpsFormat::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
+}
+
+QString TestEpsFormat::writePage(const QByteArray &postScript)
+{
+    const QString path = m_dir.filePath(QStringLiteral("page%1.eps").arg(++m_written));
+    return LvTest::writeFile(path, postScript) ? path : QString();
+}
+
+void TestEpsFormat::recognisedByContent_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("eps");
+    QTest::newRow("EPS") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n") << true;
+    QTest::newRow("PostScript") << QByteArray("%!PS-Adobe-2.0\n") << true;
+    QTest::newRow("DOS EPS") << dosEps(RedQuarter) << true;
+    QTest::newRow("bare %!PS") << QByteArray("%!PS\n") << false;
+    QTest::newRow("PDF") << QByteArray("%PDF-1.4\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestEpsFormat::recognisedByContent()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, eps);
+    QCOMPARE(LvEpsSource::looksLikePostScript(head), eps);
+    // A .eps name does not make a file ours, nor does another name make one not.
+    QImageReader byName(writePage(head), "eps");
+    QCOMPARE(byName.canRead(), eps);
+    const QString other = m_dir.filePath(QStringLiteral("named%1.png").arg(++m_written));
+    QVERIFY(LvTest::writeFile(other, head));
+    QImageReader byContent(other);
+    byContent.setDecideFormatFromContent(true);
+    QCOMPARE(byContent.format() == "eps", eps);
+}
+
+void TestEpsFormat::boundingBox_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRectF>("box");
+    QTest::newRow("plain") << RedQuarter << QRectF(10, 20, 100, 50);
+    QTest::newRow("at the end") << QByteArray("%!PS-Adobe-3.0\n%%BoundingBox: (atend)\nshowpage\n"
+                                              "%%Trailer\n%%BoundingBox: -5 0 45 30\n")
+                                << QRectF(-5, 0, 50, 30);
+    QTest::newRow("high resolution only")
+        << QByteArray("%!PS-Adobe-3.0\n%%HiResBoundingBox: 0 0 72.5 48.25\n") << QRectF(0, 0, 72.5, 48.25);
+    QTest::newRow("none") << QByteArray("%!PS-Adobe-3.0\nshowpage\n") << QRectF(0, 0, 612, 792);
+    QTest::newRow("upside down") << QByteArray("%!PS-Adobe-3.0\n%%BoundingBox: 0 50 10 0\n") << QRectF(0, 0, 612, 792);
+    QTest::newRow("not numbers") << QByteArray("%!PS-Adobe-3.0\n%%BoundingBox: a b c d\n") << QRectF(0, 0, 612, 792);
+    QTest::newRow("DOS EPS") << dosEps(RedQuarter) << QRectF(10, 20, 100, 50);
+}
+
+void TestEpsFormat::boundingBox()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRectF, box);
+    LvEpsSource source;
+    QVERIFY(source.parse(bytes));
+    QCOMPARE(source.boundingBox(), box);
+    QVERIFY(source.postScript().startsWith("%!PS-Adobe"));
+}
+
+void TestEpsFormat::rectangleAtItsPlace()
+{
+    QImageReader reader(writePage(RedQuarter));
+    QCOMPARE(reader.size(), QSize(100, 50));
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), QSize(100, 50));
+    // Exactly at the edges of the red rectangle: 50 x 25 points at 72 dpi.
+    QVERIFY(isRed(image.pixel(0, 49)));
+    QVERIFY(isRed(image.pixel(49, 25)));
+    QVERIFY(isWhite(image.pixel(50, 25)));
+    QVERIFY(isWhite(image.pixel(49, 24)));
+    checkRedQuarter(image);
+}
+
+void TestEpsFormat::scaledSizeIsTheAskedSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(400, 200);
+    QTest::newRow("smaller") << QSize(40, 20);
+    QTest::newRow("other aspect") << QSize(300, 40);
+}
+
+void TestEpsFormat::scaledSizeIsTheAskedSize()
+{
+    QFETCH(QSize, size);
+    QImageReader reader(writePage(dosEps(RedQuarter)));
+    reader.setScaledSize(size);
+    const QImage image = reader.read();
+    QCOMPARE(image.size(), size);
+    checkRedQuarter(image);
+}
+
+void TestEpsFormat::viewerSettingsRenderOnTheLastRead()
+{
+    QImageReader reader(writePage(RedQuarter));
+    reader.setScaledSize(QSize(3, 300));
+    QVERIFY(reader.read().isNull());
+    reader.setScaledSize(QSize(4, 1));
+    QVERIFY(reader.read().isNull());
+    reader.setScaledSize(QSize(5, 2));
+    const QImage image = reader.read();
+    // 100 x 50 points at 300 dpi.
+    QCOMPARE(image.size(), QSize(417, 209));
+    checkRedQuarter(image);
+}
+
+void TestEpsFormat::brokenPageFails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("error in the page") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n1 0 div\n");
+    QTest::newRow("unbalanced") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ { (\n");
+    QTest::newRow("DOS section outside the file") << dosEps(RedQuarter).left(60);
+    QTest::newRow("huge box") << QByteArray("%!PS-Adobe-3.0\n%%BoundingBox: 0 0 900000 900000\nshowpage\n");
+}
+
+void TestEpsFormat::brokenPageFails()
+{
+    QFETCH(QByteArray, bytes);
+    QImageReader reader(writePage(bytes));
+    QVERIFY(reader.read().isNull());
+}
+
+void TestEpsFormat::endlessPageIsStopped()
+{
+    const int saved = LvGhostscript::timeLimit();
+    LvGhostscript::setTimeLimit(1500);
+    LvGhostscript::Page page;
+    page.postScript = "%!PS-Adobe-3.0\n{ } loop\n";
+    page.box = QRectF(0, 0, 10, 10);
+    page.pixels = QSize(10, 10);
+    QImage image;
+    FormatTarget target(&image);
+    QString reason;
+    QVERIFY(!LvGhostscript::render(page, target, &reason));
+    LvGhostscript::setTimeLimit(saved);
+    QVERIFY2(reason.contains("stopped after 1500 ms"), qPrintable(reason));
+    QVERIFY(image.isNull());
+}
+
+void TestEpsFormat::pageCannotReachOutside_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("error");
+    const QByteArray marker = QFile::encodeName(m_dir.filePath("marker"));
+    const QString denied = QStringLiteral("Error: /invalidfileaccess");
+    QTest::newRow("read /etc/passwd") << QByteArray("(/etc/passwd) (r) file 100 string readstring pop ==") << denied;
+    QTest::newRow("write a file") << "(" + marker + ") (w) file (x) writestring" << denied;
+    QTest::newRow("run a command") << "(%pipe%touch " + marker + ") (w) file closefile" << denied;
+    QTest::newRow("delete a file") << "(" + marker + ") deletefile" << QStringLiteral("Error: /ioerror");
+    QTest::newRow("widen the readable files")
+        << QByteArray("<< /PermitFileReading [ (*) ] >> setuserparams (/etc/passwd) (r) file 100 string readstring")
+        << denied;
+}
+
+void TestEpsFormat::pageCannotReachOutside()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QString, error);
+    const QString marker = m_dir.filePath("marker");
+    QVERIFY(LvTest::writeFile(marker, "keep"));
+    const QByteArray before = LvTest::readFile(marker);
+    // The command would make it anew: gone afterwards means it ran.
+    if (program.contains("%pipe%"))
+        QVERIFY(QFile::remove(marker));
+    LvGhostscript::Page page;
+    page.postScript = "%!PS-Adobe-3.0\n" + program + "\nshowpage\n";
+    page.box = QRectF(0, 0, 10, 10);
+    page.pixels = QSize(10, 10);
+    QImage image;
+    FormatTarget target(&image);
+    QString reason;
+    QVERIFY(!LvGhostscript::render(page, target, &reason));
+    QVERIFY2(reason.contains(error), qPrintable(reason));
+    if (program.contains("%pipe%"))
+        QVERIFY(!QFile::exists(marker));
+    else
+        QCOMPARE(LvTest::readFile(marker), before);
+}
+
+void TestEpsFormat::libraryLoadsThroughThePlugin()
+{
+    QImageMill image;
+    QVERIFY(image.load(writePage(RedQuarter)));
+    QCOMPARE(image.size(), QSize(100, 50));
+    checkRedQuarter(image);
+}
+
+void TestEpsFormat::realFilesRenderAtTheirBox_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("gnuplot, box at an offset") << "eps/pillow/non_zero_bb.eps" << QSize(360, 252);
+    QTest::newRow("needs its showpage") << "eps/pillow/reqd_showpage.eps" << QSize(553, 475);
+    // Its "(atend)" box lies past the PostScript section; the high-resolution one is 72 x 48.24.
+    QTest::newRow("DOS EPS, box past its section") << "eps/pillow/1_boundingbox_after_imagedata.eps" << QSize(72, 49);
+    QTest::newRow("DOS EPS with a TIFF preview") << "eps/exiv2/exiv2-bug836.eps" << QSize(280, 254);
+    QTest::newRow("Fortran line art") << "eps/metadata-extractor/circle.eps" << QSize(540, 720);
+}
+
+void TestEpsFormat::realFilesRenderAtTheirBox()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    const QString root = LvTest::testDataDir();
+    if (root.isEmpty())
+        QSKIP("no test pictures on this machine");
+    QImageReader reader(root + "/" + file);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), size);
+    // Something is drawn: not every pixel is the paper's.
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    bool drawn = false;
+    for (int y = 0; y < rgb.height() && !drawn; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width() && !drawn; ++x)
+            drawn = !isWhite(row[x]);
+    }
+    QVERIFY(drawn);
+}
+
+QTEST_GUILESS_MAIN(TestEpsFormat)
+#include "test_epsformat.moc"
