@@ -1,13 +1,24 @@
 #include "cdocumentpages.h"
 
 #include <QDebug>
+#include <QImageReader>
 
 CDocumentPages::~CDocumentPages() = default;
 
+// The EPS plug-in takes its settings as scaled sizes on one reader: 300 dpi, the
+// first page, then the render itself with light anti-aliasing; only that last read
+// gives a picture.
 QImage CDocumentPages::renderEpsPage(const QString &path)
 {
-    qDebug() << "no EPS renderer for" << path;
-    return QImage();
+    QImageReader reader(path);
+    QImage page;
+    for (const QSize &command : {QSize(3, 300), QSize(4, 1), QSize(5, 2)}) {
+        reader.setScaledSize(command);
+        page = reader.read();
+    }
+    if (page.isNull())
+        qDebug() << "EPS page not rendered:" << path << reader.errorString();
+    return page;
 }
 
 bool CDocumentPages::isPdfPluginPresent(const QString &pluginFolder) const

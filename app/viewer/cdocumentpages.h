@@ -3,15 +3,15 @@
 #include <QImage>
 #include <QString>
 
-// The pages the viewer cannot decode itself: EPS through an EPS image-format
-// plug-in, PDF and AI through the downloadable page plug-in. This base reports
-// every one of them as not available; the main window installs the real one.
+// The pages the viewer cannot decode itself: EPS through the EPS image-format
+// plug-in, PDF and AI through the downloadable page plug-in. This base renders EPS
+// and reports the PDF plug-in as not available; the main window installs the real one.
 class CDocumentPages
 {
 public:
     virtual ~CDocumentPages();
 
-    // The rendered EPS page, or a null image when no EPS plug-in is installed.
+    // The rendered EPS page, or a null image when the EPS plug-in is missing or fails.
     virtual QImage renderEpsPage(const QString &path);
     // Whether the PDF page plug-in is installed in pluginFolder.
     virtual bool isPdfPluginPresent(const QString &pluginFolder) const;

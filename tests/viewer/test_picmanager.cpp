@@ -7,12 +7,12 @@
 #include "viewer/picmanager.h"
 
 #include <QMovie>
-#include <quazip.h>
-#include <quazipfile.h>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
+#include <quazip.h>
+#include <quazipfile.h>
 
 #include <memory>
 
@@ -47,7 +47,8 @@ private slots:
     void gifFramesAndMovies();
     void animatedSvgRerenders();
     void pdfWithoutPluginKeepsPicture();
-    void epsWithoutRendererIsALoadError();
+    void unrenderableEpsIsALoadError();
+    void epsIsRenderedByThePlugin();
     void epsPageIsShownFromItsPng();
     void documentPagesByIndex();
     void zephrolaDocumentReloadsItsPreview();
@@ -405,7 +406,8 @@ void TestPicManager::jpegOrientationTurnedOnce()
     if (m_data.isEmpty())
         QSKIP("no third-party test pictures on this machine");
     QFETCH(int, orientation);
-    const QImage upright = QImage(m_data + "/exif/orientation/Landscape_1.jpg").scaled(90, 60).convertToFormat(QImage::Format_RGB32);
+    const QImage upright =
+        QImage(m_data + "/exif/orientation/Landscape_1.jpg").scaled(90, 60).convertToFormat(QImage::Format_RGB32);
     const QString file = m_data + QStringLiteral("/exif/orientation/Landscape_%1.jpg").arg(orientation);
     const auto distance = [&upright](const QImage &picture) {
         const QImage small = picture.scaled(90, 60).convertToFormat(QImage::Format_RGB32);
@@ -554,12 +556,13 @@ public:
 
     QString epsPath;
 };
-}
+} // namespace
 
-void TestPicManager::epsWithoutRendererIsALoadError()
+void TestPicManager::unrenderableEpsIsALoadError()
 {
     const QString folder = makeFolder(QStringLiteral("eps"), {"page.png"});
-    QVERIFY(LvTest::writeFile(folder + "/drawing.eps", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n")));
+    QVERIFY(LvTest::writeFile(folder + "/drawing.eps",
+                              QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n1 0 div\n")));
     QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
     m_manager->openFile(folder + "/drawing.eps", -1);
     QCOMPARE(changed.last().at(0).toString(), QStringLiteral("drawing.eps"));
@@ -567,6 +570,25 @@ void TestPicManager::epsWithoutRendererIsALoadError()
     QVERIFY(m_manager->getImage().isNull());
     QCOMPARE(m_manager->getMessageText(), QStringLiteral("Load error"));
     QCOMPARE(m_manager->getFolder(), QFileInfo(folder).absoluteFilePath() + "/");
+}
+
+void TestPicManager::epsIsRenderedByThePlugin()
+{
+    const QString folder = makeFolder(QStringLiteral("eps-rendered"), {"page.png"});
+    // One inch by half an inch, its left half red: 300 x 150 pixels at the viewer's 300 dpi.
+    QVERIFY(LvTest::writeFile(folder + "/drawing.eps",
+                              QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"
+                                         "%%BoundingBox: 0 0 72 36\n"
+                                         "1 0 0 setrgbcolor 0 0 36 36 rectfill\n")));
+    QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
+    m_manager->openFile(folder + "/drawing.eps", -1);
+    const QImage image = m_manager->getImage();
+    QCOMPARE(image.size(), QSize(300, 150));
+    QCOMPARE(QColor(image.pixel(75, 75)), QColor(Qt::red));
+    QCOMPARE(QColor(image.pixel(225, 75)), QColor(Qt::white));
+    QVERIFY(QFile::exists(m_env->appDataPath() + "tmp/drawing.png"));
+    QVERIFY(info.last().at(0).toString().startsWith(QStringLiteral("drawing.eps  [w: 300px , h: 150px]")));
+    QVERIFY(m_manager->getMessageText().isEmpty());
 }
 
 void TestPicManager::epsPageIsShownFromItsPng()
