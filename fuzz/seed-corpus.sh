@@ -35,7 +35,7 @@ pictures() { # folder, name patterns...
 }
 
 targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
-  fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply fuzz_contentrange)
+  fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply fuzz_contentrange fuzz_eps)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -101,3 +101,6 @@ printf '\x09\0\0\0\0\0\0\0\0\0\0\0' >"$out/fuzz_copydata/empty-block"
 
 mapfile -t pdf < <(pictures pdf '*.pdf' '*.ai')
 copy fuzz_pdf '' '' "${pdf[@]}"
+
+mapfile -t eps < <(pictures eps '*.eps' '*.ps')
+copy fuzz_eps '' '' "${eps[@]}"
