@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -226,16 +227,8 @@ bool readPpm(const QString &path, QSize expected, FormatTarget &target, QString 
     return true;
 }
 
-} // namespace
-
-bool LvGhostscript::render(const Page &page, FormatTarget &target, QString *reason)
+bool renderOnce(const LvGhostscript::Page &page, FormatTarget &target, QString *reason)
 {
-    if (page.pixels.isEmpty() || qint64(page.pixels.width()) * page.pixels.height() > MaxPixels || page.box.isEmpty()) {
-        *reason = QStringLiteral("a page of %1 x %2 pixels is not rendered")
-                      .arg(page.pixels.width())
-                      .arg(page.pixels.height());
-        return false;
-    }
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lumivue-eps-XXXXXX"));
     QFile source(folder.filePath(QStringLiteral("page.ps")));
     if (!folder.isValid() || !source.open(QIODevice::WriteOnly)
@@ -251,6 +244,43 @@ bool LvGhostscript::render(const Page &page, FormatTarget &target, QString *reas
         return false;
     }
     return readPpm(folder.filePath(QStringLiteral("page.ppm")), page.pixels, target, reason);
+}
+
+// Ghostscript fails on the halftone screens of some pages (Illustrator's) at a few dots
+// per inch ("rangecheck in setscreen"): small pictures of large pages are rendered this
+// many times larger, within the pixel limit, and reduced here.
+int oversampling(const LvGhostscript::Page &page)
+{
+    const double minResolution = 36;
+    const double resolution =
+        qMin(page.pixels.width() * 72.0 / page.box.width(), page.pixels.height() * 72.0 / page.box.height());
+    if (resolution >= minResolution)
+        return 1;
+    const double room = std::sqrt(double(LvGhostscript::MaxPixels) / page.pixels.width() / page.pixels.height());
+    return qMax(1, int(qMin(std::ceil(minResolution / resolution), std::floor(room))));
+}
+
+} // namespace
+
+bool LvGhostscript::render(const Page &page, FormatTarget &target, QString *reason)
+{
+    if (page.pixels.isEmpty() || qint64(page.pixels.width()) * page.pixels.height() > MaxPixels || page.box.isEmpty()) {
+        *reason = QStringLiteral("a page of %1 x %2 pixels is not rendered")
+                      .arg(page.pixels.width())
+                      .arg(page.pixels.height());
+        return false;
+    }
+    const int factor = oversampling(page);
+    if (factor == 1)
+        return renderOnce(page, target, reason);
+    Page large = page;
+    large.pixels = page.pixels * factor;
+    QImage image;
+    FormatTarget plain(&image);
+    if (!renderOnce(large, plain, reason))
+        return false;
+    target.assign(image.scaled(page.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return true;
 }
 
 void LvGhostscript::setTimeLimit(int milliseconds)

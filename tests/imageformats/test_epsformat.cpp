@@ -166,6 +166,8 @@ void TestEpsFormat::scaledSizeIsTheAskedSize_data()
     QTest::newRow("larger") << QSize(400, 200);
     QTest::newRow("smaller") << QSize(40, 20);
     QTest::newRow("other aspect") << QSize(300, 40);
+    // A few dots per inch, rendered larger and reduced.
+    QTest::newRow("thumbnail of a poster") << QSize(8, 4);
 }
 
 void TestEpsFormat::scaledSizeIsTheAskedSize()
@@ -276,23 +278,29 @@ void TestEpsFormat::libraryLoadsThroughThePlugin()
 void TestEpsFormat::realFilesRenderAtTheirBox_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("asked");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("gnuplot, box at an offset") << "eps/pillow/non_zero_bb.eps" << QSize(360, 252);
-    QTest::newRow("needs its showpage") << "eps/pillow/reqd_showpage.eps" << QSize(553, 475);
+    QTest::newRow("gnuplot, box at an offset") << "eps/pillow/non_zero_bb.eps" << QSize() << QSize(360, 252);
+    QTest::newRow("needs its showpage") << "eps/pillow/reqd_showpage.eps" << QSize() << QSize(553, 475);
     // Its "(atend)" box lies past the PostScript section; the high-resolution one is 72 x 48.24.
-    QTest::newRow("DOS EPS, box past its section") << "eps/pillow/1_boundingbox_after_imagedata.eps" << QSize(72, 49);
-    QTest::newRow("DOS EPS with a TIFF preview") << "eps/exiv2/exiv2-bug836.eps" << QSize(280, 254);
-    QTest::newRow("Fortran line art") << "eps/metadata-extractor/circle.eps" << QSize(540, 720);
+    QTest::newRow("DOS EPS, box past its section")
+        << "eps/pillow/1_boundingbox_after_imagedata.eps" << QSize() << QSize(72, 49);
+    QTest::newRow("DOS EPS with a TIFF preview") << "eps/exiv2/exiv2-bug836.eps" << QSize() << QSize(280, 254);
+    QTest::newRow("Fortran line art") << "eps/metadata-extractor/circle.eps" << QSize() << QSize(540, 720);
+    // Its halftone screen fails at the 1.4 dpi of this size unless rendered larger.
+    QTest::newRow("Illustrator, as a thumbnail") << "eps/pillow/illu10_preview.eps" << QSize(64, 48) << QSize(64, 48);
 }
 
 void TestEpsFormat::realFilesRenderAtTheirBox()
 {
     QFETCH(QString, file);
+    QFETCH(QSize, asked);
     QFETCH(QSize, size);
     const QString root = LvTest::testDataDir();
     if (root.isEmpty())
         QSKIP("no test pictures on this machine");
     QImageReader reader(root + "/" + file);
+    reader.setScaledSize(asked);
     const QImage image = reader.read();
     QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(image.size(), size);
