@@ -27,6 +27,7 @@ private slots:
     void brokenPageFails_data();
     void brokenPageFails();
     void endlessPageIsStopped();
+    void memoryEaterMeetsItsLimit();
     void pageCannotReachOutside_data();
     void pageCannotReachOutside();
     void libraryLoadsThroughThePlugin();
@@ -225,6 +226,20 @@ void TestEpsFormat::endlessPageIsStopped()
     LvGhostscript::setTimeLimit(saved);
     QVERIFY2(reason.contains("stopped after 1500 ms"), qPrintable(reason));
     QVERIFY(image.isNull());
+}
+
+void TestEpsFormat::memoryEaterMeetsItsLimit()
+{
+    LvGhostscript::Page page;
+    // 16 MB strings until none is left: far beyond the run's address space.
+    page.postScript = "%!PS-Adobe-3.0\n[ { 16000000 string } loop ]\n";
+    page.box = QRectF(0, 0, 10, 10);
+    page.pixels = QSize(10, 10);
+    QImage image;
+    FormatTarget target(&image);
+    QString reason;
+    QVERIFY(!LvGhostscript::render(page, target, &reason));
+    QVERIFY2(reason.contains("Error: /VMerror"), qPrintable(reason));
 }
 
 void TestEpsFormat::pageCannotReachOutside_data()
