@@ -1,6 +1,7 @@
 #include "lvepshandler.h"
 
 #include "formatlog.h"
+#include "formatoptions.h"
 #include "formattarget.h"
 #include "lvghostscript.h"
 
@@ -24,10 +25,7 @@ bool LvEpsHandler::canRead(QIODevice *device)
 
 bool LvEpsHandler::canRead() const
 {
-    if (!canRead(device()))
-        return false;
-    setFormat("eps");
-    return true;
+    return canReadFormat(*this, false, canRead, "eps");
 }
 
 bool LvEpsHandler::readSource() const
@@ -96,11 +94,16 @@ bool LvEpsHandler::render(QImage *image)
 
 QVariant LvEpsHandler::option(ImageOption option) const
 {
-    if (option == Size && readSource())
-        return pageSize();
     if (option == ScaledSize)
         return m_scaledSize;
-    return QVariant();
+    return formatOption(option, 0.0f, [this] {
+        FormatHeader header;
+        if (readSource()) {
+            header.size = pageSize();
+            header.format = QImage::Format_RGB888;
+        }
+        return header;
+    });
 }
 
 void LvEpsHandler::setOption(ImageOption option, const QVariant &value)
@@ -111,5 +114,5 @@ void LvEpsHandler::setOption(ImageOption option, const QVariant &value)
 
 bool LvEpsHandler::supportsOption(ImageOption option) const
 {
-    return option == Size || option == ScaledSize;
+    return supportsFormatOption(option, {ScaledSize});
 }
