@@ -47,9 +47,13 @@ std::vector<char *> pointers(std::vector<std::string> &texts)
     return list;
 }
 
+// Never above a limit the process already has (a sandboxed thumbnail worker's, say).
 void limit(int resource, rlim_t value)
 {
-    const rlimit r = {value, value};
+    rlimit r = {value, value};
+    rlimit current = {0, 0};
+    if (getrlimit(resource, &current) == 0 && current.rlim_max != RLIM_INFINITY && current.rlim_max < value)
+        r.rlim_cur = r.rlim_max = current.rlim_max;
     if (setrlimit(resource, &r) != 0)
         _exit(126);
 }

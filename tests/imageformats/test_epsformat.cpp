@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 // EPS pages through Ghostscript: sizes, pixels, the viewer's settings reads, and
 // pages that must fail cleanly (broken, endless, or reaching outside their folder).
 class TestEpsFormat : public QObject
@@ -33,6 +35,7 @@ private slots:
     void libraryLoadsThroughThePlugin();
     void realFilesRenderAtTheirBox_data();
     void realFilesRenderAtTheirBox();
+    void rendersUnderTighterLimitsOfTheProcess();
 
 private:
     QString writePage(const QByteArray &postScript);
@@ -328,6 +331,30 @@ void TestEpsFormat::realFilesRenderAtTheirBox()
             drawn = !isWhite(row[x]);
     }
     QVERIFY(drawn);
+}
+
+// Last: the process keeps the lower limit. A sandboxed thumbnail worker has a CPU
+// limit below the one a run asks for; the run stays within it instead of failing.
+void TestEpsFormat::rendersUnderTighterLimitsOfTheProcess()
+{
+    rlimit cpu = {0, 0};
+    QCOMPARE(getrlimit(RLIMIT_CPU, &cpu), 0);
+    const rlim_t seconds = 40;
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_max < seconds)
+        QSKIP("this process's CPU limit is already below the test's");
+    cpu.rlim_cur = cpu.rlim_max = seconds;
+    QCOMPARE(setrlimit(RLIMIT_CPU, &cpu), 0);
+    LvGhostscript::Page page;
+    LvEpsSource source;
+    QVERIFY(source.parse(RedQuarter));
+    page.postScript = source.postScript();
+    page.box = source.boundingBox();
+    page.pixels = QSize(100, 50);
+    QImage image;
+    FormatTarget target(&image);
+    QString reason;
+    QVERIFY2(LvGhostscript::render(page, target, &reason), qPrintable(reason));
+    checkRedQuarter(image);
 }
 
 QTEST_GUILESS_MAIN(TestEpsFormat)
