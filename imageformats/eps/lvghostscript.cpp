@@ -113,7 +113,21 @@ ChildSetup setup(const LvGhostscript::Page &page, const QString &program, const 
     return s;
 }
 
-// The exit status, or a reason when the run was stopped or did not start.
+QString exitReason(int status)
+{
+    if (WIFSIGNALED(status))
+        return QStringLiteral("Ghostscript ended by signal %1").arg(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case 126:
+        return QStringLiteral("Ghostscript's process could not be set up");
+    case 127:
+        return QStringLiteral("Ghostscript could not be started");
+    default:
+        return QStringLiteral("Ghostscript failed (exit %1)").arg(WEXITSTATUS(status));
+    }
+}
+
+// Waits for the run within the time limit; false with the reason when it failed or was stopped.
 bool waitFor(pid_t pid, QString *reason)
 {
     QElapsedTimer timer;
@@ -125,8 +139,7 @@ bool waitFor(pid_t pid, QString *reason)
         if (done == pid) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 return true;
-            *reason = WIFSIGNALED(status) ? QStringLiteral("Ghostscript ended by signal %1").arg(WTERMSIG(status))
-                                          : QStringLiteral("Ghostscript failed (exit %1)").arg(WEXITSTATUS(status));
+            *reason = exitReason(status);
             return false;
         }
         if (done < 0 && errno != EINTR) {
