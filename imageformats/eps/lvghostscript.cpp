@@ -9,18 +9,17 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <cmath>
-#include <string>
-#include <vector>
-
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -101,7 +100,7 @@ ChildSetup setup(const LvGhostscript::Page &page, const QString &program, const 
         "-sDEVICE=ppmraw", "-sOutputFile=page.ppm", "-r" + number(xres) + 'x' + number(yres),
         "-g" + QByteArray::number(page.pixels.width()) + 'x' + QByteArray::number(page.pixels.height()),
         "-dTextAlphaBits=" + bits, "-dGraphicsAlphaBits=" + bits, "-dFirstPage=" + pageNumber,
-        "-dLastPage=" + pageNumber, "-c", number(-page.box.left()) + ' ' + number(-page.box.y()) + " translate", "-f",
+        "-dLastPage=" + pageNumber, "-c", number(-page.box.x()) + ' ' + number(-page.box.y()) + " translate", "-f",
         "page.ps",
         // An EPS need not show its page itself.
         "-c", "showpage"};
