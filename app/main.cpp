@@ -1,6 +1,22 @@
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
+
 #include "browsing/cthumbnailworker.h"
 #include "browsing/displayfilesystemmodel.h"
 #include "browsing/filecontent.h"
+#include "cendsession.h"
+#include "cscreeninfo.h"
+#include "cshellexecute.h"
+#include "csystemmessagebox.h"
+#include "cwindowmessage.h"
 #include "loading/cfilekinds.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/zpimage.h"
@@ -14,23 +30,6 @@
 #include "viewer/cfirstpicture.h"
 #include "viewer/config.h"
 #include "zphelper/helperprotocol.h"
-
-#include "cendsession.h"
-#include "cscreeninfo.h"
-#include "cshellexecute.h"
-#include "csystemmessagebox.h"
-#include "cwindowmessage.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QIcon>
-#include <QQmlEngine>
-#include <QQuickWindow>
-#include <QScreen>
-#include <QStandardPaths>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace {
 

@@ -2,11 +2,11 @@
 // input is the byte stream; every whole frame taken from it is no longer than
 // the stream, and written again it gives back the very bytes it came from.
 
-#include "ccopydataframe.h"
-#include "fuzzsetup.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "ccopydataframe.h"
+#include "fuzzsetup.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // its own): the header test, the DOS EPS section and the bounding box. A parsed
 // file has PostScript from within the input and a box of positive, finite size.
 
-#include "fuzzsetup.h"
-#include "lvepssource.h"
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "fuzzsetup.h"
+#include "lvepssource.h"
 
 namespace {
 

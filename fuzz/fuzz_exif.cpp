@@ -1,15 +1,14 @@
 // The viewer's EXIF reader: the APP1 body and the quality estimate on the raw
 // bytes, and the whole marker walk when the input is a JPEG.
 
+#include <QFile>
+#include <QTemporaryFile>
+#include <cstddef>
+#include <cstdint>
+
 #include "exifreader.h"
 #include "exifsegment.h"
 #include "fuzzsetup.h"
-
-#include <QFile>
-#include <QTemporaryFile>
-
-#include <cstddef>
-#include <cstdint>
 
 namespace {
 

@@ -2,14 +2,13 @@
 // is consumed within its bounds and left stamped as read, and names written
 // from the input come back in order (those that fit).
 
-#include "ckshandoverblock.h"
-#include "fuzzsetup.h"
-
 #include <QtEndian>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "ckshandoverblock.h"
+#include "fuzzsetup.h"
 
 namespace {
 

@@ -2,16 +2,15 @@
 // input's first bytes: flags, clip x, y, width, height (eight pixels a step),
 // scaled width, height (four pixels a step); the JPEG follows.
 
-#include "fuzzsetup.h"
-#include "handlerfuzz.h"
-#include "lvjpeghandler.h"
-
 #include <QRect>
 #include <QSize>
 #include <QVariant>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "fuzzsetup.h"
+#include "handlerfuzz.h"
+#include "lvjpeghandler.h"
 
 namespace {
 const size_t OptionBytes = 7;

@@ -2,15 +2,14 @@
 // against the viewer's EXIF reader: on every block the EXIF reader takes as
 // sound both must give the same orientation. A disagreement stops the run.
 
-#include "exifreader.h"
-#include "exifsegment.h"
-#include "formattarget.h"
-#include "fuzzsetup.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "exifreader.h"
+#include "exifsegment.h"
+#include "formattarget.h"
+#include "fuzzsetup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -2,15 +2,14 @@
 // as an RGB picture or as nothing, no larger than the plug-in's page limit;
 // one page alone is rendered the same way.
 
-#include "fuzzsetup.h"
-#include "pdf2pnginterface.h"
-
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "fuzzsetup.h"
+#include "pdf2pnginterface.h"
 
 extern "C" void pdf2png(const QString &, const QString &, const QString &, int, int, QList<QImage> *,
                         Pdf2PngImageFactory);

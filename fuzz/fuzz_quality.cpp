@@ -1,11 +1,11 @@
 // The viewer's JPEG quality estimate on the body of a DQT segment: any body
 // gives no estimate (-1) or a quality of 0 to 100.
 
-#include "exifreader.h"
-#include "fuzzsetup.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "exifreader.h"
+#include "fuzzsetup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -2,16 +2,15 @@
 // holds, reading it gives a list (maybe empty) and never takes more memory
 // than its bytes can honestly inflate to.
 
-#include "cthumbcache.h"
-#include "fuzzsetup.h"
-
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "cthumbcache.h"
+#include "fuzzsetup.h"
 
 namespace {
 QTemporaryDir *appData = nullptr;

@@ -2,13 +2,12 @@
 // bytes of unknown origin, so whatever it sends is parsed within bounds and
 // what is accepted can be encoded as the program encodes a thumbnail.
 
-#include "cthumbnailworkerprotocol.h"
-#include "fuzzsetup.h"
-
 #include <QBuffer>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "cthumbnailworkerprotocol.h"
+#include "fuzzsetup.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -3,14 +3,13 @@
 // folder, or with nothing; the preview is then read as the folder listing
 // reads it (the toolkit's own image handlers in this process).
 
-#include "czephrolaarchive.h"
-#include "fuzzsetup.h"
-
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "czephrolaarchive.h"
+#include "fuzzsetup.h"
 
 namespace {
 

@@ -1,15 +1,14 @@
 // The library's run-length picture reader (".zrle"), through the public load
 // on a scratch file of that suffix.
 
-#include "fuzzsetup.h"
-#include "qimagemill.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "fuzzsetup.h"
+#include "qimagemill.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,12 +1,11 @@
-#include "qimagemill.h"
-#include "qimagemillio_p.h"
-
 #include <QHash>
 #include <QVector>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "qimagemill.h"
+#include "qimagemillio_p.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRunnable>
-
 #include <functional>
 
 class QSemaphore;

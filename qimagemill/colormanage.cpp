@@ -1,11 +1,10 @@
-#include "qimagemill.h"
-#include "qimagemillio_p.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-
 #include <lcms2.h>
+
+#include "qimagemill.h"
+#include "qimagemillio_p.h"
 
 void *QImageMill::m_cmykToRgbTransform = nullptr;
 void *QImageMill::m_rgbToCmykTransform = nullptr;

@@ -1,9 +1,7 @@
 #include "decodebudget.h"
 
 #include <QMutexLocker>
-
 #include <climits>
-
 #include <unistd.h>
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <emmintrin.h>
 
 // Exact integer division of channel sums (at most 255 per summand) by a pixel

@@ -5,7 +5,6 @@
 #include <QPointF>
 #include <QString>
 #include <QVector>
-
 #include <array>
 #include <memory>
 

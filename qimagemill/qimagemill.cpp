@@ -1,20 +1,17 @@
 #include "qimagemill.h"
 
-#include "psdlayerdata.h"
-#include "qimagemill_p.h"
-#include "qimagemillblocks.h"
-
 #include <QColor>
 #include <QColorSpace>
 #include <QDebug>
-
-#include <lcms2.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
+#include <lcms2.h>
 #include <sys/mman.h>
+
+#include "psdlayerdata.h"
+#include "qimagemill_p.h"
+#include "qimagemillblocks.h"
 
 namespace {
 

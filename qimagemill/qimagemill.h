@@ -1,12 +1,12 @@
 #pragma once
 
-#include "qimagemill_global.h"
-#include "psdgroupdata.h"
-
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QRectF>
+
+#include "psdgroupdata.h"
+#include "qimagemill_global.h"
 
 class QColor;
 class QImageReader;

@@ -1,7 +1,7 @@
+#include <cstring>
+
 #include "monobits.h"
 #include "qimagemill_p.h"
-
-#include <cstring>
 
 uint getFillColorForRotate(const QImageMill &image, bool &transparent)
 {

@@ -1,9 +1,8 @@
-#include "qimagemill_p.h"
-
 #include <QDebug>
 #include <QPainter>
-
 #include <cstring>
+
+#include "qimagemill_p.h"
 
 namespace {
 

@@ -1,23 +1,21 @@
-#include "qimagemill.h"
-#include "decodebudget.h"
-#include "qimagemill_p.h"
-#include "qimagemillblocks.h"
-#include "psdlayerdata.h"
-#include "qimagemillio_p.h"
-#include "qimagewriterex.h"
-
 #include <QDebug>
 #include <QImageReader>
 #include <QTime>
-
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "decodebudget.h"
+#include "psdlayerdata.h"
+#include "qimagemill.h"
+#include "qimagemill_p.h"
+#include "qimagemillblocks.h"
+#include "qimagemillio_p.h"
+#include "qimagewriterex.h"
 
 namespace {
 

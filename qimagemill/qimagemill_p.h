@@ -3,9 +3,9 @@
 // Library-internal interface: shared by the library's sources and by the
 // tests, which link the library's static variant.
 
-#include "qimagemill.h"
-
 #include <functional>
+
+#include "qimagemill.h"
 
 class QImageMillPrivate
 {

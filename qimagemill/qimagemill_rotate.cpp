@@ -1,13 +1,12 @@
-#include "monobits.h"
-#include "qimagemill_p.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 #include <vector>
 
-#include <emmintrin.h>
+#include "monobits.h"
+#include "qimagemill_p.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
+#include <cstring>
+#include <emmintrin.h>
+#include <vector>
+
 #include "exactdivider.h"
 #include "monobits.h"
 #include "qimagemill_p.h"
 #include "rowresampler.h"
-
-#include <cstring>
-#include <vector>
-
-#include <emmintrin.h>
 
 namespace {
 

@@ -3,10 +3,10 @@
 // Library-internal interface of loading, saving, colour and format conversion;
 // shared by the library's sources and the tests.
 
-#include "qimagemill.h"
-
 #include <QByteArray>
 #include <QString>
+
+#include "qimagemill.h"
 
 // The lcms2 pixel type of a format, or 0 when lcms2 has none (premultiplied ones included).
 uint lcms_type_for_format(QImage::Format format);

@@ -9,7 +9,6 @@
 #include <QPluginLoader>
 #include <QSaveFile>
 #include <QVector>
-
 #include <memory>
 
 namespace {

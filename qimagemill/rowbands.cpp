@@ -1,11 +1,10 @@
-#include "cblockprocesstask.h"
-#include "qimagemill_p.h"
-
 #include <QSemaphore>
 #include <QThreadPool>
-
 #include <memory>
 #include <vector>
+
+#include "cblockprocesstask.h"
+#include "qimagemill_p.h"
 
 namespace {
 

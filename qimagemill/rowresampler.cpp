@@ -1,11 +1,10 @@
 #include "rowresampler.h"
 
-#include "exactdivider.h"
-
 #include <cstring>
-
 #include <emmintrin.h>
 #include <xmmintrin.h>
+
+#include "exactdivider.h"
 
 namespace {
 

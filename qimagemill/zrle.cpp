@@ -1,13 +1,12 @@
-#include "qimagemillio_p.h"
-
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
-
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include "qimagemillio_p.h"
 
 namespace {
 

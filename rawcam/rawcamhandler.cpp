@@ -1,14 +1,13 @@
 #include "rawcamhandler.h"
 
-#include "rawsuffixes.h"
-
 #include <KDCRAW/KDcraw>
 #include <KDCRAW/RawDecodingSettings>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QVariant>
+
+#include "rawsuffixes.h"
 
 using KDcrawIface::KDcraw;
 using KDcrawIface::RawDecodingSettings;

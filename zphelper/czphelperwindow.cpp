@@ -1,20 +1,17 @@
 #include "czphelperwindow.h"
 
-#include "helperprotocol.h"
-
-#include "cprocesstable.h"
-#include "cshellexecute.h"
-#include "cwindowmessage.h"
-
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
-
 #include <unistd.h>
 
+#include "cprocesstable.h"
+#include "cshellexecute.h"
+#include "cwindowmessage.h"
+#include "helperprotocol.h"
 
 CZpHelperWindow::CZpHelperWindow(QWidget *parent)
     : QMainWindow(parent)

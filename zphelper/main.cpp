@@ -1,9 +1,8 @@
-#include "czphelperwindow.h"
+#include <QApplication>
 
 #include "csharedblock.h"
 #include "cshellexecute.h"
-
-#include <QApplication>
+#include "czphelperwindow.h"
 
 int main(int argc, char *argv[])
 {

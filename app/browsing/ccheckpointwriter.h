@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QThreadPool>
-
 #include <atomic>
 #include <functional>
 

@@ -1,15 +1,13 @@
 #include "ceditorlauncher.h"
 
-#include "shell/kslog.h"
+#include <QFileInfo>
+#include <unistd.h>
 
 #include "ccopydatawindow.h"
 #include "cprocesstable.h"
 #include "cregistry.h"
 #include "cshellexecute.h"
-
-#include <QFileInfo>
-
-#include <unistd.h>
+#include "shell/kslog.h"
 
 const char *const CEditorLauncher::kEditorWindowTitle = "Zephrola";
 const char *const CEditorLauncher::kWebSite = "https://www.kestrune.com/";

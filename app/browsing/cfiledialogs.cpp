@@ -1,9 +1,9 @@
 #include "cfiledialogs.h"
 
-#include "shell/ckstranslator.h"
-
 #include <QDir>
 #include <QFileInfo>
+
+#include "shell/ckstranslator.h"
 
 namespace {
 const char kJpeg[] = "%1(*.jpg *.jpeg *.jfif)";

@@ -1,13 +1,12 @@
 #include "cfolderlistings.h"
 
+#include <algorithm>
+
 #include "browsinglog.h"
 #include "clocalfoldermanage.h"
 #include "cphotolistrow.h"
 #include "cthumbnailworkerpool.h"
-
 #include "mainwindow/cobjectlistmodel.h"
-
-#include <algorithm>
 
 CFolderListings::CFolderListings(CObjectListModel *model, QObject *parent)
     : QObject(parent)

@@ -1,8 +1,8 @@
 #include "cfoldertree.h"
 
-#include "shell/ckstranslator.h"
-
 #include <QFileDialog>
+
+#include "shell/ckstranslator.h"
 
 CFolderTree::CFolderTree(QWidget *parent)
     : QObject(parent)

@@ -1,20 +1,17 @@
 #include "clocalfoldermanage.h"
 
-#include "browsinglog.h"
-#include "ccheckpointwriter.h"
-#include "clookaheaddecoder.h"
-#include "cthumbnailmaker.h"
-#include "cthumbnailworkerpool.h"
-
-#include "loading/cfilekinds.h"
-
-#include "cthreadpriority.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cmath>
+
+#include "browsinglog.h"
+#include "ccheckpointwriter.h"
+#include "clookaheaddecoder.h"
+#include "cthreadpriority.h"
+#include "cthumbnailmaker.h"
+#include "cthumbnailworkerpool.h"
+#include "loading/cfilekinds.h"
 
 namespace {
 qint64 creationTime(const QFileInfo &info)

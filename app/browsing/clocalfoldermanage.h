@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cthumbcache.h"
-
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -11,6 +9,8 @@
 #include <QSharedPointer>
 #include <QThread>
 #include <QVector>
+
+#include "cthumbcache.h"
 
 class CCheckpointWriter;
 class CLookAheadDecoder;

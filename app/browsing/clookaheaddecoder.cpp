@@ -1,8 +1,8 @@
 #include "clookaheaddecoder.h"
 
-#include "cthreadpriority.h"
-
 #include <QRunnable>
+
+#include "cthreadpriority.h"
 
 class CLookAheadDecoder::Job : public QRunnable
 {

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QWaitCondition>
-
 #include <functional>
 
 // Makes the thumbnails a listing needs next on a pool of its own, as many at

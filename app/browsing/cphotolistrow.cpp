@@ -1,7 +1,6 @@
 #include "cphotolistrow.h"
 
 #include <QCoreApplication>
-
 #include <cmath>
 
 QVariantMap CPhotoListRow::placeholder()

@@ -1,18 +1,17 @@
 #include "cthumbnailmaker.h"
 
-#include "browsinglog.h"
-
-#include "loading/cfilekinds.h"
-#include "loading/cpdfplugin.h"
-#include "loading/czephrolapreview.h"
-#include "shell/cksprivatefiles.h"
-#include "shell/kslog.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLockFile>
+
+#include "browsinglog.h"
+#include "loading/cfilekinds.h"
+#include "loading/cpdfplugin.h"
+#include "loading/czephrolapreview.h"
+#include "shell/cksprivatefiles.h"
+#include "shell/kslog.h"
 
 namespace {
 constexpr int kHugeRawSide = 2048;

@@ -1,16 +1,15 @@
 #include "cthumbnailworker.h"
 
-#include "cthumbnailmaker.h"
-#include "cthumbnailworkerprotocol.h"
-#include "cthumbnailworkersandbox.h"
-
 #include <QGuiApplication>
 #include <QJsonObject>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "cthumbnailmaker.h"
+#include "cthumbnailworkerprotocol.h"
+#include "cthumbnailworkersandbox.h"
 
 bool CThumbnailWorker::isWorkerCall(int argc, char *argv[])
 {

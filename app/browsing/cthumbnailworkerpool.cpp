@@ -1,16 +1,14 @@
 #include "cthumbnailworkerpool.h"
 
-#include "cthumbnailmaker.h"
-#include "cthumbnailworkerprocess.h"
-#include "cthumbnailworkerprotocol.h"
-
-#include "shell/kslog.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
-
 #include <csignal>
+
+#include "cthumbnailmaker.h"
+#include "cthumbnailworkerprocess.h"
+#include "cthumbnailworkerprotocol.h"
+#include "shell/kslog.h"
 
 CThumbnailWorkerPool::CThumbnailWorkerPool(const QString &program, Limits limits)
     : m_program(program)

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
-
 #include <memory>
 #include <vector>
 

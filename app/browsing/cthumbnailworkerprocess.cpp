@@ -1,11 +1,6 @@
 #include "cthumbnailworkerprocess.h"
 
-#include "browsinglog.h"
-#include "cthumbnailworker.h"
-#include "cthumbnailworkerprotocol.h"
-
 #include <QFile>
-
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -13,6 +8,10 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "browsinglog.h"
+#include "cthumbnailworker.h"
+#include "cthumbnailworkerprotocol.h"
 
 extern char **environ;
 

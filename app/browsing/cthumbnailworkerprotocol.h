@@ -1,11 +1,11 @@
 #pragma once
 
-#include "cthumbnailmaker.h"
-
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
 #include <QString>
+
+#include "cthumbnailmaker.h"
 
 // The messages between the program and a thumbnail worker process. Each is a
 // frame: its length as 4 little-endian bytes, then that many bytes. A request

@@ -1,11 +1,11 @@
 #include "cthumbnailworkersandbox.h"
 
-#include "cthreadpriority.h"
-
 #include <cerrno>
 #include <seccomp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+
+#include "cthreadpriority.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LV_ADDRESS_SANITIZER 1

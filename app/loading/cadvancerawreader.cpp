@@ -1,9 +1,9 @@
 #include "cadvancerawreader.h"
 
-#include "shell/ckstranslator.h"
-
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include "shell/ckstranslator.h"
 
 using KDcrawIface::DcrawInfoContainer;
 using KDcrawIface::KDcraw;

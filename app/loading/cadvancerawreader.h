@@ -1,16 +1,14 @@
 #pragma once
 
-#include "crawdecoder.h"
-
 #include <KDCRAW/DcrawInfoContainer>
 #include <KDCRAW/RawDecodingSettings>
-
 #include <QImage>
 #include <QMutex>
 #include <QThread>
 #include <QVariantMap>
-
 #include <memory>
+
+#include "crawdecoder.h"
 
 // Develops a camera RAW file with the settings of a development panel on its
 // own thread. A request while a decode runs cancels it and the thread starts

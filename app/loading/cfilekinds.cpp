@@ -1,10 +1,10 @@
 #include "cfilekinds.h"
 
-#include "rawcam/rawsuffixes.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include "rawcam/rawsuffixes.h"
 
 QString CFileKinds::openableExtensions()
 {

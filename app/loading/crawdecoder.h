@@ -1,7 +1,6 @@
 #pragma once
 
 #include <KDCRAW/KDcraw>
-
 #include <atomic>
 
 // The RAW reader's decoder. libkdcraw clears its cancel flag when a decode

@@ -1,14 +1,13 @@
 #include "czephrolaarchive.h"
 
-#include "shell/cksprivatefiles.h"
-
-#include <quazip.h>
-#include <quazipfile.h>
-
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QSaveFile>
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include "shell/cksprivatefiles.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ccodeimageprovider.h"
 
-#include "icodeimagesource.h"
-
 #include <QImageReader>
 #include <QUrlQuery>
+
+#include "icodeimagesource.h"
 
 const char *const CCodeImageProvider::kName = "CodeImg";
 const char *const CCodeImageProvider::kUrlPrefix = "image://CodeImg/";

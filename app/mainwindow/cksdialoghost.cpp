@@ -1,12 +1,12 @@
 #include "cksdialoghost.h"
 
-#include "ccodeimageprovider.h"
-
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
 #include <QUrl>
 #include <QWidget>
+
+#include "ccodeimageprovider.h"
 
 namespace {
 const char kColorSelection[] = "KsObjectPhotoColorSelection.qml";

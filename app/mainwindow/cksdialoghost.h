@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QSet>
 #include <QVariantMap>
-
 #include <functional>
 
 class QQmlContext;

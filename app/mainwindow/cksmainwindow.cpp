@@ -1,22 +1,44 @@
 #include "cksmainwindow.h"
 
-#include "ccodeimageprovider.h"
-#include "cksdialoghost.h"
-#include "ckscursortable.h"
-#include "cksmsgbox.h"
-#include "ckstooltip.h"
-#include "cobjectlistmodel.h"
-#include "conlinestepping.h"
-#include "cphotorowupdates.h"
-#include "cphotostepping.h"
-#include "tooltip.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <utility>
 
 #include "browsing/cfiledialogs.h"
 #include "browsing/cfileservices.h"
 #include "browsing/cfolderlistings.h"
 #include "browsing/cfoldertree.h"
 #include "browsing/displayfilesystemmodel.h"
+#include "ccodeimageprovider.h"
 #include "cfilebrowser.h"
+#include "ckscursortable.h"
+#include "cksdialoghost.h"
+#include "cksmsgbox.h"
+#include "ckstooltip.h"
+#include "cobjectlistmodel.h"
+#include "conlinestepping.h"
+#include "cphotorowupdates.h"
+#include "cphotostepping.h"
+#include "cscreeninfo.h"
 #include "cshellexecute.h"
 #include "loading/cfilekinds.h"
 #include "shell/cksappsetting.h"
@@ -24,35 +46,10 @@
 #include "shell/ckstranslator.h"
 #include "shell/kslog.h"
 #include "shell/startuptrace.h"
+#include "tooltip.h"
 #include "viewer/cbackframe.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
-
-#include "cscreeninfo.h"
-
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QResizeEvent>
-#include <QDateTime>
-#include <QFileDialog>
-#include <QJsonObject>
-#include <QStandardPaths>
-#include <QDebug>
-#include <QDir>
-#include <QFontDatabase>
-#include <QFrame>
-#include <QApplication>
-#include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickWidget>
-#include <QQuickWindow>
-#include <QScreen>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QWindow>
-
-#include <utility>
 
 const char *const CKSMainWindow::kBrowseCtrl = "KsBrowseCtrl.qml";
 const char *const CKSMainWindow::kStartupPage = "KsStartup.qml";

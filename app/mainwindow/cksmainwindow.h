@@ -1,11 +1,5 @@
 #pragma once
 
-#include <functional>
-
-#include "icodeimagesource.h"
-
-#include "browsing/ceditorlauncher.h"
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -13,6 +7,10 @@
 #include <QRect>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
+
+#include "browsing/ceditorlauncher.h"
+#include "icodeimagesource.h"
 
 class CKSCursorTable;
 class CKSDialogHost;

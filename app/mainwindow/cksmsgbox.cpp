@@ -1,14 +1,14 @@
 #include "cksmsgbox.h"
 
-#include "shell/cksappsetting.h"
-#include "shell/ckstranslator.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include "shell/cksappsetting.h"
+#include "shell/ckstranslator.h"
 
 namespace {
 const char kButtonStyle[] =

@@ -1,10 +1,10 @@
 #include "ckstooltip.h"
 
-#include "shell/cksappsetting.h"
-
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "shell/cksappsetting.h"
 
 CKSTooltip::CKSTooltip(QWidget *parent)
     : QDialog(parent)

@@ -1,7 +1,6 @@
 #include "cobjectlistmodel.h"
 
 #include <QDebug>
-
 #include <algorithm>
 
 CObjectListModel::CObjectListModel(QObject *parent)

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
 // Thumbnail updates of a running folder listing, handed to the grid in slices

@@ -1,8 +1,8 @@
 #include "zpimage.h"
 
-#include "ccodeimageprovider.h"
-
 #include <QPainter>
+
+#include "ccodeimageprovider.h"
 
 ZpImage::ZpImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)

@@ -1,12 +1,12 @@
 #include "ccopydatawindow.h"
 
-#include "ccopydataframe.h"
-#include "cnamedscope.h"
-#include "cpeercredentials.h"
-
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include "ccopydataframe.h"
+#include "cnamedscope.h"
+#include "cpeercredentials.h"
 
 namespace {
 constexpr int kWaitMs = 2000;

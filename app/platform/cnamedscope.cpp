@@ -1,12 +1,11 @@
 #include "cnamedscope.h"
 
-#include "cownfolder.h"
-
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
 #include <unistd.h>
+
+#include "cownfolder.h"
 
 QString CNamedScope::name(const QString &baseName)
 {

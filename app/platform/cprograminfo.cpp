@@ -1,7 +1,6 @@
 #include "cprograminfo.h"
 
 #include <QSysInfo>
-
 #include <sys/sysinfo.h>
 
 #ifndef LUMIVUE_VERSION

@@ -1,13 +1,12 @@
 #include "csharedblock.h"
 
-#include "cnamedscope.h"
-
 #include <QFile>
 #include <QSharedMemory>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "cnamedscope.h"
 
 namespace {
 int openLockFile(const QString &path)

@@ -1,7 +1,6 @@
 #include "cthreadpriority.h"
 
 #include <cerrno>
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>

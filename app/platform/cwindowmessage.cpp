@@ -1,13 +1,13 @@
 #include "cwindowmessage.h"
 
-#include "cnamedscope.h"
-#include "cpeercredentials.h"
-
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include "cnamedscope.h"
+#include "cpeercredentials.h"
 
 namespace {
 constexpr int kMessageBytes = 16;

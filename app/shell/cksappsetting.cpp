@@ -1,18 +1,5 @@
 #include "cksappsetting.h"
 
-#include "cownfolder.h"
-
-#include "cksprivatefiles.h"
-#include "cksthemecolor.h"
-#include "kslog.h"
-
-#include "loading/cfilekinds.h"
-#include "cprograminfo.h"
-#include "cregistry.h"
-#include "cscreeninfo.h"
-#include "cspecialfolder.h"
-#include "cterminalcode.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -26,6 +13,17 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QUrl>
+
+#include "cksprivatefiles.h"
+#include "cksthemecolor.h"
+#include "cownfolder.h"
+#include "cprograminfo.h"
+#include "cregistry.h"
+#include "cscreeninfo.h"
+#include "cspecialfolder.h"
+#include "cterminalcode.h"
+#include "kslog.h"
+#include "loading/cfilekinds.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "ckscustomfonts.h"
 
-#include "cksappsetting.h"
-#include "kslog.h"
-
 #include <QDebug>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
+
+#include "cksappsetting.h"
+#include "kslog.h"
 
 void CKSCustomFonts::initialize(CKSAppSetting &setting)
 {

@@ -1,7 +1,6 @@
 #include "ckshandoverblock.h"
 
 #include <QtEndian>
-
 #include <cstring>
 
 void CKSHandOverBlock::write(char *block, const QStringList &names)

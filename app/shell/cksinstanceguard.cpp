@@ -1,14 +1,12 @@
 #include "cksinstanceguard.h"
 
-#include "ckshandoverblock.h"
+#include <QDateTime>
+#include <cstring>
 
 #include "ccopydatawindow.h"
+#include "ckshandoverblock.h"
 #include "csharedblock.h"
 #include "cwindowmessage.h"
-
-#include <QDateTime>
-
-#include <cstring>
 
 const char *const CKSInstanceGuard::kBlockName = "Lumivue_One";
 const char *const CKSInstanceGuard::kHandOverMessage = "lumivue_UserInfo";

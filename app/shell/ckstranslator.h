@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ilocalize.h"
-
 #include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QString>
+
+#include "ilocalize.h"
 
 class QCoreApplication;
 class QTranslator;

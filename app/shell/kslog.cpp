@@ -1,7 +1,5 @@
 #include "kslog.h"
 
-#include "cownfolder.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -12,12 +10,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextStream>
-
-#include <memory>
-
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "cownfolder.h"
 
 namespace {
 

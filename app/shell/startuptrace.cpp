@@ -4,7 +4,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
-
 #include <ctime>
 #include <unistd.h>
 

@@ -1,13 +1,12 @@
 #include "cdisplayscaler.h"
 
-#include "imageviewer.h"
-
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRunnable>
 #include <QWaitCondition>
-
 #include <cmath>
+
+#include "imageviewer.h"
 
 namespace {
 // Copies of the current picture at the sizes of recent zooms.

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <qimagemill.h>
-
 #include <QList>
 #include <QObject>
 #include <QSize>
 #include <QThreadPool>
-
 #include <memory>
+#include <qimagemill.h>
 
 // How a view will show a picture it has not seen yet: enough to make its
 // display copy ahead (pre-reading).

@@ -1,11 +1,10 @@
 #include "cfirstpicture.h"
 
-#include "imagewrapper.h"
-
-#include "cthreadpriority.h"
-
 #include <QFileInfo>
 #include <QImageReader>
+
+#include "cthreadpriority.h"
+#include "imagewrapper.h"
 
 CFirstPicture *CFirstPicture::instance()
 {

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "cdisplayscaler.h"
-
-#include <qimagemill.h>
-
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QWaitCondition>
-
+#include <qimagemill.h>
 #include <thread>
+
+#include "cdisplayscaler.h"
 
 class ImageWrapper;
 

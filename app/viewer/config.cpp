@@ -1,9 +1,5 @@
 #include "config.h"
 
-#include "action.h"
-#include "platform/cprograminfo.h"
-#include "shell/cksappsetting.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -12,6 +8,10 @@
 #include <QImageReader>
 #include <QSettings>
 #include <QThread>
+
+#include "action.h"
+#include "platform/cprograminfo.h"
+#include "shell/cksappsetting.h"
 
 namespace {
 const char *const kDefaultBgColor = "#1b1b1b";

@@ -1,7 +1,6 @@
 #include "exifreader.h"
 
 #include <QFile>
-
 #include <climits>
 #include <cmath>
 #include <variant>

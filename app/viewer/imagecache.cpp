@@ -1,13 +1,13 @@
 #include "imagecache.h"
 
-#include "config.h"
-#include "imagewrapper.h"
-#include "runnable.h"
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QThreadPool>
+
+#include "config.h"
+#include "imagewrapper.h"
+#include "runnable.h"
 
 namespace {
 QList<ImageWrapper *> &cacheList()

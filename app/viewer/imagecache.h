@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cdisplayscaler.h"
-
 #include <QList>
 #include <QString>
+
+#include "cdisplayscaler.h"
 
 class ImageWrapper;
 

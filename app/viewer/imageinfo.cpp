@@ -1,13 +1,12 @@
 #include "imageinfo.h"
 
-#include "exifreader.h"
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <numeric>
+
+#include "exifreader.h"
 
 QString ImageInfo::fileSizeText(qint64 bytes)
 {

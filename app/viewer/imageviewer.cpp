@@ -1,20 +1,18 @@
 #include "imageviewer.h"
 
-#include "shell/startuptrace.h"
-
-#include "cdisplayscaler.h"
-#include "shell/cksappsetting.h"
-#include "velocitytracker.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-
 #include <algorithm>
 #include <cmath>
+
+#include "cdisplayscaler.h"
+#include "shell/cksappsetting.h"
+#include "shell/startuptrace.h"
+#include "velocitytracker.h"
 
 namespace {
 const double kMaxScale = 20.0;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "config.h"
-
-#include <qimagemill.h>
-
 #include <QColor>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
+#include <qimagemill.h>
+
+#include "config.h"
 
 class CDisplayScaler;
 class QLabel;

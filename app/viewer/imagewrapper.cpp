@@ -1,12 +1,12 @@
 #include "imagewrapper.h"
 
-#include "imageinfo.h"
-
 #include <QImageReader>
 #include <QMovie>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThread>
+
+#include "imageinfo.h"
 
 ImageWrapper::ImageWrapper(QObject *parent)
     : QObject(parent)

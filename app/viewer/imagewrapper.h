@@ -1,14 +1,13 @@
 #pragma once
 
-#include "cache.h"
-#include "cdisplayscaler.h"
-#include "exifreader.h"
-
-#include <qimagemill.h>
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <qimagemill.h>
+
+#include "cache.h"
+#include "cdisplayscaler.h"
+#include "exifreader.h"
 
 class QMovie;
 class QSvgRenderer;

@@ -1,13 +1,5 @@
 #include "mainwindow.h"
 
-#include "config.h"
-#include "floatframe.h"
-#include "imagewrapper.h"
-#include "loading/cfilekinds.h"
-#include "picmanager.h"
-#include "platform/cfilebrowser.h"
-#include "shell/cksappsetting.h"
-
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -22,6 +14,14 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWhatsThis>
+
+#include "config.h"
+#include "floatframe.h"
+#include "imagewrapper.h"
+#include "loading/cfilekinds.h"
+#include "picmanager.h"
+#include "platform/cfilebrowser.h"
+#include "shell/cksappsetting.h"
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)

@@ -1,6 +1,13 @@
 #include "picmanager.h"
 
-#include "shell/startuptrace.h"
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <QTransform>
+#include <algorithm>
 
 #include "cdocumentpages.h"
 #include "cfirstpicture.h"
@@ -10,16 +17,7 @@
 #include "loading/czephrolapreview.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckstranslator.h"
-
-#include <QApplication>
-#include <QCollator>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QTimer>
-#include <QTransform>
-
-#include <algorithm>
+#include "shell/startuptrace.h"
 
 namespace {
 // Stands in for the page plug-ins until the main window installs them.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "imageviewer.h"
-
 #include <QStringList>
+
+#include "imageviewer.h"
 
 class CDocumentPages;
 class ImageWrapper;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cdisplayscaler.h"
-
 #include <QRunnable>
 #include <QString>
+
+#include "cdisplayscaler.h"
 
 class ImageWrapper;
 

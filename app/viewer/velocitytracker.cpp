@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <algorithm>
 
 VelocityTracker::VelocityTracker(QObject *parent)

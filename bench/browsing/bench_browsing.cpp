@@ -1,14 +1,6 @@
 // Folder listing: first visit (thumbnails per second, beside vipsthumbnail on
 // the same files), second visit from the cache, and memory over 10 000 files.
 // The pictures are generated into a scratch folder on first use.
-#include "benchfolders.h"
-
-#include "browsing/clocalfoldermanage.h"
-#include "browsing/cthumbcache.h"
-#include "browsing/cthumbnailworkerpool.h"
-
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +8,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "benchfolders.h"
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cthumbcache.h"
+#include "browsing/cthumbnailworkerpool.h"
 
 namespace {
 using BenchFolders::photoFolder;

@@ -2,17 +2,6 @@
 // as a filter change does: how long the user-interface thread stops answering
 // across the switch, how soon the new listing fills the grid, and, beside it,
 // how long the old listing takes to stop when someone waits for it.
-#include "benchfolders.h"
-
-#include "browsing/clocalfoldermanage.h"
-#include "browsing/cthumbcache.h"
-#include "mainwindow/cksdialoghost.h"
-#include "mainwindow/cksmainwindow.h"
-#include "mainwindow/cobjectlistmodel.h"
-#include "shell/cksappsetting.h"
-
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,9 +9,17 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTimer>
-
+#include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
+
+#include "benchfolders.h"
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cthumbcache.h"
+#include "mainwindow/cksdialoghost.h"
+#include "mainwindow/cksmainwindow.h"
+#include "mainwindow/cobjectlistmodel.h"
+#include "shell/cksappsetting.h"
 
 namespace {
 constexpr qint64 kBaselineMs = 300;

@@ -9,10 +9,6 @@
 // /tmp/lumivue-bench-imageio); they are never part of the repository.
 // LUMIVUE_BENCH_QUICK=1 leaves out the 40000 x 30000 pictures.
 
-#include "qimagemill.h"
-
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,12 +17,14 @@
 #include <QLibraryInfo>
 #include <QMap>
 #include <QPluginLoader>
-
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "qimagemill.h"
 
 namespace {
 

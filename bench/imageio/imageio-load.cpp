@@ -4,15 +4,14 @@
 // program does; "qt" reads with the toolkit's own handlers only.
 // Output: load_ms=… fit_ms=… big=0|1 width=… height=… crop_diff=…
 
-#include "qimagemill.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "qimagemill.h"
 
 namespace {
 

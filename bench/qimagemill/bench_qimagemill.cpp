@@ -1,17 +1,14 @@
 // Speed of the image library against the toolkit, measured in one run.
 // Every benchmark checks its result once before timing.
 
-#include "qimagemill.h"
-
 #include <QElapsedTimer>
 #include <QPainter>
-
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstring>
-
 #include <sys/resource.h>
+
+#include "qimagemill.h"
 
 namespace {
 

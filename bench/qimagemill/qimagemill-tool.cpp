@@ -6,15 +6,14 @@
 //   qimagemill-tool mirror IN OUT h|v|hv
 // The phases' times go to standard error.
 
-#include "qimagemill.h"
-
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStringList>
-
 #include <cstdio>
 #include <cstring>
+
+#include "qimagemill.h"
 
 namespace {
 

@@ -1,16 +1,13 @@
 // What a thumbnail grid pays per RAW file: the plug-in's preview path (a
 // scaled-size request) against the full decode of the same file.
-#include <benchmark/benchmark.h>
-
-#include <tiffio.h>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <cmath>
+#include <tiffio.h>
 #include <vector>
 
 namespace {

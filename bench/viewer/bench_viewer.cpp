@@ -1,12 +1,6 @@
 // Stepping through a folder of 24-megapixel JPEGs: the time from nextPic() to
 // the new picture painted smooth (from its box-filtered display copy), with
 // the next file pre-read in the background and without it.
-#include "shell/cksappsetting.h"
-#include "viewer/config.h"
-#include "viewer/picmanager.h"
-
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +9,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <benchmark/benchmark.h>
+
+#include "shell/cksappsetting.h"
+#include "viewer/config.h"
+#include "viewer/picmanager.h"
 
 namespace {
 

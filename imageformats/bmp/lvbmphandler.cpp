@@ -1,16 +1,15 @@
 #include "lvbmphandler.h"
 
+#include <QIODevice>
+#include <QVariant>
+#include <QtEndian>
+#include <cstring>
+#include <vector>
+
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
 #include "rowsource.h"
-
-#include <QIODevice>
-#include <QVariant>
-#include <QtEndian>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 

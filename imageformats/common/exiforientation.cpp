@@ -1,6 +1,6 @@
-#include "formattarget.h"
-
 #include <cstring>
+
+#include "formattarget.h"
 
 namespace {
 int typeSize(int type)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLoggingCategory>
-
 #include <new>
 
 // What the codecs say when a picture fails: each plug-in logs the library's

@@ -1,8 +1,8 @@
 #include "formatoptions.h"
 
-#include "qimagemill.h"
-
 #include <algorithm>
+
+#include "qimagemill.h"
 
 bool canReadFormat(const QImageIOHandler &handler, bool holdsPicture, bool (*canRead)(QIODevice *), const char *format)
 {

@@ -4,7 +4,6 @@
 #include <QImageIOHandler>
 #include <QSize>
 #include <QVariant>
-
 #include <functional>
 #include <initializer_list>
 

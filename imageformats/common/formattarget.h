@@ -1,8 +1,8 @@
 #pragma once
 
-#include "qimagemill.h"
-
 #include <QImage>
+
+#include "qimagemill.h"
 
 qint64 physicalMemoryBytes();
 // Whether one picture (with its decoder's working memory) may take this many

@@ -1,8 +1,7 @@
-#include "formattarget.h"
-
 #include <climits>
-
 #include <unistd.h>
+
+#include "formattarget.h"
 
 qint64 physicalMemoryBytes()
 {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "qimagemill.h"
-
 #include <QImage>
 #include <QVector>
-
 #include <initializer_list>
 #include <vector>
+
+#include "qimagemill.h"
 
 // The rows of a picture being written, in the layout its encoder takes. A
 // writer names the formats it takes as they are; a picture in another one is

@@ -1,14 +1,13 @@
 #include "lvepshandler.h"
 
+#include <QIODevice>
+#include <QVariant>
+#include <cmath>
+
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
 #include "lvghostscript.h"
-
-#include <QIODevice>
-#include <QVariant>
-
-#include <cmath>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "lvepssource.h"
-
 #include <QImageIOHandler>
 #include <QSize>
+
+#include "lvepssource.h"
 
 // EPS and PostScript pages through Ghostscript. Without a scaled size the page's
 // bounding box gives the picture size at the render resolution (72 dpi unless set).

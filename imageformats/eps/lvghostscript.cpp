@@ -1,13 +1,10 @@
 #include "lvghostscript.h"
 
-#include "formattarget.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -20,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "formattarget.h"
 
 namespace {
 

@@ -1,14 +1,12 @@
 #include "lvjpegband.h"
 
-#include "lvjpegerrors.h"
-#include "qimagemill.h"
-
 #include <QFile>
-
 #include <chrono>
 #include <cstring>
-
 #include <lcms2.h>
+
+#include "lvjpegerrors.h"
+#include "qimagemill.h"
 
 namespace {
 

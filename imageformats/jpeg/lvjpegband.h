@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
-
 #include <atomic>
 #include <functional>
 #include <thread>

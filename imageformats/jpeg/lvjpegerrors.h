@@ -1,11 +1,11 @@
 #pragma once
 
-#include "formatlog.h"
-
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
+
+#include "formatlog.h"
 
 // libjpeg reports fatal errors through a callback that must not return; it
 // logs the library's message and jumps back to the decoder's caller instead.

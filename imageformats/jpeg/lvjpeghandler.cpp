@@ -1,5 +1,19 @@
 #include "lvjpeghandler.h"
 
+#include <QFile>
+#include <QIODevice>
+#include <QThread>
+#include <QVariant>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
@@ -8,20 +22,6 @@
 #include "lvjpegerrors.h"
 #include "lvjpegrowsink.h"
 #include "rowsource.h"
-
-#include <QFile>
-#include <QIODevice>
-#include <QThread>
-#include <QVariant>
-
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <type_traits>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace {
 

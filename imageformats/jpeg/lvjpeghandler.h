@@ -4,7 +4,6 @@
 #include <QImageIOHandler>
 #include <QRect>
 #include <QSize>
-
 #include <memory>
 
 struct FormatHeader;

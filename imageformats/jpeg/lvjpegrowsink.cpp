@@ -1,7 +1,6 @@
 #include "lvjpegrowsink.h"
 
 #include <cstring>
-
 #include <lcms2.h>
 
 namespace {

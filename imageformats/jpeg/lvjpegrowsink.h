@@ -1,13 +1,12 @@
 #pragma once
 
-#include "formattarget.h"
-#include "qimagemill.h"
-
+#include <cstdio>
 #include <vector>
 
-#include <cstdio>
-
 #include <jpeglib.h>
+
+#include "formattarget.h"
+#include "qimagemill.h"
 
 // Where the reader's decoder puts its rows. Plain rows are decoded straight
 // into the target, a few at a time; converting rows (CMYK, or a crop wider

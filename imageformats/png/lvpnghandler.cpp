@@ -1,18 +1,16 @@
 #include "lvpnghandler.h"
 
+#include <QIODevice>
+#include <QVariant>
+#include <QVector>
+#include <csetjmp>
+#include <lcms2.h>
+#include <png.h>
+
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
 #include "rowsource.h"
-
-#include <QIODevice>
-#include <QVariant>
-#include <QVector>
-
-#include <csetjmp>
-
-#include <lcms2.h>
-#include <png.h>
 
 namespace {
 

@@ -1,20 +1,18 @@
 #include "lvtiffhandler.h"
 
+#include <QIODevice>
+#include <QVariant>
+#include <QVector>
+#include <algorithm>
+#include <cstring>
+#include <lcms2.h>
+#include <tiffio.h>
+#include <vector>
+
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
 #include "rowsource.h"
-
-#include <QIODevice>
-#include <QVariant>
-#include <QVector>
-
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
-#include <lcms2.h>
-#include <tiffio.h>
 
 namespace {
 

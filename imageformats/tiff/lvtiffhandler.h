@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QImageIOHandler>
-
 #include <memory>
 
 struct FormatHeader;

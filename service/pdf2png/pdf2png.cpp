@@ -1,15 +1,13 @@
-#include "pdf2pnginterface.h"
-
-#include <lcms2.h>
-#include <poppler-qt5.h>
-
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
+#include <lcms2.h>
 #include <memory>
+#include <poppler-qt5.h>
 #include <type_traits>
 #include <utility>
+
+#include "pdf2pnginterface.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "cprocesstable.h"
-#include "cwindowmessage.h"
-
-#include "lvtestfixture.h"
-
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include "cprocesstable.h"
+#include "cwindowmessage.h"
+#include "lvtestfixture.h"
 
 // Runs the real program: start-up order, the single instance and the hand-over
 // of a second start's file names, and an orderly end.

@@ -1,11 +1,11 @@
 // Keeps rewriting one folder's thumbnail cache, each time with another number
 // of items, printing "written N" after every commit.
-#include "browsing/cthumbcache.h"
-
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTextStream>
+
+#include "browsing/cthumbcache.h"
 
 int main(int argc, char *argv[])
 {

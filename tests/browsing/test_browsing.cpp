@@ -1,22 +1,21 @@
+#include <QDataStream>
+#include <QDir>
+#include <QImageReader>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
 #include "browsing/ceditorlauncher.h"
 #include "browsing/cfiledialogs.h"
 #include "browsing/cfileservices.h"
 #include "browsing/cphotolistrow.h"
+#include "browsing/cthumbnailmaker.h"
 #include "browsing/displayfilesystemmodel.h"
 #include "browsing/filecontent.h"
-#include "shell/cksappsetting.h"
-
 #include "cregistry.h"
-#include "browsing/cthumbnailmaker.h"
 #include "lvhostilefiles.h"
 #include "lvtestfixture.h"
-
-#include <QDir>
-#include <QImageReader>
-#include <QProcess>
-#include <QDataStream>
-#include <QJsonObject>
-#include <QtTest>
+#include "shell/cksappsetting.h"
 
 class TestBrowsing : public QObject
 {

@@ -1,10 +1,10 @@
-#include "browsing/ccheckpointwriter.h"
-
 #include <QJsonObject>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
+
+#include "browsing/ccheckpointwriter.h"
 
 // The listing's cache writer alone: when it writes, what, and on which thread.
 class TestCheckpointWriter : public QObject

@@ -1,24 +1,22 @@
-#include "browsing/cfolderlistings.h"
-#include "browsing/cfoldertree.h"
-#include "browsing/clocalfoldermanage.h"
-#include "browsing/cthumbcache.h"
-#include "browsing/cthumbnailworkerpool.h"
-#include "mainwindow/cksdialoghost.h"
-#include "mainwindow/cksmainwindow.h"
-#include "mainwindow/cobjectlistmodel.h"
-#include "shell/cksappsetting.h"
-
-#include "lvtestfixture.h"
-#include "pdftestfiles.h"
-
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QtTest>
-
 #include <utime.h>
+
+#include "browsing/cfolderlistings.h"
+#include "browsing/cfoldertree.h"
+#include "browsing/clocalfoldermanage.h"
+#include "browsing/cthumbcache.h"
+#include "browsing/cthumbnailworkerpool.h"
+#include "lvtestfixture.h"
+#include "mainwindow/cksdialoghost.h"
+#include "mainwindow/cksmainwindow.h"
+#include "mainwindow/cobjectlistmodel.h"
+#include "pdftestfiles.h"
+#include "shell/cksappsetting.h"
 
 class TestFolderListing : public QObject
 {

@@ -1,13 +1,12 @@
-#include "browsing/clookaheaddecoder.h"
-
 #include <QMutex>
 #include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QtTest>
-
 #include <atomic>
 #include <memory>
+
+#include "browsing/clookaheaddecoder.h"
 
 // The look-ahead decoder alone, with a stand-in for the thumbnail maker that
 // records where and how often it runs.

@@ -1,20 +1,18 @@
+#include <QColorSpace>
+#include <QDirIterator>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbnailmaker.h"
 #include "browsing/cthumbnailworkerpool.h"
 #include "browsing/cthumbnailworkerprotocol.h"
-
 #include "iotesthelpers.h"
 #include "lvhostilefiles.h"
 #include "lvtestfixture.h"
 #include "pdftestfiles.h"
-
-#include <QColorSpace>
-#include <QDirIterator>
-#include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/types.h>
 
 // Thumbnails made in worker processes: the same as those made in the program,
 // and a worker that is killed, stalls or runs out of memory costs the one

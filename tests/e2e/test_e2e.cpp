@@ -1,18 +1,16 @@
-#include "cprocesstable.h"
-#include "cwindowmessage.h"
-#include "xserver.h"
-
-#include "lvhostilefiles.h"
-#include "lvtestfixture.h"
-
 #include <QPainter>
 #include <QProcess>
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <sys/stat.h>
+
+#include "cprocesstable.h"
+#include "cwindowmessage.h"
+#include "lvhostilefiles.h"
+#include "lvtestfixture.h"
+#include "xserver.h"
 
 // The real program on a virtual display, looked at through screenshots: a
 // picture from the command line, a second start handing over another, Ctrl+Q,

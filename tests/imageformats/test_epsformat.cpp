@@ -1,14 +1,13 @@
-#include "formattarget.h"
-#include "lvepssource.h"
-#include "lvghostscript.h"
-#include "lvtestfixture.h"
-
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
-
 #include <sys/resource.h>
+
+#include "formattarget.h"
+#include "lvepssource.h"
+#include "lvghostscript.h"
+#include "lvtestfixture.h"
 
 // EPS pages through Ghostscript: sizes, pixels, the viewer's settings reads, and
 // pages that must fail cleanly (broken, endless, or reaching outside their folder).

@@ -1,17 +1,15 @@
-#include "shell/ckshandoverblock.h"
-#include "shell/cksinstanceguard.h"
-
-#include "cnamedscope.h"
-#include "csharedblock.h"
-#include "lvtestfixture.h"
-
 #include <QSharedMemory>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QtTest>
-
 #include <cstring>
 #include <future>
+
+#include "cnamedscope.h"
+#include "csharedblock.h"
+#include "lvtestfixture.h"
+#include "shell/ckshandoverblock.h"
+#include "shell/cksinstanceguard.h"
 
 namespace {
 bool isPicture(const QString &name)

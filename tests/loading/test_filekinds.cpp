@@ -1,20 +1,17 @@
-#include "loading/cfilekinds.h"
-#include "loading/czephrolapreview.h"
-#include "shell/cksappsetting.h"
-#include "lvtestfixture.h"
-
-#include <quazip.h>
-#include <quazipfile.h>
-
 #include <QBuffer>
 #include <QImage>
 #include <QSet>
 #include <QtTest>
-
 #include <atomic>
+#include <memory>
+#include <quazip.h>
+#include <quazipfile.h>
 #include <thread>
 
-#include <memory>
+#include "loading/cfilekinds.h"
+#include "loading/czephrolapreview.h"
+#include "lvtestfixture.h"
+#include "shell/cksappsetting.h"
 
 namespace {
 

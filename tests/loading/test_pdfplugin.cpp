@@ -1,16 +1,13 @@
-#include "loading/cpdfplugin.h"
-#include "shell/cksappsetting.h"
-
-#include "lvtestfixture.h"
-#include "pdftestfiles.h"
-
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-
 #include <future>
-
 #include <lcms2.h>
+
+#include "loading/cpdfplugin.h"
+#include "lvtestfixture.h"
+#include "pdftestfiles.h"
+#include "shell/cksappsetting.h"
 
 using PdfTestFiles::colourAt;
 using PdfTestFiles::near;

@@ -1,12 +1,10 @@
-#include "loading/cadvancerawreader.h"
-#include "shell/ckstranslator.h"
-#include "lvtestfixture.h"
-
 #include <KDCRAW/KDcraw>
-
 #include <QtTest>
-
 #include <memory>
+
+#include "loading/cadvancerawreader.h"
+#include "lvtestfixture.h"
+#include "shell/ckstranslator.h"
 
 using KDcrawIface::RawDecodingSettings;
 

@@ -1,4 +1,12 @@
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
 #include "browsing/clocalfoldermanage.h"
+#include "cscreeninfo.h"
+#include "lvtestfixture.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cksmsgbox.h"
@@ -7,15 +15,6 @@
 #include "shell/kslog.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
-
-#include "cscreeninfo.h"
-#include "lvtestfixture.h"
-
-#include <QPushButton>
-#include <QQuickItem>
-#include <QQuickWidget>
-#include <QSignalSpy>
-#include <QtTest>
 
 // The main window on its own, offscreen: pages, window states, keys, the
 // start-up file and deleting the shown picture.

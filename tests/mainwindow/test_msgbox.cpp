@@ -1,11 +1,10 @@
+#include <QPushButton>
+#include <QtTest>
+
+#include "lvtestfixture.h"
 #include "mainwindow/cksmsgbox.h"
 #include "mainwindow/ckstooltip.h"
 #include "shell/cksappsetting.h"
-
-#include "lvtestfixture.h"
-
-#include <QPushButton>
-#include <QtTest>
 
 class TestMsgBox : public QObject
 {

@@ -1,9 +1,8 @@
-#include "mainwindow/cphotorowupdates.h"
-
 #include <QThread>
 #include <QtTest>
-
 #include <algorithm>
+
+#include "mainwindow/cphotorowupdates.h"
 
 // Thumbnail updates reach the grid in short slices, in listing order, the
 // newest of each position only, and never after the listing was replaced.

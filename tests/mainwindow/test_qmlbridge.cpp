@@ -1,14 +1,13 @@
-#include "mainwindow/ccodeimageprovider.h"
-#include "mainwindow/cobjectlistmodel.h"
-#include "mainwindow/icodeimagesource.h"
-#include "mainwindow/zpimage.h"
-
-#include "lvtestfixture.h"
-
 #include <QBuffer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include "lvtestfixture.h"
+#include "mainwindow/ccodeimageprovider.h"
+#include "mainwindow/cobjectlistmodel.h"
+#include "mainwindow/icodeimagesource.h"
+#include "mainwindow/zpimage.h"
 
 namespace {
 QVariantMap row(const QString &name)

@@ -1,7 +1,7 @@
+#include <QtTest>
+
 #include "mainwindow/conlinestepping.h"
 #include "mainwindow/cphotostepping.h"
-
-#include <QtTest>
 
 class TestStepping : public QObject
 {

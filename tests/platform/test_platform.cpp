@@ -1,3 +1,18 @@
+#include <QCryptographicHash>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QSignalSpy>
+#include <QSystemSemaphore>
+#include <QtTest>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 #include "ccopydataframe.h"
 #include "ccopydatawindow.h"
 #include "cnamedscope.h"
@@ -10,25 +25,7 @@
 #include "cterminalcode.h"
 #include "cthreadpriority.h"
 #include "cwindowmessage.h"
-
 #include "lvtestfixture.h"
-
-#include <QCryptographicHash>
-#include <QLocalSocket>
-#include <QProcess>
-#include <QSharedMemory>
-#include <QSystemSemaphore>
-#include <QSignalSpy>
-#include <QtTest>
-
-#include <memory>
-#include <thread>
-#include <vector>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 class TestPlatform : public QObject
 {

@@ -1,8 +1,8 @@
 #include "millhelpers.h"
 
-#include "lvtestfixture.h"
-
 #include <cstring>
+
+#include "lvtestfixture.h"
 
 namespace MillTest {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "qimagemill_p.h"
-
 #include <QImage>
+
+#include "qimagemill_p.h"
 
 // Makes every image that create() builds big while it lives, so the
 // row-block paths run on small pictures.

@@ -1,12 +1,10 @@
+#include <QtTest>
+#include <cstring>
+
+#include "lvtestfixture.h"
 #include "millhelpers.h"
 #include "psdlayerdata.h"
 #include "qimagemillblocks.h"
-
-#include "lvtestfixture.h"
-
-#include <QtTest>
-
-#include <cstring>
 
 namespace {
 

@@ -1,13 +1,11 @@
-#include "millhelpers.h"
-
-#include "lvtestfixture.h"
-
 #include <QImageReader>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QtTest>
-
 #include <cstring>
+
+#include "lvtestfixture.h"
+#include "millhelpers.h"
 
 namespace {
 

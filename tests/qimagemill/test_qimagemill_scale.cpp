@@ -1,13 +1,11 @@
-#include "millhelpers.h"
-
-#include "lvtestfixture.h"
-
 #include <QAtomicInt>
 #include <QThreadPool>
 #include <QtTest>
-
 #include <cstring>
 #include <vector>
+
+#include "lvtestfixture.h"
+#include "millhelpers.h"
 
 namespace {
 

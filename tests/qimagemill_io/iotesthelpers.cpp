@@ -1,14 +1,13 @@
 #include "iotesthelpers.h"
 
-#include "lvtestfixture.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <cstdlib>
+
+#include "lvtestfixture.h"
 
 namespace IoTest {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "qimagemill.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+
+#include "qimagemill.h"
 
 namespace IoTest {
 // Puts our plug-ins first, as the program does, and the shipped colour profiles

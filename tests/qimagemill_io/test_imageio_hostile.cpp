@@ -2,13 +2,13 @@
 // in a clean answer, with the picture's bounds kept and no memory taken for a
 // claim the file cannot back (also run in the sanitizer build).
 
-#include "iotesthelpers.h"
-#include "lvhostilefiles.h"
-#include "lvtestfixture.h"
-
 #include <QBuffer>
 #include <QImageReader>
 #include <QtTest>
+
+#include "iotesthelpers.h"
+#include "lvhostilefiles.h"
+#include "lvtestfixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char *__asan_default_options()

@@ -1,6 +1,6 @@
-#include "rowsource.h"
-
 #include <QtTest>
+
+#include "rowsource.h"
 
 // The writers' shared row source: which pictures it converts, and the pixel
 // layouts its steps make from a row.

@@ -3,9 +3,6 @@
 // must end in a clean refusal: no crash, hang or unbounded allocation (this
 // test also runs in the AddressSanitizer/UndefinedBehaviorSanitizer build).
 
-#include "iotesthelpers.h"
-#include "lvtestfixture.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -13,8 +10,10 @@
 #include <QImageReader>
 #include <QPluginLoader>
 #include <QtTest>
-
 #include <sys/resource.h>
+
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LV_UNDER_ASAN 1

@@ -1,6 +1,6 @@
-#include "lvjpegdecodeplan.h"
-
 #include <QtTest>
+
+#include "lvjpegdecodeplan.h"
 
 // The reader's clip and scaled size as decoder settings, for pictures that
 // need not exist: which DCT scale, which region of the scaled output, which

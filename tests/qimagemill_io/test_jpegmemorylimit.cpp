@@ -4,15 +4,14 @@
 // A failed read gives back everything it took at once, while its reader
 // lives on (also run in the AddressSanitizer build, leaks checked).
 
-#include "formattarget.h"
-#include "lvjpeghandler.h"
-#include "lvtestfixture.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QtTest>
-
 #include <malloc.h>
+
+#include "formattarget.h"
+#include "lvjpeghandler.h"
+#include "lvtestfixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's own count: its allocator replaces the C library's.

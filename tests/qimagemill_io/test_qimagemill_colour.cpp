@@ -1,12 +1,11 @@
-#include "iotesthelpers.h"
-#include "lvtestfixture.h"
-#include "qimagemillio_p.h"
-
 #include <QFile>
 #include <QPainter>
 #include <QtTest>
-
 #include <lcms2.h>
+
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
+#include "qimagemillio_p.h"
 
 namespace {
 

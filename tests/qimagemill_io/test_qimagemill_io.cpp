@@ -1,10 +1,3 @@
-#include "decodebudget.h"
-#include "iotesthelpers.h"
-#include "lvtestfixture.h"
-#include "psdlayerdata.h"
-#include "qimagemill_p.h"
-#include "qimagemillio_p.h"
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -14,12 +7,17 @@
 #include <QStandardPaths>
 #include <QtEndian>
 #include <QtTest>
-
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
-#include <cstdio>
+#include "decodebudget.h"
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
+#include "psdlayerdata.h"
+#include "qimagemill_p.h"
+#include "qimagemillio_p.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The library when the program folder has no colour profiles: this test runs
 // from a folder of its own without "share/color/icc".
 
-#include "iotesthelpers.h"
-#include "lvtestfixture.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QtTest>
+
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
 
 class TestQImageMillNoProfile : public QObject
 {

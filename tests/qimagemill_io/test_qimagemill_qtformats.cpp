@@ -2,13 +2,13 @@
 // on the library path here): ordinary pictures load and save as before, and a
 // big picture is never handed to a handler that cannot fill row blocks.
 
-#include "iotesthelpers.h"
-#include "lvtestfixture.h"
-#include "qimagemill_p.h"
-
 #include <QFile>
 #include <QImageReader>
 #include <QtTest>
+
+#include "iotesthelpers.h"
+#include "lvtestfixture.h"
+#include "qimagemill_p.h"
 
 class TestQImageMillQtFormats : public QObject
 {

@@ -1,9 +1,4 @@
-#include "loading/cfilekinds.h"
-#include "lvtestfixture.h"
-#include "qimagemill.h"
-
 #include <KDCRAW/KDcraw>
-
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImageIOPlugin>
@@ -13,8 +8,11 @@
 #include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
+
+#include "loading/cfilekinds.h"
+#include "lvtestfixture.h"
+#include "qimagemill.h"
 
 class TestRawcam : public QObject
 {

@@ -1,19 +1,16 @@
-#include "shell/cksappsetting.h"
-
-#include "loading/cfilekinds.h"
-#include "cregistry.h"
-#include "lvtestfixture.h"
-
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
+#include "cregistry.h"
+#include "loading/cfilekinds.h"
+#include "lvtestfixture.h"
+#include "shell/cksappsetting.h"
 
 namespace {
 

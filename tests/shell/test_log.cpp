@@ -1,15 +1,13 @@
-#include "shell/kslog.h"
-
-#include "lvtestfixture.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "lvtestfixture.h"
+#include "shell/kslog.h"
 
 namespace {
 

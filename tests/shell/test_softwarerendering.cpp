@@ -1,8 +1,7 @@
-#include "shell/csoftwarerendering.h"
+#include <QtTest>
 
 #include "lvtestfixture.h"
-
-#include <QtTest>
+#include "shell/csoftwarerendering.h"
 
 // The kept answer decides a start before the toolkit loads any OpenGL: only a
 // fresh "emulated" answer turns OpenGL off; a missing, stale or other one

@@ -1,10 +1,3 @@
-#include "shell/cksappsetting.h"
-#include "shell/ckscustomfonts.h"
-#include "shell/cksthemecolor.h"
-#include "shell/kslog.h"
-
-#include "lvtestfixture.h"
-
 #include <QColor>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +5,12 @@
 #include <QRawFont>
 #include <QSvgRenderer>
 #include <QtTest>
+
+#include "lvtestfixture.h"
+#include "shell/cksappsetting.h"
+#include "shell/ckscustomfonts.h"
+#include "shell/cksthemecolor.h"
+#include "shell/kslog.h"
 
 namespace {
 

@@ -1,16 +1,14 @@
-#include "shell/ckstranslator.h"
-#include "viewer/exifreader.h"
-#include "viewer/imageinfo.h"
-
-#include "lvtestfixture.h"
-
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <algorithm>
+
+#include "lvtestfixture.h"
+#include "shell/ckstranslator.h"
+#include "viewer/exifreader.h"
+#include "viewer/imageinfo.h"
 
 namespace {
 

@@ -1,8 +1,4 @@
-#include "formattarget.h"
-#include "lvtestfixture.h"
-#include "viewer/exifreader.h"
-#include "viewer/imageinfo.h"
-
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -11,10 +7,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QDataStream>
 #include <QtTest>
-
 #include <cmath>
+
+#include "formattarget.h"
+#include "lvtestfixture.h"
+#include "viewer/exifreader.h"
+#include "viewer/imageinfo.h"
 
 // The JPEG reader against exiftool and ImageMagick on real files.
 class TestExifReader : public QObject

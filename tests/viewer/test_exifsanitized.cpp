@@ -1,8 +1,8 @@
-#include "lvtestfixture.h"
-#include "viewer/exifreader.h"
-
 #include <QDirIterator>
 #include <QtTest>
+
+#include "lvtestfixture.h"
+#include "viewer/exifreader.h"
 
 // The JPEG reader built with the address and undefined-behaviour checkers:
 // every test picture, every cut of a file and damaged EXIF blocks. A read

@@ -1,13 +1,12 @@
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
 #include "lvtestfixture.h"
 #include "viewer/cdisplayscaler.h"
 #include "viewer/imageviewer.h"
 #include "viewer/velocitytracker.h"
-
-#include <QClipboard>
-#include <QSignalSpy>
-#include <QtTest>
-
-#include <memory>
 
 // The image view's layout, zoom, turns and kinetic scrolling, in a 1000 x 700 view.
 class TestImageViewer : public QObject

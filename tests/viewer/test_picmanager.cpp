@@ -1,3 +1,12 @@
+#include <QMovie>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtTest>
+#include <memory>
+#include <quazip.h>
+#include <quazipfile.h>
+
 #include "lvtestfixture.h"
 #include "viewer/cdocumentpages.h"
 #include "viewer/cfirstpicture.h"
@@ -5,16 +14,6 @@
 #include "viewer/imagecache.h"
 #include "viewer/imagewrapper.h"
 #include "viewer/picmanager.h"
-
-#include <QMovie>
-#include <QSettings>
-#include <QSignalSpy>
-#include <QThreadPool>
-#include <QtTest>
-#include <quazip.h>
-#include <quazipfile.h>
-
-#include <memory>
 
 // The picture manager's files, folder list, watched files and pre-reading,
 // and the decoded-file cache behind it.

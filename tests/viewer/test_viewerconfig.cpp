@@ -1,13 +1,12 @@
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
 #include "lvtestfixture.h"
 #include "platform/cprograminfo.h"
 #include "viewer/action.h"
 #include "viewer/config.h"
-
-#include <QSettings>
-#include <QSignalSpy>
-#include <QtTest>
-
-#include <memory>
 
 // The viewer's own settings file: defaults, range rules, reload on change and actions.
 class TestViewerConfig : public QObject

@@ -1,3 +1,11 @@
+#include <QLabel>
+#include <QMimeData>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
 #include "lvtestfixture.h"
 #include "shell/cksappsetting.h"
 #include "viewer/cbackframe.h"
@@ -5,15 +13,6 @@
 #include "viewer/floatframe.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
-
-#include <QLabel>
-#include <QMimeData>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QTimer>
-#include <QtTest>
-
-#include <memory>
 
 // The viewer window: side arrows, drops, wheel zoom, full screen and slide show.
 class TestViewerWindow : public QObject

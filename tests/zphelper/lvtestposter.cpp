@@ -1,10 +1,10 @@
 // Stands in for lumivue beside the watchdog: reports its own pid the way the
 // program does (unless the message is "-"), then stays running.
 //   lvtestposter MESSAGE WPARAM SECONDS
-#include "cwindowmessage.h"
-
 #include <QCoreApplication>
 #include <QThread>
+
+#include "cwindowmessage.h"
 
 int main(int argc, char *argv[])
 {

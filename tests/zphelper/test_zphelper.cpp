@@ -1,10 +1,9 @@
-#include "cprocesstable.h"
-#include "cwindowmessage.h"
-
-#include "lvtestfixture.h"
-
 #include <QProcess>
 #include <QtTest>
+
+#include "cprocesstable.h"
+#include "cwindowmessage.h"
+#include "lvtestfixture.h"
 
 namespace {
 const char kHelperMessage[] = "kestrune_kill_msg";
