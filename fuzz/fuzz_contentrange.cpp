@@ -8,16 +8,6 @@
 #include "ccontentrange.h"
 #include "fuzzsetup.h"
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzProcess();
@@ -34,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(range.total == -1 || range.last < range.total);
     const QByteArray total = range.total < 0 ? QByteArray("*") : QByteArray::number(range.total);
     CContentRange again;
-    check(CContentRange::parse("bytes " + QByteArray::number(range.first) + "-" + QByteArray::number(range.last)
-                                   + "/" + total,
-                               &again));
+    check(CContentRange::parse(
+        "bytes " + QByteArray::number(range.first) + "-" + QByteArray::number(range.last) + "/" + total, &again));
     check(again.first == range.first && again.last == range.last && again.total == range.total);
     return 0;
 }

@@ -8,16 +8,6 @@
 #include "ccopydataframe.h"
 #include "fuzzsetup.h"
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzProcess();

@@ -9,16 +9,6 @@
 #include "fuzzsetup.h"
 #include "lvepssource.h"
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzProcess();

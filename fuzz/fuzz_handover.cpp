@@ -12,12 +12,6 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void consumeAsGiven(const uint8_t *data, size_t size)
 {
     QByteArray block(CKSHandOverBlock::kSize, '\0');

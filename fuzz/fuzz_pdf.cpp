@@ -21,12 +21,6 @@ namespace {
 const int Dpi = 18;
 const qint64 MaxPagePixels = 100000000;
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 QImage makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows)
 {
     QImage image(width, height, QImage::Format_RGB888);
