@@ -55,6 +55,8 @@ private slots:
 
 private:
     void setPreReading(bool on);
+    // A new shown manager with pre-reading on; false when it is not exposed.
+    bool restartWithPreReading();
     QString makeFolder(const QString &name, const QStringList &files);
 
     std::unique_ptr<LvTestEnvironment> m_env;
@@ -91,6 +93,16 @@ void TestPicManager::setPreReading(bool on)
     settings.sync();
     Config::instance()->initConfigValue();
     QCOMPARE(Config::instance()->getPreReading(), on);
+}
+
+bool TestPicManager::restartWithPreReading()
+{
+    m_manager.reset();
+    setPreReading(true);
+    m_manager = std::make_unique<PicManager>();
+    m_manager->resize(800, 600);
+    m_manager->show();
+    return QTest::qWaitForWindowExposed(m_manager.get());
 }
 
 // Small pictures with distinct sizes, so that the shown one can be told apart.
@@ -258,12 +270,7 @@ void TestPicManager::preReadPictureComesWithItsSmoothCopy()
     QTemporaryDir folder;
     QVERIFY(QFile::copy(m_data + "/jpeg/pillow/xmp_test.jpg", folder.filePath("a.jpg")));
     QVERIFY(QFile::copy(m_data + "/exif/exif-samples/Reconyx_HC500_Hyperfire.jpg", folder.filePath("b.jpg")));
-    m_manager.reset();
-    setPreReading(true);
-    m_manager = std::make_unique<PicManager>();
-    m_manager->resize(800, 600);
-    m_manager->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    QVERIFY(restartWithPreReading());
     m_manager->openFile(folder.filePath("a.jpg"), -1);
     QThreadPool::globalInstance()->waitForDone();
 
@@ -372,12 +379,7 @@ void TestPicManager::firstPictureIsPaintedBeforeReadingAhead()
     QTemporaryDir folder;
     QVERIFY(QFile::copy(m_data + "/jpeg/pillow/xmp_test.jpg", folder.filePath("a.jpg")));
     QVERIFY(QFile::copy(m_data + "/jpeg/jpeg-decoder/rgb.jpg", folder.filePath("b.jpg")));
-    m_manager.reset();
-    setPreReading(true);
-    m_manager = std::make_unique<PicManager>();
-    m_manager->resize(800, 600);
-    m_manager->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    QVERIFY(restartWithPreReading());
     const int next = ImageCache::fileFingerprint(folder.filePath("b.jpg"));
     const auto readAhead = [next] {
         const QList<ImageWrapper *> &entries = ImageCache::entries();
