@@ -1,6 +1,7 @@
 #include "exifreader.h"
 
 #include <QFile>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <variant>
@@ -348,7 +349,8 @@ int ExifReader::estimateQuality(const QByteArray &segment)
             return exact;
         const double average = sum / 64;
         const double quality = average <= 100 ? (200 - average) / 2 : 5000 / average;
-        return int(std::lround(quality));
+        // 16-bit tables far coarser than quality 1 would round to 0, which no encoder writes.
+        return std::max(1, int(std::lround(quality)));
     }
     return -1;
 }

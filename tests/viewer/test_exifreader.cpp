@@ -31,6 +31,7 @@ private slots:
     void qualityAgreesWithIdentify();
     void sixteenBitTablesKeepTheirQuality();
     void allOnesTableIsQuality100();
+    void coarsestSixteenBitTableIsQuality1();
     void infoTextOfPng();
     void infoTextOfJpegWithoutExif();
     void ratioText_data();
@@ -261,6 +262,13 @@ void TestExifReader::allOnesTableIsQuality100()
     table[0] = 1;
     QCOMPARE(ExifReader::estimateQuality(table), -1);
     QCOMPARE(ExifReader::estimateQuality(QByteArray(10, '\0')), -1);
+}
+
+void TestExifReader::coarsestSixteenBitTableIsQuality1()
+{
+    QByteArray table(1 + 128, '\xff');
+    table[0] = 0x10;
+    QCOMPARE(ExifReader::estimateQuality(table), 1);
 }
 
 void TestExifReader::infoTextOfPng()
