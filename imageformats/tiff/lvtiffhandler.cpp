@@ -51,6 +51,8 @@ struct TiffIo
 {
     QIODevice *device;
     qint64 padding = 0;
+    // libtiff's errors so far; a band read with one may hold rows it never decoded.
+    int errors = 0;
 };
 
 QIODevice *deviceOf(thandle_t handle)
@@ -121,8 +123,9 @@ QByteArray tiffMessage(const char *module, const char *format, va_list arguments
     return module ? QByteArray(module).append(": ").append(text) : QByteArray(text);
 }
 
-int onError(TIFF *, void *, const char *module, const char *format, va_list arguments)
+int onError(TIFF *, void *user, const char *module, const char *format, va_list arguments)
 {
+    ++static_cast<TiffIo *>(user)->errors;
     qCWarning(lcImageFormats, "TIFF: %s", tiffMessage(module, format, arguments).constData());
     return 1;
 }
@@ -139,7 +142,7 @@ TIFF *openTiff(TiffIo *io, const char *mode)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, onError, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, onError, io);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, nullptr);
     TIFF *tiff = TIFFClientOpenExt("device", mode, io, readProc, writeProc, seekProc, closeProc, sizeProc,
                                    mapProc, unmapProc, options);
@@ -350,8 +353,23 @@ bool plausibleSizes(const LvTiffReader &r, qint64 fileSize)
     return true;
 }
 
-// Band by band, each within one strip or tile: libtiff keeps the rows of a
-// strip that decoded in part, and a strip it cannot read at all ends the rows.
+void putRasterRow(uchar *out, const uint32_t *in, const LvTiffReader &r, QImageMill *colour)
+{
+    QRgb *px = reinterpret_cast<QRgb *>(out);
+    // Extra samples that are not marked as alpha do not make pixels transparent.
+    const bool opaque = r.format != QImage::Format_ARGB32_Premultiplied;
+    for (int x = 0; x < r.width; ++x)
+        px[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), opaque ? 255 : TIFFGetA(in[x]));
+    if (colour)
+        colour->doIccTransformRead(out, out, uint(r.width), 1, uint(r.width) * 4, uint(r.width) * 4);
+}
+
+// Band by band, never across a strip or a row of tiles: libtiff decodes a
+// band's strips into one buffer, so a strip it cannot read would show the rows
+// of the one before. A strip that decoded in part keeps its rows. Separate
+// planes and tiles share a buffer in the same way within one band, so such a
+// band that met an error is cleared rather than shown with a plane or a tile
+// of another band's bytes.
 int readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
 {
     TIFFRGBAImage img;
@@ -362,34 +380,37 @@ int readRgba(LvTiffReader &r, FormatTarget &target, QImageMill *colour)
     }
     // Rows come as stored; the reader's transformation turns them.
     img.req_orientation = uint16_t(r.orientation);
-    uint32_t band = 0;
+    uint32_t block = 0;
     if (TIFFIsTiled(r.tiff))
-        TIFFGetField(r.tiff, TIFFTAG_TILELENGTH, &band);
+        TIFFGetField(r.tiff, TIFFTAG_TILELENGTH, &block);
     else
-        TIFFGetFieldDefaulted(r.tiff, TIFFTAG_ROWSPERSTRIP, &band);
-    band = rasterRows(r, band);
+        TIFFGetFieldDefaulted(r.tiff, TIFFTAG_ROWSPERSTRIP, &block);
+    block = qMax<uint32_t>(block, 1);
+    const uint32_t band = rasterRows(r, block);
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(r.tiff, TIFFTAG_PLANARCONFIG, &planar);
+    const bool sharedBuffer = planar == PLANARCONFIG_SEPARATE || TIFFIsTiled(r.tiff);
     std::vector<uint32_t> raster(size_t(r.width) * band);
     int done = 0;
     while (done >= 0 && done < r.height) {
-        const int rows = qMin(int(band), r.height - done);
+        const qint64 blockEnd = (qint64(done) / block + 1) * block;
+        const int rows = int(std::min({qint64(band), qint64(r.height - done), blockEnd - done}));
         img.row_offset = done;
         img.col_offset = 0;
+        const int errorsBefore = r.io.errors;
         if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(r.width), uint32_t(rows)))
             break;
+        const bool cleared = sharedBuffer && r.io.errors != errorsBefore;
         for (int i = 0; i < rows; ++i) {
             uchar *out = target.row(done + i);
             if (!out) {
                 done = Stopped;
                 break;
             }
-            const uint32_t *in = raster.data() + size_t(i) * size_t(r.width);
-            QRgb *px = reinterpret_cast<QRgb *>(out);
-            // Extra samples that are not marked as alpha do not make pixels transparent.
-            const bool opaque = r.format != QImage::Format_ARGB32_Premultiplied;
-            for (int x = 0; x < r.width; ++x)
-                px[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), opaque ? 255 : TIFFGetA(in[x]));
-            if (colour)
-                colour->doIccTransformRead(out, out, uint(r.width), 1, uint(r.width) * 4, uint(r.width) * 4);
+            if (cleared)
+                memset(out, 0, size_t(r.width) * 4);
+            else
+                putRasterRow(out, raster.data() + size_t(i) * size_t(r.width), r, colour);
         }
         if (done != Stopped)
             done += rows;
