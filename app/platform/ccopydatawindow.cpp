@@ -16,7 +16,8 @@ QString CCopyDataWindow::socketPath(const QString &title)
 {
     // Titles may hold any character; the socket is named by a digest of it.
     const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return CNamedScope::runtimeDir("lumivue-windows") + "/" + CNamedScope::name(QString::fromLatin1(digest));
+    const QString dir = CNamedScope::runtimeDir("lumivue-windows");
+    return dir.isEmpty() ? QString() : dir + "/" + CNamedScope::name(QString::fromLatin1(digest));
 }
 
 CCopyDataWindow::CCopyDataWindow(const QString &title, QObject *parent)
@@ -24,6 +25,8 @@ CCopyDataWindow::CCopyDataWindow(const QString &title, QObject *parent)
     , m_server(new QLocalServer(this))
 {
     const QString path = socketPath(title);
+    if (path.isEmpty())
+        return;
     QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server->listen(path))

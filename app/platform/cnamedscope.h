@@ -13,4 +13,7 @@ public:
     // empty when no private folder can be had.
     static QString runtimeDir(const QString &subFolder);
     static QString runtimeBase();
+
+private:
+    static bool holdsSocketNames(const QString &base);
 };

@@ -23,7 +23,10 @@ CWindowMessage::CWindowMessage(const QString &name, QObject *parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
 {
-    const QString path = busDir(name) + "/" + QString::number(QCoreApplication::applicationPid());
+    const QString dir = busDir(name);
+    if (dir.isEmpty())
+        return;
+    const QString path = dir + "/" + QString::number(QCoreApplication::applicationPid());
     QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server->listen(path))
@@ -67,7 +70,11 @@ int CWindowMessage::post(const QString &name, quint64 wParam, qint64 lParam)
     out.setByteOrder(QDataStream::LittleEndian);
     out << wParam << lParam;
 
-    const QDir dir(busDir(name));
+    // Without a private folder there is nobody to reach (and "" would be the working folder).
+    const QString folder = busDir(name);
+    if (folder.isEmpty())
+        return 0;
+    const QDir dir(folder);
     int delivered = 0;
     for (const QString &entry : dir.entryList(QDir::System | QDir::NoDotAndDotDot)) {
         const QString path = dir.filePath(entry);

@@ -48,6 +48,7 @@ private slots:
     void privateFolderOnlyWhenOurs_data();
     void privateFolderOnlyWhenOurs();
     void runtimeFolderIsNeverAnotherUsers();
+    void longRuntimePathLeavesRoomForSockets();
     void shellExecuteStartsProgramWithParameters();
     void terminalCodeIsStableHash();
     void appDataFollowsEnvironment();
@@ -327,6 +328,29 @@ void TestPlatform::runtimeFolderIsNeverAnotherUsers()
     QVERIFY(COwnFolder::isPrivate(env.path("cache/lumivue-runtime-" + uid)));
 }
 
+// A session folder so deep that a socket name would pass the 108 bytes of a
+// local address: the sockets go to our own folder in the temporary folder.
+void TestPlatform::longRuntimePathLeavesRoomForSockets()
+{
+    LvTestEnvironment env;
+    const QString session = env.path("session/" + QString(60, 'd'));
+    QVERIFY(QDir().mkpath(session));
+    QVERIFY(::chmod(QFile::encodeName(session).constData(), 0700) == 0);
+    // A short temporary folder, as a system's own is.
+    QTemporaryDir tmp(QDir::tempPath() + "/lvXXXXXX");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", session);
+    environment.insert("TMPDIR", tmp.path());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--child-copydata-listens"});
+    QVERIFY(child.waitForFinished(10000));
+    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines[0], tmp.filePath("lumivue-" + QString::number(::getuid()) + "/lumivue-windows"));
+    QCOMPARE(lines[1], QStringLiteral("listening"));
+}
+
 void TestPlatform::processTableTellsOwnerAndProgram()
 {
     const qint64 self = QCoreApplication::applicationPid();
@@ -386,6 +410,12 @@ static int runChildRole(int argc, char **argv)
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);
     if (role == "--child-runtime-dir") {
         printf("%s\n", qPrintable(CNamedScope::runtimeDir("locks")));
+        return 0;
+    }
+    if (role == "--child-copydata-listens") {
+        const CCopyDataWindow window(QStringLiteral("a window with a long title"));
+        printf("%s\n%s\n", qPrintable(CNamedScope::runtimeDir("lumivue-windows")),
+               window.isListening() ? "listening" : "silent");
         return 0;
     }
     if (role == "--child-own-block") {
