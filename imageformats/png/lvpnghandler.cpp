@@ -79,6 +79,26 @@ struct LvPngReader
     ~LvPngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
+namespace {
+
+// libpng reserves a chunk's declared length (up to 2 GB for a few bytes of
+// file) and only warns when it passes the chunk limit; rows take at most
+// 8 bytes a pixel. A refused reservation makes libpng skip the chunk.
+png_voidp limitedMalloc(png_structp png, png_alloc_size_t size)
+{
+    const auto *reader = static_cast<const LvPngReader *>(png_get_mem_ptr(png));
+    const png_alloc_size_t rows =
+        reader && reader->info ? png_alloc_size_t(png_get_image_width(png, reader->info)) * 16 : 0;
+    return size > ChunkLimit + rows ? nullptr : malloc(size);
+}
+
+void plainFree(png_structp, png_voidp pointer)
+{
+    free(pointer);
+}
+
+} // namespace
+
 LvPngHandler::LvPngHandler() = default;
 LvPngHandler::~LvPngHandler() = default;
 
@@ -215,7 +235,7 @@ bool LvPngHandler::readHeader() const
         return false;
     m_reader.reset(new LvPngReader);
     LvPngReader &r = *m_reader;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning, &r, limitedMalloc, plainFree);
     if (!r.png)
         return false;
     r.info = png_create_info_struct(r.png);
