@@ -1,8 +1,10 @@
 // Stepping through a folder of 24-megapixel JPEGs: the time from nextPic() to
 // the new picture painted smooth (from its box-filtered display copy), with
-// the next file pre-read in the background and without it.
+// the next file pre-read in the background and without it; and the resident
+// memory over a walk through 100 such pictures, which must stay flat.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +15,7 @@
 
 #include "shell/cksappsetting.h"
 #include "viewer/config.h"
+#include "viewer/imagecache.h"
 #include "viewer/picmanager.h"
 
 namespace {
@@ -37,19 +40,19 @@ protected:
     }
 };
 
-QString pictureFolder()
+QString pictureFolder(int files = kFiles)
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/lumivue-bench-viewer-24mp");
+    const QString folder = QDir::tempPath() + QStringLiteral("/lumivue-bench-viewer-24mp-%1").arg(files);
     QDir().mkpath(folder);
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
         const QString file = QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i);
         if (QFileInfo::exists(file))
             continue;
         QImage image(6000, 4000, QImage::Format_RGB32);
         QPainter painter(&image);
         QLinearGradient gradient(0, 0, 6000, 4000);
-        gradient.setColorAt(0, QColor::fromHsv(i * 60, 200, 220));
-        gradient.setColorAt(1, QColor::fromHsv(i * 60 + 120, 160, 90));
+        gradient.setColorAt(0, QColor::fromHsv(i * 60 % 360, 200, 220));
+        gradient.setColorAt(1, QColor::fromHsv((i * 60 + 120) % 360, 160, 90));
         painter.fillRect(image.rect(), gradient);
         for (int y = 0; y < 4000; y += 97)
             painter.drawLine(0, y, 6000, 4000 - y);
@@ -108,8 +111,59 @@ void BM_NextPicToPainted(benchmark::State &state)
     state.SetLabel(preReading ? "pre-reading on" : "pre-reading off");
 }
 
+qint64 residentKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// One walk through 100 pictures with pre-reading on: resident memory after
+// the first ten steps, at the end and at most, and the cache's largest size.
+void BM_StepThroughHundred(benchmark::State &state)
+{
+    const int files = 100;
+    setPreReading(true);
+    const QString folder = pictureFolder(files);
+    CountingManager manager;
+    manager.resize(1600, 1000);
+    manager.show();
+    int index = 0;
+    QObject::connect(&manager, &PicManager::browserBtnPressed, [&](int button) {
+        if (button == 1)
+            manager.openFile(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(++index % files), -1);
+    });
+    for (auto _ : state) {
+        manager.openFile(folder + QStringLiteral("/photo0.jpg"), -1);
+        qint64 afterTen = 0, largest = 0;
+        int entries = 0;
+        for (int step = 1; step < files; ++step) {
+            const int smoothBefore = manager.smooth;
+            manager.nextPic();
+            while (manager.smooth == smoothBefore)
+                QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            largest = qMax(largest, residentKiB("VmRSS:"));
+            entries = qMax(entries, ImageCache::entries().size());
+            if (step == 10)
+                afterTen = residentKiB("VmRSS:");
+        }
+        state.counters["rss_after_10_MiB"] = afterTen / 1024.0;
+        state.counters["rss_after_100_MiB"] = residentKiB("VmRSS:") / 1024.0;
+        state.counters["rss_max_MiB"] = largest / 1024.0;
+        state.counters["cache_entries_max"] = entries;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_StepThroughHundred)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NextPicToPainted)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
