@@ -63,6 +63,7 @@ bool CThumbCache::save(const QString &folder, const QJsonArray &items) const
     QSaveFile file(cacheFile(folder));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact)));
+    // Level 1: the Base64 PNGs gain little from more, and big lists are written often.
+    file.write(qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), 1));
     return file.commit();
 }

@@ -15,6 +15,8 @@
 
 namespace {
 constexpr int kHugeRawSide = 2048;
+// The PNG writers take quality 90 as deflate level 1.
+constexpr int kPngQuality = 90;
 
 QSize fitThumb(const QSize &size)
 {
@@ -68,7 +70,8 @@ void CThumbnailMaker::finish(QJsonObject &item, Outcome outcome, const QImage &p
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        // Fast deflate: thumbnails are small and made by the thousand.
+        picture.save(&buffer, "PNG", kPngQuality);
         item["imgdata"] = QString::fromLatin1(png.toBase64());
         item["checked"] = true;
 }
