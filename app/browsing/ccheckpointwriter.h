@@ -8,16 +8,20 @@
 
 // Writes a listing's thumbnail cache beside the listing, one write at a time,
 // in order and at background priority. A checkpoint that falls due while the
-// previous write still runs is left to the next one: compressing the growing
-// list must not take the cores from decoding. The last write always happens.
+// previous write still runs, or before nine times its length has passed, is
+// left to a later one: compressing the growing list must not take the cores
+// from decoding. The last write always happens.
 // Threading: one thread (the listing's) calls every method; the writes run on
-// the writer's own pool thread, which shares only the writing flag.
+// the writer's own pool thread, which shares only the writing flag and the
+// length of the last write.
 class CCheckpointWriter
 {
 public:
     // A checkpoint falls due every kEvery handled items and after kAfterMs.
     static constexpr int kEvery = 32;
     static constexpr qint64 kAfterMs = 9000;
+    // Writes take at most this share (1/n) of the listing's time.
+    static constexpr int kWriteShare = 10;
 
     using Save = std::function<void(const QJsonArray &)>;
 
@@ -34,10 +38,13 @@ public:
 
 private:
     void write(const QJsonArray &items);
+    bool isTooSoon() const;
 
     Save m_save;
     bool m_unsaved = false;
     std::atomic<bool> m_writing{false};
+    std::atomic<qint64> m_lastWriteMs{0};
     QElapsedTimer m_sinceCheckpoint;
+    QElapsedTimer m_sinceWrite;
     QThreadPool m_pool;
 };

@@ -15,6 +15,7 @@ private slots:
     void writesAtCheckpoints_data();
     void writesAtCheckpoints();
     void dueWhileWritingIsLeftToNext();
+    void slowWriteSpacesTheNext();
 
 private:
     static QJsonArray itemsOf(int count);
@@ -107,6 +108,35 @@ void TestCheckpointWriter::dueWhileWritingIsLeftToNext()
     writer.checkpoint(3 * CCheckpointWriter::kEvery + 1, itemsOf(3 * CCheckpointWriter::kEvery + 1));
     writer.finish(itemsOf(3 * CCheckpointWriter::kEvery + 2));
     QCOMPARE(log.sizes, QList<int>({CCheckpointWriter::kEvery, 3 * CCheckpointWriter::kEvery + 2}));
+}
+
+// After a write of 200 ms the next waits until ten times that has passed
+// since it began, so that writes take a tenth of the listing's time at most.
+void TestCheckpointWriter::slowWriteSpacesTheNext()
+{
+    WriteLog log;
+    CCheckpointWriter writer([&](const QJsonArray &items) {
+        if (items.size() == CCheckpointWriter::kEvery)
+            QThread::msleep(200);
+        log.add(items);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const int every = CCheckpointWriter::kEvery;
+    writer.markUnsaved();
+    writer.checkpoint(every, itemsOf(every));
+    QVERIFY(waitUntilIdle(writer));
+    writer.markUnsaved();
+    writer.checkpoint(2 * every, itemsOf(2 * every));
+    QVERIFY(waitUntilIdle(writer));
+    const bool early = clock.elapsed() < 2000;
+    QTest::qWait(int(qMax<qint64>(0, 2100 - clock.elapsed())));
+    writer.checkpoint(3 * every, itemsOf(3 * every));
+    QVERIFY(waitUntilIdle(writer));
+    if (early)
+        QCOMPARE(log.sizes, QList<int>({every, 3 * every}));
+    writer.finish(itemsOf(3 * every));
+    QCOMPARE(log.sizes.last(), 3 * every);
 }
 
 QTEST_GUILESS_MAIN(TestCheckpointWriter)
