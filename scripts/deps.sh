@@ -16,7 +16,7 @@ build_pkgs=(
   liblcms2-dev liblcms2-utils libgs-common ghostscript libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev libseccomp-dev
   libpoppler-qt5-dev
-  libssl-dev
+  libssl-dev shared-mime-info
   fonts-noto-core
 )
 test_pkgs=(
@@ -24,6 +24,7 @@ test_pkgs=(
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
   clang libclang-rt-14-dev python3
+  desktop-file-utils appstream
 )
 # Only for bench/launch/run-launch.sh; each is tried alone and a viewer that
 # cannot be installed is left out (the benchmark skips what is missing).

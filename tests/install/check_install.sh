@@ -20,9 +20,19 @@ done
 [ -x "$prefix/bin/lumivue" ] || fail "launcher missing"
 desktop="$prefix/share/applications/lumivue.desktop"
 [ -f "$desktop" ] || fail "desktop entry missing"
-grep -q '^MimeType=.*image/jpeg;' "$desktop" || fail "desktop entry does not associate JPEG"
+desktop-file-validate "$desktop" || fail "desktop entry not valid"
+for type in image/jpeg image/png image/tiff image/x-nikon-nef application/pdf image/x-eps; do
+  grep -q "^MimeType=.*$type;" "$desktop" || fail "desktop entry does not associate $type"
+done
 grep -q '^Exec=lumivue %F' "$desktop" || fail "desktop entry does not pass files"
+metainfo="$prefix/share/metainfo/org.lumivue.viewer.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "metainfo not valid"
+grep -q '<mediatype>image/jpeg</mediatype>' "$metainfo" || fail "metainfo does not name JPEG"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/lumivue.svg" ] || fail "icon missing"
+for side in 16 22 24 32 48 64 128 256 512; do
+  icon="$prefix/share/icons/hicolor/${side}x${side}/apps/lumivue.png"
+  [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${side}x${side}" ] || fail "icon $icon missing or not ${side}x${side}"
+done
 
 # The installed program must not reach back into the build tree for libraries.
 if ldd "$dir/lumivue" | grep -q "$build"; then fail "installed program links the build tree"; fi
@@ -30,7 +40,14 @@ if ldd "$dir/lumivue" | grep -q 'not found'; then fail "installed program misses
 
 export TMPDIR="$work/tmp" LUMIVUE_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$TMPDIR"
-"$prefix/bin/lumivue" >"$work/out.txt" 2>&1 &
+# Started as a file manager's "Open with" does: the entry's Exec line with the
+# file in place of %F, the launcher found on PATH.
+picture="$work/a photo.png"
+convert -size 64x48 gradient:red-blue "$picture"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+program=${exec_line%% *}
+[ "${exec_line#* }" = "%F" ] || fail "unexpected Exec line: $exec_line"
+PATH="$prefix/bin:$PATH" QT_LOGGING_RULES="lumivue.startup.info=true" "$program" "$picture" >"$work/out.txt" 2>&1 &
 pid=$!
 log="$TMPDIR/kstmp/LumiVueLog.txt"
 for _ in $(seq 100); do
@@ -38,6 +55,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -qs "CKSMainWindow init finished" "$log" || { cat "$work/out.txt"; fail "installed program did not start"; }
+for _ in $(seq 100); do
+  grep -qs "picture decoded" "$work/out.txt" && break
+  sleep 0.1
+done
+grep -qs "picture decoded" "$work/out.txt" || { cat "$work/out.txt"; fail "the picture named on the Exec line was not opened"; }
 [ -d "$LUMIVUE_DATA_DIR/lumivue" ] || fail "no application-data folder"
 [ "$(stat -c %a "$LUMIVUE_DATA_DIR/lumivue")" = 700 ] || fail "application-data folder readable by others"
 kill -TERM $pid
