@@ -81,7 +81,8 @@ int main(int argc, char **argv)
         && writeFrom(source + QStringLiteral("/lumivue.desktop.in"), out + QStringLiteral("/lumivue.desktop"),
                      QStringLiteral("@MIME_TYPES@"), types.join(QLatin1Char(';')) + QLatin1Char(';'))
         && writeFrom(source + QStringLiteral("/org.lumivue.viewer.metainfo.xml.in"),
-                     out + QStringLiteral("/org.lumivue.viewer.metainfo.xml"), QStringLiteral("@MEDIA_TYPES@"), mediaTypes)
+                     out + QStringLiteral("/org.lumivue.viewer.metainfo.xml"), QStringLiteral("@MEDIA_TYPES@"),
+                     mediaTypes)
         && writeIcons(source + QStringLiteral("/images/logo.svg"), out);
     if (!written) {
         fprintf(stderr, "lvdesktopfiles: cannot read the templates in %s or write into %s\n", argv[1], argv[2]);
