@@ -41,6 +41,8 @@
 #include "cscreeninfo.h"
 #include "cshellexecute.h"
 #include "loading/cfilekinds.h"
+#include "loading/czephrolapreview.h"
+#include "printing/cprintservice.h"
 #include "shell/cksappsetting.h"
 #include "shell/cksinstanceguard.h"
 #include "shell/ckstranslator.h"
@@ -1098,4 +1100,53 @@ void CKSMainWindow::editImageFile(const QString &strFileName, bool, const QStrin
 bool CKSMainWindow::showInFileBrowser(const QString &filePath)
 {
     return CFileBrowser::showInFolder(CFileServices::localPath(filePath));
+}
+
+// ---- Printing -------------------------------------------------------------------
+
+void CKSMainWindow::doMenuprintFile()
+{
+    showDialog("KsPrint.qml", "docType=normalImg", true, 0, 0, width(), height());
+}
+
+QVariantList CKSMainWindow::getPrinterList(int dpiValue)
+{
+    return printService()->printerList(dpiValue);
+}
+
+QString CKSMainWindow::saveFileForPrint(int maxWidth, int maxHeight)
+{
+    return printService()->savePreview(CKSAppSetting::instance()->getAppDataPath(false), maxWidth, maxHeight);
+}
+
+bool CKSMainWindow::doPrint(const QVariantMap &printParam, bool showPrintDialog)
+{
+    return printService()->print(printParam, showPrintDialog, this);
+}
+
+QVariantMap CKSMainWindow::getPrintPlacement(const QVariantMap &printParam, const QSize &pageSize,
+                                             const QSize &pictureSize) const
+{
+    return CPrintService::placement(printParam, pageSize, pictureSize);
+}
+
+CPrintService *CKSMainWindow::printService()
+{
+    if (!m_print) {
+        m_print = new CPrintService([this] { return printSource(); }, this);
+        connect(m_print, &CPrintService::previewSaved, this, &CKSMainWindow::notifyPrintImgSaved);
+    }
+    return m_print;
+}
+
+// A document prints the page on screen, a zephrola document its preview.
+CPrintSource CKSMainWindow::printSource() const
+{
+    const QString path = CFileServices::localPath(m_currentFile);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return CPrintSource::fromPicture(m_browseWidget ? m_browseWidget->getPicManager()->getImage() : QImageMill());
+    if (suffix == QLatin1String("zpd") || suffix == QLatin1String("zpt"))
+        return CPrintSource::fromFile(CZephrolaPreview::extractPreview(path));
+    return CPrintSource::fromFile(path);
 }

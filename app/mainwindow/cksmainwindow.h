@@ -20,6 +20,8 @@ class CFolderListings;
 class CFolderTree;
 class CObjectListModel;
 class CPhotoRowUpdates;
+class CPrintService;
+class CPrintSource;
 class MainWindow;
 class QFrame;
 class QQmlContext;
@@ -171,6 +173,15 @@ public:
     QMutex *getModelMutex();
     QQuickWidget *rootView() const { return m_rootView; }
 
+    // Printing: the print page, its printers and preview, and the job
+    Q_INVOKABLE void doMenuprintFile();
+    Q_INVOKABLE QVariantList getPrinterList(int dpiValue = 300);
+    Q_INVOKABLE QString saveFileForPrint(int maxWidth, int maxHeight);
+    Q_INVOKABLE bool doPrint(const QVariantMap &printParam, bool showPrintDialog);
+    // Where the print page's preview places the picture, by the print layout.
+    Q_INVOKABLE QVariantMap getPrintPlacement(const QVariantMap &printParam, const QSize &pageSize,
+                                              const QSize &pictureSize) const;
+
     // ICodeImageSource
     QImage getCurrentImage() const override;
     QImage getRawPreviewImage() const override;
@@ -205,6 +216,7 @@ signals:
     void updateProgressFinished();
     void notifyDorpIndex(int dorpImageIndex);
     void updateSaveFolderInfo();
+    void notifyPrintImgSaved(QString filePath, double scaleValue);
 
 public slots:
     void showInformationBox(const QString &info);
@@ -239,6 +251,8 @@ private:
     QSize minimumWindowSize() const;
     void onListed(const QString &folder, const QJsonArray &items, int index, int checked);
     void onListingEnded();
+    CPrintService *printService();
+    CPrintSource printSource() const;
     QString runFileDialog(const QString &type, const QString &title, const QString &filter, const QString &saveDir);
 
     static CKSMainWindow *s_instance;
@@ -286,4 +300,5 @@ private:
     QString m_lastOpenFolder;
     CFolderTree *m_folderTree = nullptr;
     CEditorLauncher m_editor;
+    CPrintService *m_print = nullptr;
 };
