@@ -25,6 +25,7 @@ test_pkgs=(
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
   clang libclang-rt-14-dev python3
   desktop-file-utils appstream
+  cups-daemon cups-client poppler-utils
 )
 # Only for bench/launch/run-launch.sh; each is tried alone and a viewer that
 # cannot be installed is left out (the benchmark skips what is missing).
