@@ -10,6 +10,12 @@
 #include "cprintlayout.h"
 #include "cprintparams.h"
 
+namespace {
+// The preview lives only while the print page is open: the PNG writer's
+// quickest compression (zlib level 1) instead of a small file.
+const int kPreviewPngQuality = 85;
+} // namespace
+
 CPrintService::CPrintService(SourceProvider source, QObject *parent)
     : QObject(parent)
     , m_source(std::move(source))
@@ -28,7 +34,7 @@ QString CPrintService::savePreview(const QString &appDataPath, int maxWidth, int
     QApplication::setOverrideCursor(Qt::WaitCursor);
     double scale = 1.0;
     QImageMill preview = m_source().preview(QSize(maxWidth, maxHeight), &scale);
-    const bool saved = !preview.isNull() && preview.save(path);
+    const bool saved = !preview.isNull() && preview.save(path, nullptr, kPreviewPngQuality);
     QApplication::restoreOverrideCursor();
     if (!saved)
         return QString();

@@ -59,5 +59,6 @@ QImageMill CPrintSource::reducedDecode(const QSize &limit, double *scale) const
     const QImage reduced = reader.read();
     if (reduced.size() != size)
         return QImageMill();
-    return QImageMill(reduced);
+    // A JPEG has no transparency; without the channel the preview is written as plain RGB.
+    return QImageMill(reduced.hasAlphaChannel() ? reduced.convertToFormat(QImage::Format_RGB32) : reduced);
 }
