@@ -32,6 +32,11 @@ Rectangle {
         ? appMainWindow.getPrintPlacement(params(), orientedPage, pictureSize) : null
 
     color: "#99000000"
+    // Return prints, Escape closes, as in the desktop's own print dialogs.
+    focus: true
+    Keys.onReturnPressed: print()
+    Keys.onEnterPressed: print()
+    Keys.onEscapePressed: close()
 
     function tr(key, text) { return appTranslator.getString(key, text) }
 
@@ -100,14 +105,18 @@ Rectangle {
         }
     }
 
-    // Swallows clicks beside the panel: the page is modal.
-    MouseArea { anchors.fill: parent }
+    // Swallows clicks beside the panel (the page is modal) and keeps the keys here.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: page.forceActiveFocus()
+    }
 
     Rectangle {
         id: panel
         anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 1000 * page.ratio)
-        height: Math.min(parent.height - 40, 660 * page.ratio)
+        // The controls' text is not scaled: the panel keeps room for it on small screens.
+        width: Math.min(parent.width - 20, Math.max(900, 1000 * page.ratio))
+        height: Math.min(parent.height - 20, Math.max(640, 660 * page.ratio))
         radius: 6
         color: Theme.color(appSetting.themeColor, "darkBg", "#333333")
 
@@ -169,7 +178,7 @@ Rectangle {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.margins: 20 * page.ratio
-            width: 320 * page.ratio
+            width: Math.max(330, 320 * page.ratio)
             spacing: 8 * page.ratio
 
             Label { text: page.tr("IDS_PRINT_PRINTER", "Printer"); color: "white" }
@@ -197,12 +206,14 @@ Rectangle {
             RowLayout {
                 RadioButton {
                     objectName: "portrait"
+                    palette.windowText: "white"
                     text: page.tr("IDS_PRINT_PORTRAIT", "Portrait")
                     checked: page.pageLayout !== "x"
                     onClicked: page.pageLayout = "y"
                 }
                 RadioButton {
                     objectName: "landscape"
+                    palette.windowText: "white"
                     text: page.tr("IDS_PRINT_LANDSCAPE", "Landscape")
                     checked: page.pageLayout === "x"
                     onClicked: page.pageLayout = "x"
@@ -233,6 +244,7 @@ Rectangle {
                     ]
                     delegate: RadioButton {
                         objectName: "mode_" + modelData.mode
+                        palette.windowText: "white"
                         text: page.tr(modelData.key, modelData.text)
                         checked: page.positionMode === modelData.mode
                         onClicked: page.positionMode = modelData.mode
