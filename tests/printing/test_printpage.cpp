@@ -125,10 +125,12 @@ void TestPrintPage::pagePreviewsByTheLayout()
     QVERIFY(qAbs(target->y()) < 0.5 && qAbs(target->height() - 842 * factor) < 0.5);
     QVERIFY(qAbs(picture->x() + 702 * factor) < 0.5 && qAbs(picture->width() - 2000 * factor) < 0.5);
 
-    // Fit, centred: 595 x 297 at y = 272, all of the picture.
+    // Fit, centred: 595 x 297 at y = 272, all of the picture (a point off
+    // for the derived height).
     page->setProperty("positionMode", "autoFit");
-    QVERIFY(qAbs(target->y() - 272 * factor) < 0.5);
-    QVERIFY(qAbs(target->height() - 297 * factor) < 0.5);
+    QVERIFY(qAbs(target->y() - 272 * factor) < 1.5 * factor);
+    QVERIFY(qAbs(target->height() - 297 * factor) < 1.5 * factor);
+    QVERIFY(qAbs(target->width() - paper->width()) < 0.5);
     QVERIFY(qAbs(picture->x()) < 0.5 && qAbs(picture->width() - target->width()) < 0.5);
 
     // Landscape, fit, right bottom: 842 x 421 on the page's bottom (a point
