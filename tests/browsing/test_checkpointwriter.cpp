@@ -3,6 +3,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 
 #include "browsing/ccheckpointwriter.h"
 
@@ -115,22 +116,29 @@ void TestCheckpointWriter::dueWhileWritingIsLeftToNext()
 void TestCheckpointWriter::slowWriteSpacesTheNext()
 {
     WriteLog log;
+    QElapsedTimer clock;
+    std::atomic<qint64> firstWriteMs{0};
     CCheckpointWriter writer([&](const QJsonArray &items) {
-        if (items.size() == CCheckpointWriter::kEvery)
+        if (items.size() == CCheckpointWriter::kEvery) {
+            QElapsedTimer write;
+            write.start();
             QThread::msleep(200);
+            firstWriteMs = write.elapsed();
+        }
         log.add(items);
     });
-    QElapsedTimer clock;
-    clock.start();
     const int every = CCheckpointWriter::kEvery;
+    clock.start();
     writer.markUnsaved();
     writer.checkpoint(every, itemsOf(every));
     QVERIFY(waitUntilIdle(writer));
+    const qint64 spacing = CCheckpointWriter::kWriteShare * firstWriteMs;
     writer.markUnsaved();
     writer.checkpoint(2 * every, itemsOf(2 * every));
     QVERIFY(waitUntilIdle(writer));
-    const bool early = clock.elapsed() < 2000;
-    QTest::qWait(int(qMax<qint64>(0, 2100 - clock.elapsed())));
+    // Only meaningful when this thread got here within the spacing.
+    const bool early = clock.elapsed() < spacing;
+    QTest::qWait(int(qMax<qint64>(0, spacing + 100 - clock.elapsed())));
     writer.checkpoint(3 * every, itemsOf(3 * every));
     QVERIFY(waitUntilIdle(writer));
     if (early)

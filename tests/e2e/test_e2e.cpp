@@ -194,9 +194,10 @@ void TestEndToEnd::pictureHandOverAndQuit()
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT((output += m_first->readAll()).contains("processArgument strArgument: " + m_pictureB.toUtf8()),
                              10000);
-    QTest::qWait(1500);
-    const QImage switched = m_x.screenshot("e2e-2-handed-over.png");
-    QVERIFY2(viewerDifference(first, switched) > 8, "the first window did not switch pictures");
+    // A loaded machine may take a while to draw the new picture.
+    QImage switched;
+    QTRY_VERIFY2_WITH_TIMEOUT(viewerDifference(first, switched = m_x.screenshot("e2e-2-handed-over.png")) > 8,
+                              "the first window did not switch pictures", 10000);
 
     // Focus the window, then type into whatever has the focus, as a user would.
     QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
