@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The online services' own diagnostics. Tokens never reach these lines.
+Q_DECLARE_LOGGING_CATEGORY(lcOnline)
