@@ -16,7 +16,7 @@ build_pkgs=(
   liblcms2-dev liblcms2-utils libgs-common ghostscript libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev libseccomp-dev
   libpoppler-qt5-dev
-  libssl-dev shared-mime-info
+  libssl-dev shared-mime-info qtkeychain-qt5-dev
   fonts-noto-core
 )
 test_pkgs=(
