@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "creplyenvelope.h"
+
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -24,8 +26,7 @@ public:
     using ProgressCallback = std::function<void(qint64, qint64)>;
     using Headers = QMap<QString, QString>;
 
-    // JSON replies of the service are small; anything near this is not one.
-    static constexpr qint64 kJsonReplyLimit = 16 * 1024 * 1024;
+    static constexpr qint64 kJsonReplyLimit = CReplyEnvelope::kBodyLimit;
     static constexpr QNetworkReply::NetworkError kOversizedReply = QNetworkReply::UnknownContentError;
 
     explicit CHttpItem(QObject *parent);

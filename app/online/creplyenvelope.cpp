@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "chttpitem.h"
-
 namespace {
 
 bool integerCode(const QJsonValue &value, int *code)
@@ -26,7 +24,7 @@ bool integerCode(const QJsonValue &value, int *code)
 CReplyEnvelope CReplyEnvelope::parse(const QByteArray &body)
 {
     CReplyEnvelope envelope;
-    if (body.isEmpty() || body.size() > CHttpItem::kJsonReplyLimit)
+    if (body.isEmpty() || body.size() > kBodyLimit)
         return envelope;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);

@@ -12,6 +12,8 @@
 // that is not an integer — is not valid and reads as code -1.
 struct CReplyEnvelope
 {
+    // JSON replies of the service are small; anything near this is not one.
+    static constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
     // Server messages are shown to the user; longer ones are cut.
     static constexpr int kMessageLimit = 500;
 
