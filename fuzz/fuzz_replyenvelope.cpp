@@ -7,6 +7,14 @@
 #include "creplyenvelope.h"
 #include "fuzzsetup.h"
 
+// Qt 5.15's JSON parser leaks the first value of a key given twice when that
+// value is an object or array (tests/fuzz-fixtures/fuzz_replyenvelope/); the
+// envelope holds no memory of its own, so leaks are not checked here.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzProcess();

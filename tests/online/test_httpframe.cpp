@@ -10,7 +10,6 @@
 #include "shell/cksappsetting.h"
 
 using Reply = LvApiServer::Reply;
-Q_DECLARE_METATYPE(LvApiServer::Reply)
 
 namespace {
 
