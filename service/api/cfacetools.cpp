@@ -85,8 +85,8 @@ QImage CFaceTools::liquify(const QImage &image, int slim)
     if (box.isEmpty() || slim <= 0)
         return src;
     const double centre = box.center().x() + 0.5;
-    const double reach = box.width() * 0.75;
-    const double pull = slim / 100.0 * 0.15;
+    const double reach = box.width();
+    const double pull = slim / 100.0 * 0.35;
     QImage out = src;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(out.scanLine(y));
