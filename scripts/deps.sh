@@ -16,14 +16,14 @@ build_pkgs=(
   liblcms2-dev liblcms2-utils libgs-common ghostscript libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev libseccomp-dev
   libpoppler-qt5-dev
-  libssl-dev shared-mime-info qtkeychain-qt5-dev
+  libssl-dev shared-mime-info qtkeychain-qt5-dev libcpp-httplib-dev libsqlite3-dev
   fonts-noto-core
 )
 test_pkgs=(
   xvfb xauth dbus xdotool openbox x11-utils wmctrl libx11-dev libxdamage-dev
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl
-  clang libclang-rt-14-dev python3
+  clang libclang-rt-14-dev python3 openssl
   desktop-file-utils appstream
   cups-daemon cups-client poppler-utils
 )
