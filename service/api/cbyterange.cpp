@@ -23,12 +23,12 @@ CByteRange::Result CByteRange::parse(const QByteArray &header, qint64 size, qint
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes=") || size < 0)
         return Result::Whole;
-    const QByteArray spec = value.mid(6).trimmed();
-    const int dash = spec.indexOf('-');
-    if (dash < 0 || spec.contains(','))
+    const QByteArray set = value.mid(6).trimmed();
+    const int dash = set.indexOf('-');
+    if (dash < 0 || set.contains(','))
         return Result::Whole;
-    const QByteArray from = spec.left(dash).trimmed();
-    const QByteArray to = spec.mid(dash + 1).trimmed();
+    const QByteArray from = set.left(dash).trimmed();
+    const QByteArray to = set.mid(dash + 1).trimmed();
     if (from.isEmpty()) {
         const qint64 suffix = number(to);
         if (suffix < 0)
