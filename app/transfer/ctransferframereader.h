@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "ctransferframe.h"
+
+// Cuts message payloads out of a stream of untrusted bytes. It never holds
+// more than capacity() bytes: a frame longer than the limit is dropped and the
+// reader looks for the next begin marker; bytes outside frames are dropped.
+// Feed it at most room() bytes at a time, then take frames with next() until
+// it answers false.
+class CTransferFrameReader
+{
+public:
+    explicit CTransferFrameReader(int maxPayload = CTransferFrame::kDefaultMaxPayload);
+
+    int capacity() const { return m_maxPayload + CTransferFrame::kBeginSize + CTransferFrame::kEndSize; }
+    int room() const { return capacity() - int(m_buffer.size()); }
+    // False (nothing taken) when data is more than room().
+    bool append(const QByteArray &data);
+    // The next whole payload, or false when more bytes are needed.
+    bool next(QByteArray *payload);
+    // What follows the last frame taken (a direct transfer's file bytes); the
+    // reader is empty afterwards.
+    QByteArray takeBuffered();
+
+    qint64 droppedBytes() const { return m_droppedBytes; }
+    int oversizeFrames() const { return m_oversizeFrames; }
+
+private:
+    void drop(int count);
+
+    QByteArray m_buffer;
+    int m_maxPayload;
+    qint64 m_droppedBytes = 0;
+    int m_oversizeFrames = 0;
+};
