@@ -1,0 +1,94 @@
+#include "crelayconnection.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+// A client speaking the protocol sends no bytes outside frames and no frame
+// that fails to parse; a little slack covers a cut connection's remains.
+constexpr qint64 kMaxGarbageBytes = 4096;
+constexpr int kMaxInvalidFrames = 8;
+} // namespace
+
+CRelayConnection::CRelayConnection(quint64 id, QTcpSocket *socket, const Limits &limits, QObject *parent)
+    : QObject(parent)
+    , m_id(id)
+    , m_socket(socket)
+    , m_peerAddress(socket->peerAddress().toString())
+    , m_limits(limits)
+    , m_reader(limits.maxPayload)
+{
+    socket->setParent(this);
+    // Only whole messages count as activity: a client dribbling bytes is idle.
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(limits.idleMs);
+    connect(&m_idle, &QTimer::timeout, this, &CRelayConnection::close);
+    m_idle.start();
+    connect(socket, &QTcpSocket::readyRead, this, &CRelayConnection::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, &CRelayConnection::close);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &CRelayConnection::close);
+}
+
+void CRelayConnection::send(const IMMessage &message)
+{
+    if (m_closing)
+        return;
+    const QByteArray frame = message.toFrame(QDateTime::currentSecsSinceEpoch());
+    if (m_socket->bytesToWrite() + frame.size() > m_limits.maxQueuedBytes) {
+        close();
+        return;
+    }
+    m_socket->write(frame);
+}
+
+void CRelayConnection::close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_idle.stop();
+    m_socket->abort();
+    emit closed(this);
+}
+
+void CRelayConnection::resume()
+{
+    m_paused = false;
+    takeFrames();
+    if (!m_paused)
+        onReadyRead();
+}
+
+void CRelayConnection::setRegistration(const QString &account, int platform, const QString &uid, bool verified)
+{
+    m_account = account;
+    m_platform = platform;
+    m_uid = uid;
+    m_verified = verified;
+}
+
+void CRelayConnection::onReadyRead()
+{
+    while (!m_closing && !m_paused && m_socket->bytesAvailable() > 0) {
+        m_reader.append(m_socket->read(m_reader.room()));
+        takeFrames();
+    }
+}
+
+void CRelayConnection::takeFrames()
+{
+    QByteArray payload;
+    while (!m_closing && !m_paused && m_reader.next(&payload)) {
+        IMMessage message;
+        if (!IMMessage::parse(payload, &message)) {
+            if (++m_invalidFrames > kMaxInvalidFrames)
+                close();
+            continue;
+        }
+        m_idle.start();
+        emit messageReceived(this, message);
+    }
+    if (m_reader.oversizeFrames() > 0 || m_reader.droppedBytes() > kMaxGarbageBytes)
+        close();
+}
