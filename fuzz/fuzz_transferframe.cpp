@@ -5,6 +5,7 @@
 // the same text.
 
 #include <cstddef>
+#include <QList>
 #include <cstdint>
 
 #include "ctransferframereader.h"
@@ -38,6 +39,12 @@ QList<QByteArray> cut(const QByteArray &stream, int readSize)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setUpFuzzProcess();
+    // Qt keeps a few objects of its own from the first message on (the UUID
+    // source, the JSON number formatting); made here they are not counted as
+    // an input's leak.
+    IMMessage first;
+    first.method = QStringLiteral("register");
+    IMMessage::parse(first.toJson(0), &first);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "ctransferframe.h"
+#include "ctransferjsoncheck.h"
 
 namespace {
 
@@ -147,6 +148,8 @@ QByteArray IMMessage::toFrame(qint64 now) const
 
 bool IMMessage::parse(const QByteArray &json, IMMessage *message)
 {
+    if (!CTransferJsonCheck::isPlain(json))
+        return false;
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     const QJsonObject envelope = doc.object();
     if (!envelope.contains("code") || !envelope.contains("timestamp") || !envelope.value("data").isObject())

@@ -276,6 +276,10 @@ void TestTransferFraming::validity_data()
     QTest::newRow("user as number") << withMember(send, "userfrom", 7) << false;
     QTest::newRow("not JSON") << QByteArray("{\"code\":0,") << false;
     QTest::newRow("array") << QByteArray("[1,2]") << false;
+    QTest::newRow("repeated key") << QByteArray(send).replace("\"code\": 0,", "\"code\": 0, \"code\": {},") << false;
+    QTest::newRow("escaped key") << QByteArray(send).replace("\"code\"", "\"c\\u006fde\"") << false;
+    QTest::newRow("deep nesting") << QByteArray(send).replace("\"code\": 0", "\"code\": [[[[[[[[0]]]]]]]]") << false;
+    QTest::newRow("key-like text in a value") << withMember(send, "filedesc", "\"code\": {}, \"a\":") << true;
     QTest::newRow("no envelope") << QByteArray("{\"data\":{\"method\":\"send\"}}") << false;
 }
 
