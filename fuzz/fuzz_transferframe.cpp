@@ -4,8 +4,8 @@
 // size, and a payload that parses writes out again as a message that parses to
 // the same text.
 
-#include <cstddef>
 #include <QList>
+#include <cstddef>
 #include <cstdint>
 
 #include "ctransferframereader.h"

@@ -17,6 +17,7 @@ build_pkgs=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev libseccomp-dev
   libpoppler-qt5-dev
   libssl-dev shared-mime-info qtkeychain-qt5-dev libcpp-httplib-dev libsqlite3-dev
+  libhiredis-dev
   fonts-noto-core
 )
 test_pkgs=(
@@ -26,6 +27,7 @@ test_pkgs=(
   clang libclang-rt-14-dev python3 openssl
   desktop-file-utils appstream
   cups-daemon cups-client poppler-utils
+  redis-server zbar-tools
 )
 # Only for bench/launch/run-launch.sh; each is tried alone and a viewer that
 # cannot be installed is left out (the benchmark skips what is missing).

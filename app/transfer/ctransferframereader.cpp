@@ -2,8 +2,7 @@
 
 CTransferFrameReader::CTransferFrameReader(int maxPayload)
     : m_maxPayload(maxPayload)
-{
-}
+{ }
 
 bool CTransferFrameReader::append(const QByteArray &data)
 {

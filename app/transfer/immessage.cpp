@@ -49,8 +49,7 @@ bool readInteger(const QJsonObject &data, const char *key, qint64 low, qint64 hi
     return true;
 }
 
-template<typename T>
-bool readNumber(const QJsonObject &data, const char *key, T *value, qint64 low, qint64 high)
+template <typename T> bool readNumber(const QJsonObject &data, const char *key, T *value, qint64 low, qint64 high)
 {
     qint64 v = *value;
     if (!readInteger(data, key, low, high, &v))
@@ -110,8 +109,11 @@ IMMessage IMMessage::responseTo(const IMMessage &request, int status, const QStr
 
 QByteArray IMMessage::toJson(qint64 now) const
 {
-    QJsonObject data{{"platformfrom", platformfrom}, {"seqid", seqid}, {"userfrom", userfrom},
-                     {"userto", userto},             {"uidfrom", uidfrom}};
+    QJsonObject data{{"platformfrom", platformfrom},
+                     {"seqid", seqid},
+                     {"userfrom", userfrom},
+                     {"userto", userto},
+                     {"uidfrom", uidfrom}};
     if (isResponse) {
         data.insert("status", status);
         data.insert("origmethod", origmethod);

@@ -47,8 +47,7 @@ void CRedisLink::command(const QList<QByteArray> &words, const Reply &done)
         lengths.push_back(size_t(w.size()));
     }
     auto *callback = new Reply(done);
-    if (redisAsyncCommandArgv(m_context, &CRedisLink::onReply, callback, int(argv.size()), argv.data(),
-                              lengths.data())
+    if (redisAsyncCommandArgv(m_context, &CRedisLink::onReply, callback, int(argv.size()), argv.data(), lengths.data())
         != REDIS_OK) {
         delete callback;
         done(nullptr);

@@ -34,9 +34,9 @@ QString fieldOf(const CRelayRoute &route)
 
 QByteArray encode(const CRelayRoute &route, qint64 expiresMs)
 {
-    const QJsonObject o{{"instance", route.instance},         {"connection", QString::number(route.connection)},
-                        {"platform", route.platform},         {"uid", route.uid},
-                        {"verified", route.verified},         {"registered", double(route.registeredMs)},
+    const QJsonObject o{{"instance", route.instance},  {"connection", QString::number(route.connection)},
+                        {"platform", route.platform},  {"uid", route.uid},
+                        {"verified", route.verified},  {"registered", double(route.registeredMs)},
                         {"expires", double(expiresMs)}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }

@@ -59,7 +59,8 @@ void CRelayServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
-        if (m_connections.size() >= m_options.maxConnections || m_perAddress.value(address) >= m_options.maxPerAddress) {
+        if (m_connections.size() >= m_options.maxConnections
+            || m_perAddress.value(address) >= m_options.maxPerAddress) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -231,8 +232,7 @@ void CRelayServer::routeAnswer(const Origin &origin, const IMMessage &answer)
     const QJsonObject envelope{{"kind", "answer"},
                                {"to", QString::number(origin.connection)},
                                {"message", QString::fromUtf8(answer.toJson(answer.timestamp))}};
-    m_registry->deliver(origin.instance, QJsonDocument(envelope).toJson(QJsonDocument::Compact),
-                        [](bool) {});
+    m_registry->deliver(origin.instance, QJsonDocument(envelope).toJson(QJsonDocument::Compact), [](bool) {});
 }
 
 void CRelayServer::onEnvelope(const QByteArray &envelope)
@@ -285,8 +285,8 @@ bool CRelayServer::chooseRoute(const QList<CRelayRoute> &routes, const IMMessage
     for (const CRelayRoute &r : routes) {
         if (r.instance == self.instance && r.connection == self.connection)
             continue;
-        const bool platformFits = request.platformto != 0 ? r.platform == request.platformto
-                                                          : isPC(request.platformfrom) != isPC(r.platform);
+        const bool platformFits =
+            request.platformto != 0 ? r.platform == request.platformto : isPC(request.platformfrom) != isPC(r.platform);
         if (!platformFits || (!request.uidto.isEmpty() && r.uid != request.uidto))
             continue;
         if (!found || r.verified > route->verified

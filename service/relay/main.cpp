@@ -3,9 +3,9 @@
 // share their clients.
 
 #include <QCoreApplication>
-#include <QUuid>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUuid>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>

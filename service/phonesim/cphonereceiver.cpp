@@ -1,0 +1,187 @@
+#include "cphonereceiver.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <cstdio>
+
+#include "cphonesender.h"
+
+namespace {
+
+void say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The last part of a peer's name without anything a file system would read
+// as a folder, a device or a control: what is left, or "received".
+QString safeBaseName(const QString &offered)
+{
+    QString name = offered.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f:*?\"<>|]")));
+    name = name.trimmed().left(120);
+    while (name.startsWith('.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("received") : name;
+}
+
+} // namespace
+
+CPhoneReceiver::CPhoneReceiver(const Options &options)
+    : m_options(options)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &CPhoneReceiver::onNewConnection);
+}
+
+bool CPhoneReceiver::start()
+{
+    if (!QDir().mkpath(m_options.outDir) || !m_server.listen(QHostAddress(m_options.listenAddress), 0))
+        return false;
+    say(QStringLiteral("receiving on %1:%2").arg(m_options.listenAddress).arg(m_server.serverPort()));
+    if (m_options.relayHost.isEmpty())
+        return true;
+    m_relay = new QTcpSocket(this);
+    connect(m_relay, &QTcpSocket::readyRead, this, &CPhoneReceiver::onRelayReadyRead);
+    connect(m_relay, &QTcpSocket::disconnected, this, [] { say("relay closed"); });
+    m_relay->connectToHost(m_options.relayHost, m_options.relayPort);
+    if (!m_relay->waitForConnected(5000))
+        return false;
+    IMMessage registration;
+    registration.method = "register";
+    registration.userfrom = registration.userto = m_options.account;
+    registration.platformfrom = CPhoneSender::kPlatformPhone;
+    m_relay->write(registration.toFrame(QDateTime::currentSecsSinceEpoch()));
+    return true;
+}
+
+void CPhoneReceiver::onRelayReadyRead()
+{
+    while (m_relay->bytesAvailable() > 0) {
+        m_relayReader.append(m_relay->read(m_relayReader.room()));
+        QByteArray payload;
+        IMMessage message;
+        while (m_relayReader.next(&payload)) {
+            if (IMMessage::parse(payload, &message))
+                onRelayMessage(message);
+        }
+    }
+}
+
+void CPhoneReceiver::onRelayMessage(const IMMessage &message)
+{
+    if (message.isResponse) {
+        say(QStringLiteral("%1 %2").arg(message.origmethod).arg(message.status));
+        return;
+    }
+    IMMessage answer = IMMessage::responseTo(message, 200, IMMessage::localUid());
+    if (message.method == QLatin1String("exchange")) {
+        answer.status = m_options.exchangeStatus;
+        answer.ipaddr = m_options.listenAddress;
+        answer.ipport = m_server.serverPort();
+        say(QStringLiteral("exchange from %1 answered %2").arg(message.ipaddr).arg(answer.status));
+    } else if (message.method == QLatin1String("send")) {
+        say(QStringLiteral("offer %1 %2").arg(message.file, message.url));
+    } else {
+        return;
+    }
+    m_relay->write(answer.toFrame(QDateTime::currentSecsSinceEpoch()));
+    if (message.method == QLatin1String("send"))
+        finished();
+}
+
+void CPhoneReceiver::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_incoming.insert(socket, new Incoming);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onDirectReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            Incoming *incoming = m_incoming.take(socket);
+            if (incoming && incoming->file) {
+                incoming->file->remove();
+                say("cut off " + incoming->name);
+            }
+            if (incoming)
+                delete incoming->file;
+            delete incoming;
+            socket->deleteLater();
+        });
+    }
+}
+
+void CPhoneReceiver::onDirectReadyRead(QTcpSocket *socket)
+{
+    Incoming &incoming = *m_incoming.value(socket);
+    while (socket->bytesAvailable() > 0) {
+        if (incoming.file) {
+            writeFileBytes(incoming, socket->read(incoming.remaining));
+            continue;
+        }
+        incoming.reader.append(socket->read(incoming.reader.room()));
+        QByteArray payload;
+        IMMessage offer;
+        while (!incoming.file && incoming.reader.next(&payload)) {
+            if (IMMessage::parse(payload, &offer) && !offer.isResponse && offer.method == QLatin1String("send"))
+                acceptOffer(socket, incoming, offer);
+        }
+    }
+}
+
+void CPhoneReceiver::acceptOffer(QTcpSocket *socket, Incoming &incoming, const IMMessage &offer)
+{
+    const bool fits = offer.filesize > 0 && offer.filesize <= m_options.maxFileBytes;
+    const IMMessage answer = IMMessage::responseTo(offer, fits ? 200 : 500, IMMessage::localUid());
+    socket->write(answer.toFrame(QDateTime::currentSecsSinceEpoch()));
+    if (!fits)
+        return;
+    incoming.name = uniquePath(offer.file);
+    // The part file takes the final name only when every byte is there.
+    incoming.file = new QFile(incoming.name + ".part");
+    if (!incoming.file->open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
+        delete incoming.file;
+        incoming.file = nullptr;
+        return;
+    }
+    incoming.remaining = offer.filesize;
+    writeFileBytes(incoming, incoming.reader.takeBuffered());
+}
+
+void CPhoneReceiver::writeFileBytes(Incoming &incoming, const QByteArray &bytes)
+{
+    const QByteArray part = bytes.left(int(qMin<qint64>(bytes.size(), incoming.remaining)));
+    incoming.file->write(part);
+    incoming.remaining -= part.size();
+    if (incoming.remaining > 0)
+        return;
+    incoming.file->close();
+    incoming.file->rename(incoming.name);
+    delete incoming.file;
+    incoming.file = nullptr;
+    say(QStringLiteral("received %1 %2").arg(QFileInfo(incoming.name).fileName()).arg(QFileInfo(incoming.name).size()));
+    incoming.reader.append(bytes.mid(part.size(), incoming.reader.room()));
+    finished();
+}
+
+void CPhoneReceiver::finished()
+{
+    if (++m_done >= m_options.count)
+        QCoreApplication::exit(0);
+}
+
+QString CPhoneReceiver::uniquePath(const QString &offeredName) const
+{
+    const QString name = safeBaseName(offeredName);
+    const QDir dir(m_options.outDir);
+    QString path = dir.filePath(name);
+    const QFileInfo info(name);
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo::exists(path + ".part"); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2)%3")
+                                .arg(info.completeBaseName())
+                                .arg(n)
+                                .arg(info.suffix().isEmpty() ? QString() : "." + info.suffix()));
+    return path;
+}

@@ -1,0 +1,93 @@
+#include "cphonesender.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "cphonelink.h"
+
+namespace {
+
+void say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+int fail(const QString &line, int code = 1)
+{
+    say(line);
+    return code;
+}
+
+} // namespace
+
+CPhoneSender::CPhoneSender(const QString &account, const QString &filePath)
+    : m_account(account)
+    , m_filePath(filePath)
+{ }
+
+int CPhoneSender::sendDirect(const QString &host, quint16 port) const
+{
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("cannot read " + m_filePath, 2);
+    const QByteArray bytes = file.readAll();
+    CPhoneLink link;
+    if (!link.connectTo(host, port))
+        return fail("no connection");
+    IMMessage offer;
+    offer.method = "send";
+    offer.userfrom = offer.userto = m_account;
+    offer.platformfrom = kPlatformPhone;
+    offer.platformto = IMMessage::kPlatformPC;
+    offer.file = QFileInfo(m_filePath).fileName();
+    offer.filesize = qint32(bytes.size());
+    offer.filedesc = "Image file";
+    IMMessage answer;
+    if (!link.send(offer) || !link.waitAnswer(offer.seqid, &answer))
+        return fail("no answer");
+    say(QStringLiteral("answer %1").arg(answer.status));
+    if (answer.status != 200)
+        return 1;
+    if (!link.writeRaw(bytes))
+        return fail("cut off");
+    say(QStringLiteral("sent %1").arg(bytes.size()));
+    link.socket().disconnectFromHost();
+    return 0;
+}
+
+int CPhoneSender::sendThroughRelay(const QString &relayHost, quint16 relayPort, const QString &url) const
+{
+    CPhoneLink link;
+    if (!link.connectTo(relayHost, relayPort))
+        return fail("no connection");
+    IMMessage registration;
+    registration.method = "register";
+    registration.userfrom = registration.userto = m_account;
+    registration.platformfrom = kPlatformPhone;
+    IMMessage answer;
+    if (!link.send(registration) || !link.waitAnswer(registration.seqid, &answer))
+        return fail("no answer");
+    say(QStringLiteral("register %1").arg(answer.status));
+    IMMessage request;
+    request.userfrom = request.userto = m_account;
+    request.platformfrom = kPlatformPhone;
+    if (url.isEmpty()) {
+        request.method = "exchange";
+        request.ipaddr = link.socket().localAddress().toString();
+        request.ipport = link.socket().localPort();
+    } else {
+        request.method = "send";
+        request.file = QFileInfo(m_filePath).fileName();
+        request.filesize = qint32(QFileInfo(m_filePath).size());
+        request.filedesc = "Image file";
+        request.url = url;
+    }
+    if (!link.send(request) || !link.waitAnswer(request.seqid, &answer))
+        return fail("no answer");
+    say(QStringLiteral("%1 %2").arg(url.isEmpty() ? "exchange" : "answer").arg(answer.status));
+    if (answer.status != 200)
+        return 1;
+    return url.isEmpty() ? sendDirect(answer.ipaddr, answer.ipport) : 0;
+}

@@ -1,0 +1,476 @@
+// The relay and the phone simulator, both real processes on 127.0.0.1, with
+// the PC's side played by the test through the message library.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qrcodegen/qrcodegen.hpp>
+
+#include "lvpcclient.h"
+#include "lvserviceprocess.h"
+#include "lvtestfixture.h"
+#include "lvtokenservice.h"
+
+namespace {
+
+const QString kAccount = QStringLiteral("alice@example.com");
+
+// A phone run: started at once, waited for with the test's event loop going.
+class Phone
+{
+public:
+    explicit Phone(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(LV_PHONESIM_BIN), arguments);
+    }
+    ~Phone()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool waitLine(const QString &line, int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([&] { return lines().contains(line); }, timeoutMs);
+    }
+    bool finish(int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    int exitCode() const { return m_process.exitCode(); }
+    QStringList lines()
+    {
+        m_output += m_process.readAll();
+        return QString::fromUtf8(m_output).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// A picture somebody else made, small enough to send at once.
+QString testPicture()
+{
+    const QString root = LvTest::testDataDir();
+    if (root.isEmpty())
+        return QString();
+    QDirIterator it(root + "/jpeg", {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList found;
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.size() > 10000 && info.size() < 400000)
+            found.append(info.filePath());
+    }
+    found.sort();
+    return found.value(0);
+}
+
+// The pairing code drawn as the PC draws it, 8 pixels a module, with a
+// margin so a reader finds it.
+bool writeQrPicture(const QString &text, const QString &path)
+{
+    const qrcodegen::QrCode code =
+        qrcodegen::QrCode::encodeText(text.toUtf8().constData(), qrcodegen::QrCode::Ecc::HIGH);
+    const int scale = 8, margin = 4;
+    const int side = (code.getSize() + 2 * margin) * scale;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < side; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            const int mx = x / scale - margin, my = y / scale - margin;
+            if (mx >= 0 && my >= 0 && mx < code.getSize() && my < code.getSize() && code.getModule(mx, my))
+                row[x] = 0;
+        }
+    }
+    return image.save(path);
+}
+
+} // namespace
+
+class TestRelay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registerStatuses_data();
+    void registerStatuses();
+    void signedInPcCannotBeTakenOver();
+    void phoneToPc_data();
+    void phoneToPc();
+    void nobodyToReach();
+    void pairingCodeToDirect_data();
+    void pairingCodeToDirect();
+    void pcToPhone_data();
+    void pcToPhone();
+    void phoneRefusesExchange();
+    void hostilePhone_data();
+    void hostilePhone();
+    void wrongAccount();
+    void connectionsPerAddress();
+    void twoInstancesThroughRedis();
+
+private:
+    bool startRelay(LvServiceProcess &relay, const QStringList &extra = {});
+
+    LvTokenService m_tokens;
+    QString m_picture;
+    QByteArray m_pictureBytes;
+};
+
+void TestRelay::initTestCase()
+{
+    m_tokens.addToken("tok-alice", kAccount);
+    m_tokens.addToken("tok-bob", "bob@example.com");
+    m_picture = testPicture();
+    if (m_picture.isEmpty())
+        QSKIP("no test pictures (LUMIVUE_TESTDATA)");
+    m_pictureBytes = LvTest::readFile(m_picture);
+}
+
+bool TestRelay::startRelay(LvServiceProcess &relay, const QStringList &extra)
+{
+    return relay.startRelay(QStringList{"--token-check-url", m_tokens.url(), "--idle-seconds", "20"} + extra);
+}
+
+void TestRelay::registerStatuses_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no token") << "" << false << 200;
+    QTest::newRow("the account's token") << "tok-alice" << false << 200;
+    QTest::newRow("another account's token") << "tok-bob" << false << 401;
+    QTest::newRow("unknown token") << "tok-nobody" << false << 401;
+    QTest::newRow("no token where required") << "" << true << 401;
+    QTest::newRow("the account's token where required") << "tok-alice" << true << 200;
+}
+
+void TestRelay::registerStatuses()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, required);
+    QFETCH(int, status);
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay, required ? QStringList{"--require-token"} : QStringList{}));
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount(token), status);
+    // A phone reaches the PC only when it is registered, and where tokens are
+    // required a phone without one is refused too.
+    Phone phone(
+        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+    IMMessage offer;
+    if (status == 200 && !required) {
+        QVERIFY(pc.waitRequest("send", &offer));
+        pc.answer(offer, 200);
+    }
+    QVERIFY(phone.finish());
+    const QString expected = required ? "register 401" : status == 200 ? "answer 200" : "answer 404";
+    QVERIFY2(phone.lines().contains(expected), qPrintable(phone.lines().join('|')));
+}
+
+void TestRelay::signedInPcCannotBeTakenOver()
+{
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay));
+    LvPcClient pc(kAccount), intruder(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QVERIFY(intruder.connectRelay(relay.port()));
+    QCOMPARE(intruder.registerAccount(), 403);
+    // The phone still reaches the real PC.
+    Phone phone(
+        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+    IMMessage offer;
+    QVERIFY(pc.waitRequest("send", &offer));
+    pc.answer(offer, 200);
+    QVERIFY(phone.finish());
+    QVERIFY(phone.lines().contains("answer 200"));
+}
+
+void TestRelay::phoneToPc_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("pcStatus");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("exchange, then direct") << "" << 200 << QStringList{"register 200", "exchange 200", "answer 200"};
+    QTest::newRow("exchange refused: upload") << "" << 405 << QStringList{"exchange 405"};
+    QTest::newRow("offer by address") << "http://files.test/p.jpg" << 200 << QStringList{"answer 200"};
+    QTest::newRow("offer refused") << "http://files.test/p.jpg" << 500 << QStringList{"answer 500"};
+}
+
+void TestRelay::phoneToPc()
+{
+    QFETCH(QString, url);
+    QFETCH(int, pcStatus);
+    QFETCH(QStringList, expected);
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay));
+    LvPcClient pc(kAccount);
+    pc.listenDirect();
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QStringList arguments{"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture};
+    if (!url.isEmpty())
+        arguments << "--url" << url;
+    Phone phone(arguments);
+    IMMessage request;
+    QVERIFY(pc.waitRequest(url.isEmpty() ? "exchange" : "send", &request));
+    QCOMPARE(request.userfrom, kAccount);
+    QCOMPARE(request.url, url);
+    pc.answer(request, pcStatus);
+    if (url.isEmpty() && pcStatus == 200) {
+        IMMessage offer;
+        QByteArray bytes;
+        QVERIFY(pc.receiveDirect(&offer, &bytes));
+        QCOMPARE(offer.file, QFileInfo(m_picture).fileName());
+        QCOMPARE(bytes, m_pictureBytes);
+    }
+    QVERIFY(phone.finish());
+    for (const QString &line : expected)
+        QVERIFY2(phone.lines().contains(line), qPrintable(phone.lines().join('|')));
+    QCOMPARE(phone.exitCode(), pcStatus == 200 ? 0 : 1);
+}
+
+void TestRelay::nobodyToReach()
+{
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay));
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount(), 200);
+    IMMessage unregistration = pc.makeRequest("unregister");
+    pc.send(unregistration);
+    IMMessage answer;
+    QVERIFY(pc.waitAnswer(unregistration.seqid, &answer));
+    QCOMPARE(answer.status, 200);
+    Phone phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture});
+    QVERIFY(phone.finish());
+    QVERIFY2(phone.lines().contains("exchange 404"), qPrintable(phone.lines().join('|')));
+}
+
+void TestRelay::pairingCodeToDirect_data()
+{
+    QTest::addColumn<bool>("asPicture");
+    QTest::newRow("text") << false;
+    QTest::newRow("picture") << true;
+}
+
+void TestRelay::pairingCodeToDirect()
+{
+    QFETCH(bool, asPicture);
+    if (asPicture && QStandardPaths::findExecutable("zbarimg").isEmpty())
+        QSKIP("zbarimg is not installed (scripts/deps.sh test)");
+    LvPcClient pc(kAccount);
+    const quint16 port = pc.listenDirect();
+    const QString text =
+        QStringLiteral("https://app.example/lumivue?url=127.0.0.1:%1&account=%2").arg(port).arg(kAccount);
+    QTemporaryDir dir;
+    QStringList arguments{"send", "--file", m_picture};
+    if (asPicture) {
+        QVERIFY(writeQrPicture(text, dir.filePath("qr.png")));
+        arguments << "--qr-png" << dir.filePath("qr.png");
+    } else {
+        arguments << "--qr" << text;
+    }
+    Phone phone(arguments);
+    IMMessage offer;
+    QByteArray bytes;
+    QVERIFY(pc.receiveDirect(&offer, &bytes));
+    QCOMPARE(offer.userfrom, kAccount);
+    QCOMPARE(offer.filesize, qint32(m_pictureBytes.size()));
+    QCOMPARE(bytes, m_pictureBytes);
+    QVERIFY(phone.finish());
+    QCOMPARE(phone.exitCode(), 0);
+}
+
+void TestRelay::pcToPhone_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QStringList>("expected"); // the names in the folder after two sends
+    QTest::newRow("plain") << "p.jpg" << QStringList{"p (1).jpg", "p.jpg"};
+    QTest::newRow("parent folders") << "../../escape.jpg" << QStringList{"escape (1).jpg", "escape.jpg"};
+    QTest::newRow("absolute") << "/etc/passwd" << QStringList{"passwd", "passwd (1)"};
+    QTest::newRow("back slashes") << "..\\..\\win.jpg" << QStringList{"win (1).jpg", "win.jpg"};
+    QTest::newRow("drive") << "C:\\x\\d.jpg" << QStringList{"d (1).jpg", "d.jpg"};
+    QTest::newRow("controls") << QString("a\x01\x1f"
+                                         "b.jpg")
+                              << QStringList{"ab (1).jpg", "ab.jpg"};
+    QTest::newRow("dots only") << "..." << QStringList{"received", "received (1)"};
+}
+
+void TestRelay::pcToPhone()
+{
+    QFETCH(QString, offered);
+    QFETCH(QStringList, expected);
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay));
+    QTemporaryDir home;
+    const QString out = home.filePath("phone/download");
+    Phone phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out, "--count", "2"});
+    QVERIFY(phone.waitLine("register 200"));
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    for (int i = 0; i < 2; ++i) {
+        const IMMessage exchange = pc.makeRequest("exchange");
+        pc.send(exchange);
+        IMMessage answer;
+        QVERIFY(pc.waitAnswer(exchange.seqid, &answer));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(pc.sendDirect(answer.ipaddr, answer.ipport, offered, m_pictureBytes), 200);
+    }
+    QVERIFY(phone.finish());
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), expected);
+    for (const QString &name : expected)
+        QCOMPARE(LvTest::readFile(out + "/" + name), m_pictureBytes);
+    // Nothing was written outside the folder.
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"phone"});
+    QCOMPARE(QDir(home.filePath("phone")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"download"});
+}
+
+void TestRelay::phoneRefusesExchange()
+{
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay));
+    QTemporaryDir home;
+    Phone phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", home.path(),
+                 "--exchange-status", "405"});
+    QVERIFY(phone.waitLine("register 200"));
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount(), 200);
+    const IMMessage exchange = pc.makeRequest("exchange");
+    pc.send(exchange);
+    IMMessage answer;
+    QVERIFY(pc.waitAnswer(exchange.seqid, &answer));
+    QCOMPARE(answer.status, 405);
+    QCOMPARE(answer.origmethod, QString("exchange"));
+}
+
+void TestRelay::hostilePhone_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("atLeast"); // seconds before the relay closes the connection
+    QTest::addColumn<double>("atMost");
+    QTest::newRow("oversized message") << "oversize" << 0.0 << 1.5;
+    QTest::newRow("garbage") << "garbage" << 0.0 << 1.5;
+    QTest::newRow("slow sender") << "slowloris" << 1.8 << 4.0;
+}
+
+void TestRelay::hostilePhone()
+{
+    QFETCH(QString, mode);
+    QFETCH(double, atLeast);
+    QFETCH(double, atMost);
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay, {"--idle-seconds", "2"}));
+    Phone phone({"hostile", "--mode", mode, "--target", relay.address(), "--account", kAccount, "--seconds", "8"});
+    QVERIFY(phone.finish());
+    const QString line = phone.lines().value(0);
+    QVERIFY2(line.startsWith("closed after "), qPrintable(line));
+    const double seconds = line.section(' ', 2, 2).toDouble();
+    QVERIFY2(seconds >= atLeast && seconds <= atMost, qPrintable(line));
+    // And the relay still serves everybody else.
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount(), 200);
+}
+
+void TestRelay::wrongAccount()
+{
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay));
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(relay.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    Phone phone({"hostile", "--mode", "wrong-account", "--target", relay.address(), "--account", kAccount});
+    QVERIFY(phone.finish());
+    QCOMPARE(phone.lines(), (QStringList{"answer 403", "answer 403"}));
+    IMMessage leaked;
+    QVERIFY(!pc.waitMessage(&leaked, 500));
+}
+
+void TestRelay::connectionsPerAddress()
+{
+    LvServiceProcess relay;
+    QVERIFY(startRelay(relay, {"--max-per-address", "5"}));
+    QList<QTcpSocket *> sockets;
+    for (int i = 0; i < 8; ++i) {
+        auto *socket = new QTcpSocket(this);
+        socket->connectToHost(QHostAddress::LocalHost, relay.port());
+        sockets.append(socket);
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::count_if(sockets.begin(), sockets.end(),
+                                 [](QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; })
+                == 5;
+        },
+        5000));
+    QTest::qWait(300);
+    QCOMPARE(std::count_if(sockets.begin(), sockets.end(),
+                           [](QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; }),
+             5);
+    qDeleteAll(sockets);
+    LvPcClient pc(kAccount);
+    QVERIFY(QTest::qWaitFor([&] { return pc.connectRelay(relay.port()) && pc.registerAccount() == 200; }, 5000));
+}
+
+void TestRelay::twoInstancesThroughRedis()
+{
+    LvServiceProcess redis, a, b;
+    if (QStandardPaths::findExecutable("redis-server").isEmpty())
+        QSKIP("redis-server is not installed (scripts/deps.sh test)");
+    QVERIFY(redis.startRedis());
+    QVERIFY(startRelay(a, {"--redis", redis.address(), "--instance-id", "A"}));
+    QVERIFY(startRelay(b, {"--redis", redis.address(), "--instance-id", "B"}));
+
+    // A phone on A reaches the PC on B, and the file goes straight across.
+    LvPcClient pc(kAccount);
+    pc.listenDirect();
+    QVERIFY(pc.connectRelay(b.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    {
+        Phone phone({"send", "--relay", a.address(), "--account", kAccount, "--file", m_picture});
+        IMMessage exchange, offer;
+        QByteArray bytes;
+        QVERIFY(pc.waitRequest("exchange", &exchange));
+        pc.answer(exchange, 200);
+        QVERIFY(pc.receiveDirect(&offer, &bytes));
+        QCOMPARE(bytes, m_pictureBytes);
+        QVERIFY(phone.finish());
+        QVERIFY2(phone.lines().contains("exchange 200"), qPrintable(phone.lines().join('|')));
+    }
+
+    // The PC moves to A; when A stops, the PC registers on B again and the
+    // phones on B reach it there.
+    QVERIFY(pc.connectRelay(a.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QVERIFY(a.stop());
+    QVERIFY(QTest::qWaitFor([&] { return !pc.isConnected(); }, 5000));
+    {
+        Phone phone(
+            {"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+        QVERIFY(phone.finish());
+        QVERIFY2(phone.lines().contains("answer 404"), qPrintable(phone.lines().join('|')));
+    }
+    QVERIFY(pc.connectRelay(b.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    Phone phone({"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+    IMMessage offer;
+    QVERIFY(pc.waitRequest("send", &offer));
+    QCOMPARE(offer.url, QString("http://x/y"));
+    pc.answer(offer, 200);
+    QVERIFY(phone.finish());
+    QVERIFY(phone.lines().contains("answer 200"));
+}
+
+QTEST_GUILESS_MAIN(TestRelay)
+#include "test_relay.moc"
