@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextStream>
+#include <cstdio>
 
 #include "browsing/cthumbnailworker.h"
 #include "browsing/displayfilesystemmodel.h"
@@ -20,6 +23,7 @@
 #include "loading/cfilekinds.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/zpimage.h"
+#include "shell/ccommandline.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckscustomfonts.h"
 #include "shell/cksinstanceguard.h"
@@ -46,17 +50,43 @@ void openLog()
         KSLog::open(folder + "/LumiVueLog.txt");
 }
 
-// Files named relative to where the program was started: the program moves
-// to its own folder before it opens them.
-QStringList argumentList(int argc, char *argv[])
+QStringList rawArguments(int argc, char *argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Files named relative to where the program was started: the program moves
+// to its own folder before it opens them.
+QStringList absoluteFiles(const QStringList &files)
+{
+    QStringList arguments;
+    for (const QString &argument : files) {
         const QFileInfo file(argument);
         arguments.append(file.isRelative() && file.exists() ? file.absoluteFilePath() : argument);
     }
     return arguments;
+}
+
+// --help, --version and --info answer on the terminal and end: no display,
+// window, log or instance lock.
+int answerOnTerminal(int argc, char *argv[], const CCommandLine &line)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (line.mode() == CCommandLine::Help) {
+        out << CCommandLine::helpText();
+        return 0;
+    }
+    if (line.mode() == CCommandLine::Version) {
+        out << CCommandLine::versionText();
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/plugins");
+    return CCommandLine::printInfo(line.files(), out, err);
 }
 
 void initLanguage(QApplication &app)
@@ -152,6 +182,9 @@ int main(int argc, char *argv[])
     // its own: no watchdog, log, instance lock or window.
     if (CThumbnailWorker::isWorkerCall(argc, argv))
         return CThumbnailWorker::run(argc, argv);
+    const CCommandLine line = CCommandLine::parse(rawArguments(argc, argv));
+    if (line.mode() != CCommandLine::View)
+        return answerOnTerminal(argc, argv, line);
     StartupTrace::mark("main");
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);
@@ -167,7 +200,7 @@ int main(int argc, char *argv[])
     openLog();
     QCoreApplication::addLibraryPath(QApplication::applicationDirPath() + "/plugins");
     KSLog::write("CApplication start,argc =" + QString::number(argc));
-    const QStringList arguments = argumentList(argc, argv);
+    const QStringList arguments = absoluteFiles(line.files());
     initLanguage(app);
     StartupTrace::mark("settings and language");
     KSLog::write("CApplication checkProcessRunning Ret=0,count=0");

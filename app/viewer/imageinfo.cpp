@@ -207,6 +207,12 @@ void ImageInfo::appendExifLines(QStringList &lines, const ExifReader &exif)
 QString ImageInfo::infoText(const QString &path, const QImage &image, const QString &format, int frameCount,
                             ExifReader &exif)
 {
+    return infoText(path, image.isNull() ? QSize() : image.size(), format, frameCount, exif);
+}
+
+QString ImageInfo::infoText(const QString &path, const QSize &size, const QString &format, int frameCount,
+                            ExifReader &exif)
+{
     QStringList lines;
     const QFileInfo file(path);
     const bool exists = !path.isEmpty() && file.exists();
@@ -216,10 +222,10 @@ QString ImageInfo::infoText(const QString &path, const QImage &image, const QStr
         lines << tr("Created time: %1").arg(file.birthTime().isValid() ? file.birthTime().toString(QStringLiteral("yyyy-MM-dd, hh:mm:ss"))
                                                                        : file.metadataChangeTime().toString(QStringLiteral("yyyy-MM-dd, hh:mm:ss")));
     }
-    if (!image.isNull()) {
+    if (!size.isEmpty()) {
         if (!format.isEmpty())
             lines << tr("Image format: %1").arg(format);
-        lines << tr("Image size: %1 x %2 (%3)").arg(image.width()).arg(image.height()).arg(ratioText(image.width(), image.height()));
+        lines << tr("Image size: %1 x %2 (%3)").arg(size.width()).arg(size.height()).arg(ratioText(size.width(), size.height()));
         if (exists && frameCount > 1)
             lines << tr("Frame count: %1").arg(frameCount);
         const QString lower = format.toLower();

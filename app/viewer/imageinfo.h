@@ -17,6 +17,9 @@ class ImageInfo
 public:
     static QString infoText(const QString &path, const QImage &image, const QString &format, int frameCount,
                             ExifReader &exif);
+    // The same from the picture's size alone (an empty size: no picture).
+    static QString infoText(const QString &path, const QSize &size, const QString &format, int frameCount,
+                            ExifReader &exif);
 
     static QString fileSizeText(qint64 bytes);
     static QString ratioText(int width, int height);
