@@ -50,6 +50,9 @@
 #include "shell/startuptrace.h"
 #include "tooltip.h"
 #include "viewer/cbackframe.h"
+#include "viewer/closslessturn.h"
+#include "viewer/config.h"
+#include "viewer/exifreader.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -61,6 +64,8 @@ namespace {
 const char kPhotoListRoles[] = "sortId,name,thumb_url,image_url,image_storage_size,image_pixel_size,selected_flag";
 const char kFileRecordsRoles[] = "file,path,time";
 const char kNullImage[] = "show null image";
+const char kKeysHelpPage[] = "KsKeysHelp.qml";
+const char kDeletePermanently[] = "DeletePermanently";
 constexpr int kHeaderHeight = 45;
 constexpr int kWidePanel = 360;
 constexpr int kNarrowPanel = 52;
@@ -125,6 +130,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     m_folderTree = new CFolderTree(this);
     connect(m_folderTree, &CFolderTree::folderHighlighted, this,
             [this](const QString &folder) { notifyFolderChanged(folder, false, QString()); });
+    m_keys.loadShortcutFile(Config::instance()->getShortcutFilePath());
 }
 
 CKSMainWindow::~CKSMainWindow()
@@ -407,7 +413,7 @@ bool CKSMainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
+        return runCommand(m_keys.commandFor(key, int(modifiers)));
     switch (key) {
     case Qt::Key_Escape:
         if (!isFullScreen() || !m_browseWidget)
@@ -427,7 +433,7 @@ bool CKSMainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
         forwardImage(3);
         return true;
     default:
-        return false;
+        return runCommand(m_keys.commandFor(key, int(modifiers)));
     }
 }
 
@@ -729,19 +735,26 @@ void CKSMainWindow::stepLocal(int nStep, bool forward)
 
 void CKSMainWindow::rotateImage(int nRotate)
 {
-    if (m_browseWidget)
-        m_browseWidget->getPicManager()->rotate(nRotate);
+    if (!m_browseWidget)
+        return;
+    // The pages ask for a quarter turn either way: -90 turns back, anything else on.
+    m_browseWidget->getPicManager()->rotate(nRotate == -90 ? -90 : 90);
+    emit turnChanged();
 }
 
 bool CKSMainWindow::deleteImageFile(const QString &strFileName, int nIndex)
 {
     // Removing needs no rights on the file itself: its permissions are left as
-    // they are, and a link is removed, not the file it points to.
-    QFile file(strFileName);
-    if (!QFileInfo(strFileName).isFile())
+    // they are, and a link is removed or trashed, not the file it points to.
+    const bool permanent = isDeletePermanent();
+    if (!(permanent ? CTrashBin::removePermanently(strFileName) : m_trash.moveToTrash(strFileName))) {
+        if (!permanent && QFileInfo(strFileName).isFile())
+            showInformationBox(
+                CKSTranslator::instance()->getString("IDS_TRASH_FAILED", "The file could not be moved to the trash."));
         return false;
-    if (!file.remove())
-        return false;
+    }
+    if (!permanent)
+        emit deleteUndoChanged();
     const int remaining = m_listings->removeRow(nIndex);
     --m_currentImageIndex;
     forwardImage(1);
@@ -753,6 +766,149 @@ bool CKSMainWindow::deleteImageFile(const QString &strFileName, int nIndex)
         openInViewer(QString(), -1);
         emit setCurBrowserImageFileName(QString());
     }
+    return true;
+}
+
+// ---- Keys, trash and turns ------------------------------------------------------------
+
+bool CKSMainWindow::runCommand(const QString &command)
+{
+    if (command.isEmpty())
+        return false;
+    if (command == "quit")
+        quitWindow();
+    else if (command == "previous" || command == "next")
+        command == "next" ? forwardImage(1) : backImage(1);
+    else if (command == "previousRow" || command == "nextRow")
+        command == "nextRow" ? forwardImage(3) : backImage(3);
+    else if (command == "first" || command == "last") {
+        // From before the first row a step lands on the first picture, and back on the last.
+        m_currentImageIndex = command == "first" ? 0 : -1;
+        command == "first" ? forwardImage(1) : backImage(1);
+    } else if (command == "delete")
+        askDeleteShown();
+    else if (command == "undoDelete")
+        return undoDelete();
+    else if (command == "open")
+        openFileForAddPic("browse");
+    else if (command == "relist")
+        batchProcessChangeFilter("all_supported");
+    else if (command == "help")
+        showKeysHelp();
+    else if (command == "print")
+        return !m_currentFile.isEmpty() && QMetaObject::invokeMethod(this, "doMenuprintFile");
+    else if (command == "saveTurn")
+        return saveTurn();
+    else
+        return runViewCommand(command);
+    return true;
+}
+
+bool CKSMainWindow::runViewCommand(const QString &command)
+{
+    if (!m_browseWidget)
+        return false;
+    PicManager *view = m_browseWidget->getPicManager();
+    if (command == "fullScreen" || (command == "leaveFullScreen" && isFullScreen()))
+        m_browseWidget->changeFullScreen();
+    else if (command == "zoomIn" || command == "zoomOut")
+        view->zoomIn(command == "zoomIn" ? 0.1 : -0.1);
+    else if (command == "fit")
+        view->fitToView();
+    else if (command == "actualSize")
+        view->zoomToActualSize();
+    else if (command == "turnRight" || command == "turnLeft")
+        rotateImage(command == "turnRight" ? 90 : -90);
+    else
+        return false;
+    return true;
+}
+
+void CKSMainWindow::showKeysHelp()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const int w = int(560 * setting->getObjectWidthRatio());
+    const int h = int(640 * setting->getObjectHeightRatio());
+    showDialog(kKeysHelpPage, QString(), true, (width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+bool CKSMainWindow::isDeletePermanent() const
+{
+    return CKSAppSetting::instance()->value(kDeletePermanently, false).toBool();
+}
+
+void CKSMainWindow::setDeletePermanent(bool permanent)
+{
+    CKSAppSetting::instance()->setValue(kDeletePermanently, permanent);
+}
+
+// The question says what will happen: into the trash, or gone for good.
+QString CKSMainWindow::deleteQuestionText(const QString &fileName) const
+{
+    CKSTranslator *translator = CKSTranslator::instance();
+    if (isDeletePermanent())
+        return translator->getString("IDS_BROWSER_DELETE_Q1", "Are you sure to delete file[") + fileName
+            + translator->getString("IDS_BROWSER_DELETE_Q2", "]?");
+    return translator->getString("IDS_BROWSER_TRASH_Q1", "Move file[") + fileName
+        + translator->getString("IDS_BROWSER_TRASH_Q2", "] to the trash?");
+}
+
+void CKSMainWindow::askDeleteShown()
+{
+    if (m_browseSource != "local" || m_currentFile.isEmpty())
+        return;
+    const QString title = CKSTranslator::instance()->getString("IDS_BROWSER_DELETE_TITLE", "Message");
+    if (showMessage(title, deleteQuestionText(m_currentFile), "YESNO", "QUESTION") == 0)
+        deleteImageFile(m_currentFile, m_currentImageIndex);
+}
+
+bool CKSMainWindow::undoDelete()
+{
+    const QString restored = m_trash.undo();
+    emit deleteUndoChanged();
+    if (restored.isEmpty())
+        return false;
+    // Shown as a picture handed over; its folder is listed again.
+    processArgument({restored});
+    return true;
+}
+
+bool CKSMainWindow::hasUnsavedTurn() const
+{
+    return m_browseWidget && m_browseWidget->getPicManager()->getRotation() % 360 != 0
+        && !m_browseWidget->getPicManager()->getCurrentPath().isEmpty();
+}
+
+// Lossless for a JPEG whose blocks allow it; anything else is re-encoded only
+// when the user agrees.
+bool CKSMainWindow::saveTurn()
+{
+    if (!hasUnsavedTurn())
+        return false;
+    PicManager *view = m_browseWidget->getPicManager();
+    const QString path = view->getCurrentPath();
+    const int turn = view->getRotation();
+    const bool withOrientation = Config::instance()->getAutoRotate();
+    CLosslessTurn::Result result = CLosslessTurn::saveLossless(path, turn, withOrientation);
+    if (result == CLosslessTurn::NeedsReencode) {
+        CKSTranslator *translator = CKSTranslator::instance();
+        const QString question = translator->getString(
+            "IDS_TURN_REENCODE_Q", "This picture cannot be turned without loss. Save it encoded again?");
+        if (showMessage(translator->getString("IDS_BROWSER_DELETE_TITLE", "Message"), question, "YESNO", "QUESTION")
+            != 0)
+            return false;
+        ExifReader exif;
+        const int quality = exif.readJpegInfo(path) ? exif.getQuality() : -1;
+        result = CLosslessTurn::saveReencoded(path, turn, withOrientation, quality) ? CLosslessTurn::Saved
+                                                                                    : CLosslessTurn::Failed;
+    }
+    if (result != CLosslessTurn::Saved) {
+        showInformationBox(
+            CKSTranslator::instance()->getString("IDS_TURN_SAVE_FAILED", "The picture could not be saved."));
+        return false;
+    }
+    openInViewer(path, -1);
+    emit turnChanged();
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "browsing/ceditorlauncher.h"
+#include "browsing/ctrashbin.h"
+#include "cksviewerkeys.h"
 #include "icodeimagesource.h"
 
 class CKSCursorTable;
@@ -111,6 +113,19 @@ public:
     Q_INVOKABLE QString getCurrentFile() const { return m_currentFile; }
     Q_INVOKABLE int getCurrentImageIndex() const { return m_currentImageIndex; }
     MainWindow *browseWidget() const { return m_browseWidget; }
+
+    // Keys, deleting to the trash and saving a turn.
+    Q_INVOKABLE QVariantList getKeyHelp() const { return m_keys.helpRows(); }
+    Q_INVOKABLE void showKeysHelp();
+    Q_INVOKABLE QString deleteQuestionText(const QString &fileName) const;
+    Q_INVOKABLE bool isDeletePermanent() const;
+    Q_INVOKABLE void setDeletePermanent(bool permanent);
+    Q_INVOKABLE bool canUndoDelete() const { return m_trash.canUndo(); }
+    Q_INVOKABLE bool undoDelete();
+    Q_INVOKABLE bool hasUnsavedTurn() const;
+    Q_INVOKABLE bool saveTurn();
+    // What the key bound to command does; false for an unknown command.
+    bool runCommand(const QString &command);
 
     // Cursors and tooltips
     Q_INVOKABLE void setCustomCursor(const QString &type, int angle = 0);
@@ -217,6 +232,8 @@ signals:
     void notifyDorpIndex(int dorpImageIndex);
     void updateSaveFolderInfo();
     void notifyPrintImgSaved(QString filePath, double scaleValue);
+    void deleteUndoChanged();
+    void turnChanged();
 
 public slots:
     void showInformationBox(const QString &info);
@@ -244,6 +261,8 @@ private:
     void createRootView();
     void setupContext(QQmlContext *context, const QString &qmlName);
     bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
+    bool runViewCommand(const QString &command);
+    void askDeleteShown();
     void openInViewer(const QString &fileName, int index);
     void maximizeLater();
     void stackViewer();
@@ -301,4 +320,6 @@ private:
     CFolderTree *m_folderTree = nullptr;
     CEditorLauncher m_editor;
     CPrintService *m_print = nullptr;
+    CKSViewerKeys m_keys;
+    CTrashBin m_trash;
 };

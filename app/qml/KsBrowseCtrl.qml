@@ -11,6 +11,8 @@ Rectangle {
     property string functionName: "localpic"
     property string curImgFileUrl: ""
     property string bgColor: "#1B1B1B"
+    property bool turned: false
+    property bool canUndo: false
     readonly property bool wide: panelSize === "max"
     readonly property real ratio: appSetting.widthRatio
 
@@ -41,8 +43,7 @@ Rectangle {
             return
         var answer = appMainWindow.showMessage(
                     appTranslator.getString("IDS_BROWSER_DELETE_TITLE", "Message"),
-                    appTranslator.getString("IDS_BROWSER_DELETE_Q1", "Are you sure to delete file[") + curImgFileUrl
-                    + appTranslator.getString("IDS_BROWSER_DELETE_Q2", "]?"),
+                    appMainWindow.deleteQuestionText(curImgFileUrl),
                     "YESNO", "QUESTION")
         if (answer === 0)
             appMainWindow.deleteImageFile(curImgFileUrl, appMainWindow.getCurrentImageIndex())
@@ -50,9 +51,14 @@ Rectangle {
 
     Connections {
         target: appMainWindow
-        function onSetCurBrowserImageFileName(fileName) { ctrl.curImgFileUrl = fileName }
+        function onSetCurBrowserImageFileName(fileName) {
+            ctrl.curImgFileUrl = fileName
+            ctrl.turned = appMainWindow.hasUnsavedTurn()
+        }
         function onBrowserBtnPre() { appMainWindow.backImage() }
         function onBrowserBtnNext() { appMainWindow.forwardImage() }
+        function onTurnChanged() { ctrl.turned = appMainWindow.hasUnsavedTurn() }
+        function onDeleteUndoChanged() { ctrl.canUndo = appMainWindow.canUndoDelete() }
     }
 
     Column {
@@ -81,7 +87,9 @@ Rectangle {
                     { icon: "edit.svg", key: "IDS_HOME_EDIT", text: "Edit", action: "edit" },
                     { icon: "delete.svg", key: "IDS_EDIT_DELETE", text: "Delete", action: "delete" },
                     { icon: "bgcolor.svg", key: "IDS_BUTTON_TEXT_BGCOLOR_SWITCHING", text: "Switch background color.", action: "background" },
-                    { icon: "print.svg", key: "IDS_FILE_PRINT", text: "Print", action: "print" }
+                    { icon: "print.svg", key: "IDS_FILE_PRINT", text: "Print", action: "print" },
+                    { icon: "save_turn.svg", key: "IDS_TURN_SAVE", text: "Save turn", action: "saveTurn" },
+                    { icon: "undo_delete.svg", key: "IDS_UNDO_DELETE", text: "Undo delete", action: "undoDelete" }
                 ]
                 delegate: KsIconButton {
                     objectName: "tool_" + modelData.action
@@ -92,6 +100,8 @@ Rectangle {
                     width: ctrl.wide ? (tools.width - 4 * ctrl.ratio) / 2 : implicitWidth
                     enabled: modelData.action === "edit" ? ctrl.has("editImageFile")
                            : modelData.action === "print" ? ctrl.has("doMenuprintFile")
+                           : modelData.action === "saveTurn" ? ctrl.turned
+                           : modelData.action === "undoDelete" ? ctrl.canUndo
                            : true
                     onClicked: ctrl.runTool(modelData.action)
                 }
@@ -102,6 +112,10 @@ Rectangle {
     function runTool(action) {
         if (action === "delete") {
             askDelete()
+            return
+        }
+        if (action === "undoDelete") {
+            appMainWindow.undoDelete()
             return
         }
         if (action === "background") {
@@ -116,6 +130,7 @@ Rectangle {
         else if (action === "right") appMainWindow.rotateImage(90)
         else if (action === "edit") appMainWindow.editImageFile(curImgFileUrl, false, "")
         else if (action === "print") appMainWindow.doMenuprintFile()
+        else if (action === "saveTurn") appMainWindow.saveTurn()
     }
 
     Column {

@@ -59,6 +59,12 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4 * appSetting.widthRatio
         KsIconButton {
+            objectName: "keysHelpButton"
+            icon: "keys_help.svg"
+            tip: appTranslator.getString("IDS_KEYS_HELP_TITLE", "Keys") + " (F1)"
+            onClicked: appMainWindow.showKeysHelp()
+        }
+        KsIconButton {
             icon: "window_min.svg"
             tip: appTranslator.getString("IDS_EDIT_MIN", "Min")
             onClicked: appMainWindow.miniWindow()

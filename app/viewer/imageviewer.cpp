@@ -278,6 +278,20 @@ void ImageViewer::zoomIn(double factor, QPoint pivot)
     clampShift();
 }
 
+void ImageViewer::fitToView()
+{
+    if (isEmptyImage())
+        return;
+    m_zoomedByUser = false;
+    relayout();
+    update();
+}
+
+void ImageViewer::zoomToActualSize()
+{
+    zoomIn(1.0 - m_scale);
+}
+
 void ImageViewer::timerOut()
 {
     m_messageActive = false;

@@ -74,6 +74,9 @@ public slots:
     void scrollContent(QPoint delta);
     void zoomIn(double factor);
     void zoomIn(double factor, QPoint pivot);
+    // Back to the scale mode's fit, and to one picture pixel per screen pixel.
+    void fitToView();
+    void zoomToActualSize();
     void rotateLeft();
     void rotateRight();
     void mirrorHorizontal();
