@@ -37,7 +37,7 @@ pictures() { # folder, name patterns...
 targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
   fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform
-  fuzz_transferframe)
+  fuzz_transferframe fuzz_jpegmarkers)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -60,6 +60,7 @@ copy fuzz_jpeg '\x01\x01\x01\x05\x04\x00\x00' clip- "${jpeg[@]::${#jpeg[@]}/2}"
 copy fuzz_jpeg '\x02\x00\x00\x00\x00\x0c\x09' scaled- "${jpeg[@]:${#jpeg[@]}/2}"
 copy fuzz_exif '' '' "${exif[@]}"
 copy fuzz_orientation '' '' "${exif[@]}"
+copy fuzz_jpegmarkers '' '' "${exif[@]}"
 # The run-length files share the bitmap headers.
 copy fuzz_zrle '' '' "${bmp[@]}"
 

@@ -6,10 +6,9 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QTransform>
-#include <QVector>
 #include <turbojpeg.h>
 
-#include "cexiforientationtag.h"
+#include "cjpegmarkers.h"
 #include "exifreader.h"
 #include "shell/kslog.h"
 
@@ -57,38 +56,6 @@ bool isJpeg(const QByteArray &bytes)
     return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8;
 }
 
-struct Segment
-{
-    int offset;
-    int length; // marker included
-    uchar marker;
-};
-
-// The segments between SOI and the first scan; empty when they are malformed.
-QVector<Segment> headerSegments(const QByteArray &jpeg, int *scanStart)
-{
-    QVector<Segment> segments;
-    const auto *bytes = reinterpret_cast<const uchar *>(jpeg.constData());
-    int at = 2;
-    while (at + 4 <= jpeg.size() && bytes[at] == 0xFF) {
-        const uchar marker = bytes[at + 1];
-        if (marker == 0xDA) {
-            *scanStart = at;
-            return segments;
-        }
-        const int length = bytes[at + 2] << 8 | bytes[at + 3];
-        if (marker == 0xFF || length < 2 || at + 2 + length > jpeg.size())
-            break;
-        segments.append({at, 2 + length, marker});
-        at += 2 + length;
-    }
-    return {};
-}
-
-bool isMetadata(uchar marker)
-{
-    return (marker > 0xE0 && marker <= 0xEF) || marker == 0xFE;
-}
 } // namespace
 
 int CLosslessTurn::transformFor(int orientation, int turn)
@@ -146,7 +113,7 @@ CLosslessTurn::Result CLosslessTurn::saveLossless(const QString &path, int turn,
     if (turned.isEmpty())
         return NeedsReencode;
     if (withOrientation)
-        CExifOrientationTag::resetToNormal(turned);
+        CJpegMarkers::resetOrientation(turned);
     return writeFile(path, turned) ? Saved : Failed;
 }
 
@@ -174,38 +141,11 @@ bool CLosslessTurn::saveReencoded(const QString &path, int turn, bool withOrient
         return false;
     QByteArray bytes = encoded.data();
     if (isJpeg(original) && isJpeg(bytes)) {
-        bytes = withMarkersOf(bytes, original);
+        bytes = CJpegMarkers::withMetadataOf(bytes, original);
         if (withOrientation)
-            CExifOrientationTag::resetToNormal(bytes);
+            CJpegMarkers::resetOrientation(bytes);
     }
     return writeFile(path, bytes);
-}
-
-// The encoder's own header (and its JFIF block), the original's EXIF, ICC and
-// comment segments, then the encoder's tables and scans.
-QByteArray CLosslessTurn::withMarkersOf(const QByteArray &encoded, const QByteArray &original)
-{
-    int encodedScan = -1;
-    int originalScan = -1;
-    const QVector<Segment> mine = headerSegments(encoded, &encodedScan);
-    const QVector<Segment> theirs = headerSegments(original, &originalScan);
-    if (encodedScan < 0 || originalScan < 0)
-        return encoded;
-    QByteArray out = encoded.left(2);
-    for (const Segment &segment : mine) {
-        if (segment.marker == 0xE0)
-            out += encoded.mid(segment.offset, segment.length);
-    }
-    for (const Segment &segment : theirs) {
-        if (isMetadata(segment.marker))
-            out += original.mid(segment.offset, segment.length);
-    }
-    for (const Segment &segment : mine) {
-        if (segment.marker != 0xE0 && !isMetadata(segment.marker))
-            out += encoded.mid(segment.offset, segment.length);
-    }
-    out += encoded.mid(encodedScan);
-    return out;
 }
 
 bool CLosslessTurn::writeFile(const QString &path, const QByteArray &bytes)

@@ -26,9 +26,6 @@ public:
     static int transformFor(int orientation, int turn);
     // The transformed JPEG, or empty when it cannot be done without loss.
     static QByteArray transformJpeg(const QByteArray &jpeg, int transform);
-    // A re-encoded JPEG with the original's EXIF, ICC and comment segments in
-    // place of its own; unchanged when either header is malformed.
-    static QByteArray withMarkersOf(const QByteArray &encoded, const QByteArray &original);
 
 private:
     static bool writeFile(const QString &path, const QByteArray &bytes);

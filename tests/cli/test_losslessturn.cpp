@@ -4,7 +4,7 @@
 #include <turbojpeg.h>
 
 #include "lvtestfixture.h"
-#include "viewer/cexiforientationtag.h"
+#include "viewer/cjpegmarkers.h"
 #include "viewer/closslessturn.h"
 #include "viewer/exifreader.h"
 
@@ -257,7 +257,7 @@ void TestLosslessTurn::orientationTagReset()
     QFETCH(bool, reset);
     QByteArray bytes = LvTest::readFile(m_data + "/" + file);
     const int size = bytes.size();
-    QCOMPARE(CExifOrientationTag::resetToNormal(bytes), reset);
+    QCOMPARE(CJpegMarkers::resetOrientation(bytes), reset);
     QCOMPARE(bytes.size(), size);
     if (!reset)
         return;
