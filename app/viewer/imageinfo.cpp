@@ -225,7 +225,10 @@ QString ImageInfo::infoText(const QString &path, const QSize &size, const QStrin
     if (!size.isEmpty()) {
         if (!format.isEmpty())
             lines << tr("Image format: %1").arg(format);
-        lines << tr("Image size: %1 x %2 (%3)").arg(size.width()).arg(size.height()).arg(ratioText(size.width(), size.height()));
+        lines << tr("Image size: %1 x %2 (%3)")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(ratioText(size.width(), size.height()));
         if (exists && frameCount > 1)
             lines << tr("Frame count: %1").arg(frameCount);
         const QString lower = format.toLower();
