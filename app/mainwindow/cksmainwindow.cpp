@@ -907,7 +907,7 @@ bool CKSMainWindow::saveTurn()
             CKSTranslator::instance()->getString("IDS_TURN_SAVE_FAILED", "The picture could not be saved."));
         return false;
     }
-    openInViewer(path, -1);
+    view->reloadCurrent();
     emit turnChanged();
     return true;
 }

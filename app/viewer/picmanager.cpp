@@ -252,6 +252,13 @@ void PicManager::watchFolder()
         m_watcher->addPath(folder);
 }
 
+void PicManager::reloadCurrent()
+{
+    const QString path = m_currentPath;
+    m_currentPath.clear();
+    openFile(path, -1);
+}
+
 void PicManager::openFiles(QStringList fileList)
 {
     if (fileList.isEmpty())

@@ -40,6 +40,8 @@ public:
 public slots:
     void openFile(QString file, int index = -1);
     void openFiles(QStringList fileList);
+    // Reads the shown file again, after it was replaced on disk.
+    void reloadCurrent();
     bool prePic();
     bool nextPic();
     void switchAnimationState();

@@ -1,3 +1,4 @@
+#include <QImageReader>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -32,6 +33,7 @@ private slots:
     void homeAndEndStep();
     void deleteKeyTrashesAndUndoBringsBack();
     void questionSaysWhatHappens();
+    void saveTurnKey();
     void helpPageListsTheKeys();
     void shortcutFileBindsKeys();
 
@@ -234,6 +236,36 @@ void TestViewerKeys::questionSaysWhatHappens()
     QVERIFY(!QFileInfo::exists(shown));
     QVERIFY(!QDir(m_env->path("share/Trash/files")).exists() || QDir(m_env->path("share/Trash/files")).isEmpty());
     QVERIFY(!m_window->canUndoDelete());
+}
+
+// Ctrl+S after R: a JPEG whose blocks allow it is saved without a question,
+// a PNG only once the user agreed to encode it again.
+void TestViewerKeys::saveTurnKey()
+{
+    showPictures(2);
+    const QString png = m_files.at(1);
+    QTRY_VERIFY(view()->hasPicture());
+    press(Qt::Key_R);
+    answerWith("No");
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(QImageReader(png).size(), QSize(50, 30));
+    answerWith("Yes");
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(QImageReader(png).size(), QSize(30, 50));
+    QTRY_VERIFY(!m_window->hasUnsavedTurn());
+
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("third-party test pictures are not on this machine");
+    const QString jpeg = m_env->path("pictures/c.jpg");
+    QVERIFY(QFile::copy(LvTest::testDataDir() + "/exif/exif-samples-gps/DSCN0010.jpg", jpeg));
+    QVERIFY(QFile::setPermissions(jpeg, QFile::ReadOwner | QFile::WriteOwner));
+    m_window->doBrowseImage(jpeg, 3);
+    QTRY_COMPARE(view()->getImage().size(), QSize(640, 480));
+    press(Qt::Key_R);
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(QImageReader(jpeg).size(), QSize(480, 640));
+    QTRY_VERIFY(!m_window->hasUnsavedTurn());
+    QTRY_COMPARE(view()->getImage().size(), QSize(480, 640));
 }
 
 void TestViewerKeys::helpPageListsTheKeys()
