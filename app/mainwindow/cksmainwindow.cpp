@@ -795,8 +795,8 @@ bool CKSMainWindow::runCommand(const QString &command)
         batchProcessChangeFilter("all_supported");
     else if (command == "help")
         showKeysHelp();
-    else if (command == "print")
-        return !m_currentFile.isEmpty() && QMetaObject::invokeMethod(this, "doMenuprintFile");
+    else if (command == "print" && !m_currentFile.isEmpty())
+        doMenuprintFile();
     else if (command == "saveTurn")
         return saveTurn();
     else

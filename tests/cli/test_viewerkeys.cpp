@@ -34,6 +34,7 @@ private slots:
     void deleteKeyTrashesAndUndoBringsBack();
     void questionSaysWhatHappens();
     void saveTurnKey();
+    void ctrlPOpensPrintPage();
     void helpPageListsTheKeys();
     void shortcutFileBindsKeys();
 
@@ -266,6 +267,16 @@ void TestViewerKeys::saveTurnKey()
     QCOMPARE(QImageReader(jpeg).size(), QSize(480, 640));
     QTRY_VERIFY(!m_window->hasUnsavedTurn());
     QTRY_COMPARE(view()->getImage().size(), QSize(480, 640));
+}
+
+void TestViewerKeys::ctrlPOpensPrintPage()
+{
+    press(Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(!m_window->dialogHost()->isOpen("KsPrint.qml"));
+    showPictures(1);
+    press(Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(m_window->dialogHost()->isOpen("KsPrint.qml"));
+    m_window->closeDialog("KsPrint.qml");
 }
 
 void TestViewerKeys::helpPageListsTheKeys()
