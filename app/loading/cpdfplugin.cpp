@@ -54,12 +54,28 @@ QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index)
 
 QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index, const QString &appDataPath)
 {
+    return getIndexImg(documentPath, index, appDataPath, kResolution);
+}
+
+QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index, const QString &appDataPath, int dpi)
+{
     QImage page;
     const QString path = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png");
     callExport<GetIndexImgFunction>(path, PDF2PNG_EXPORT_INDEX, [&](GetIndexImgFunction function) {
-        function(documentPath, index, kResolution, &page, &CPdfPlugin::makeImage);
+        function(documentPath, index, dpi, &page, &CPdfPlugin::makeImage);
     });
     return page;
+}
+
+int CPdfPlugin::pageCount(const QString &documentPath, const QString &appDataPath)
+{
+    QList<QImage> pages;
+    const QString path = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png");
+    const QString workFolder = appDataPath + QStringLiteral("tmp/pdf2png");
+    callExport<Pdf2PngFunction>(path, PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
+        function(documentPath, QStringLiteral("1"), workFolder, 1, 1, &pages, &CPdfPlugin::makeImage);
+    });
+    return int(pages.size());
 }
 
 QImage CPdfPlugin::makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows)

@@ -27,6 +27,12 @@ public:
     // The same for threads that do not read the settings: the plug-in is
     // looked for below the given application-data folder.
     static QImage getIndexImg(const QString &documentPath, int index, const QString &appDataPath);
+    // Page index at dpi, for threads that do not read the settings.
+    static QImage getIndexImg(const QString &documentPath, int index, const QString &appDataPath, int dpi);
+    // How many pages the document has (0 when it cannot be used), learnt from
+    // a render of every page at 1 dpi: the list holds one entry per page even
+    // where a page is too small to give pixels at that resolution.
+    static int pageCount(const QString &documentPath, const QString &appDataPath);
 
     // The picture factory handed to the plug-in: an RGB888 copy of the rows.
     static QImage makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows);

@@ -40,8 +40,11 @@
 #include "cphotostepping.h"
 #include "cscreeninfo.h"
 #include "cshellexecute.h"
+#include "loading/cadvancerawreader.h"
 #include "loading/cfilekinds.h"
 #include "loading/czephrolapreview.h"
+#include "online/cpdfplugindownload.h"
+#include "online/filedownloadcontroller.h"
 #include "printing/cprintservice.h"
 #include "shell/cksappsetting.h"
 #include "shell/cksinstanceguard.h"
@@ -50,6 +53,7 @@
 #include "shell/startuptrace.h"
 #include "tooltip.h"
 #include "viewer/cbackframe.h"
+#include "viewer/cdocumentpages.h"
 #include "viewer/closslessturn.h"
 #include "viewer/config.h"
 #include "viewer/exifreader.h"
@@ -71,6 +75,10 @@ constexpr int kWidePanel = 360;
 constexpr int kNarrowPanel = 52;
 constexpr int kBigPreview = 2048;
 constexpr int kListingHoldMs = 2000;
+const char kMultiImgPreview[] = "KsMultiImgPreview.qml";
+const char kProgressBar[] = "KsProgressBar.qml";
+constexpr int kStripHeight = 180;
+constexpr int kStripThumbnailHeight = 130;
 
 QSize screenSize()
 {
@@ -121,6 +129,8 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     connect(m_dialogs, &CKSDialogHost::dialogClosed, this, &CKSMainWindow::dialogClosed);
     connect(m_dialogs, &CKSDialogHost::shortcutsEnabled, this, [this](bool enabled) { m_shortcutsEnabled = enabled; });
     createRootView();
+    createDocumentPages();
+    createRawReader();
 
     m_cursors = new CKSCursorTable(setting->getCommonSkinFilePath() + "cursor");
     setMinimumSize(minimumWindowSize());
@@ -136,6 +146,13 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
 CKSMainWindow::~CKSMainWindow()
 {
     qDebug() << "CKSMainWindow exit begin!";
+    // Workers stop before the pages and settings they report to go.
+    delete m_rawReader;
+    m_rawReader = nullptr;
+    delete m_documentPages;
+    m_documentPages = nullptr;
+    delete m_downloads;
+    m_downloads = nullptr;
     m_listings->stopAll();
     // The pages read the settings while they go; they leave first.
     m_dialogs->deleteAll();
@@ -215,6 +232,8 @@ void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
     context->setContextProperty("rootPathIndex", root);
     if (qmlName == kBrowseCtrl)
         context->setContextProperty("photoListModel", m_photoListModel);
+    if (qmlName == kMultiImgPreview)
+        context->setContextProperty("multiImgPreviewModel", m_documentPages->pageModel());
 }
 
 QSize CKSMainWindow::minimumWindowSize() const
@@ -579,6 +598,7 @@ void CKSMainWindow::setBrowserSize(const QString &rightPanelSize)
         m_browseWidget->setGeometry(viewerGeometry(size(), rightPanelSize, isFullScreen()));
         stackViewer();
     }
+    adjustMultiImgPreview();
 }
 
 QRect CKSMainWindow::viewerGeometry(const QSize &window, const QString &rightPanelSize, bool fullScreen)
@@ -1007,7 +1027,7 @@ QImage CKSMainWindow::getCurrentImage() const
 
 QImage CKSMainWindow::getRawPreviewImage() const
 {
-    return {};
+    return m_rawReader ? m_rawReader->getResultImage() : QImage();
 }
 
 QImage CKSMainWindow::getRawHistogramImage(const QUrlQuery &) const
@@ -1306,4 +1326,117 @@ CPrintSource CKSMainWindow::printSource() const
     if (suffix == QLatin1String("zpd") || suffix == QLatin1String("zpt"))
         return CPrintSource::fromFile(CZephrolaPreview::extractPreview(path));
     return CPrintSource::fromFile(path);
+}
+
+// ---- Document pages ------------------------------------------------------------
+
+void CKSMainWindow::createDocumentPages()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_downloads = new FileDownloadController(this);
+    m_documentPages = new CDocumentPages(this);
+    m_documentPages->setThumbnailHeight(int(kStripThumbnailHeight * setting->getObjectHeightRatio()));
+    m_documentPages->setPluginDownload(
+        new CPdfPluginDownload(m_downloads, setting->getPluginDataPath(), setting->getBackEndUrl(), m_documentPages));
+    PicManager *viewer = m_browseWidget->getPicManager();
+    viewer->setDocumentPages(m_documentPages);
+    connect(viewer, &PicManager::imageChanged, m_documentPages,
+            [this, viewer] { m_documentPages->pagePreviewCheck(viewer->getCurrentPath()); });
+    // The progress page shows at once; page 0 comes from the renderer's thread.
+    connect(m_documentPages, &CDocumentPages::renderingStarted, this,
+            [this] { showDialog(kProgressBar, QString(), false, 0, 0, width(), height(), true); });
+    connect(m_documentPages, &CDocumentPages::firstPageReady, this, &CKSMainWindow::onDocumentFirstPage);
+    connect(m_documentPages, &CDocumentPages::stripClosed, this, [this] {
+        closeDialog(kProgressBar);
+        closeDialog(kMultiImgPreview);
+    });
+    connect(m_documentPages, &CDocumentPages::pluginDownloadStarting, this,
+            &CKSMainWindow::onPdfPluginDownloadStarting);
+    connect(m_documentPages, &CDocumentPages::pluginReady, this, [this](const QString &document) {
+        m_currentFile = document;
+        openInViewer(document, -1);
+        onSetCurBrowserImageFileName(document);
+    });
+}
+
+void CKSMainWindow::onDocumentFirstPage()
+{
+    openInViewer(QString(), 0);
+    closeDialog(kProgressBar);
+    showDialog(kMultiImgPreview, QString(), false, 0, 0, 0, 0, true);
+    adjustMultiImgPreview();
+}
+
+void CKSMainWindow::onPdfPluginDownloadStarting()
+{
+    CKSTranslator *translator = CKSTranslator::instance();
+    showMessage(translator->getString("IDS_MSGBOX_INFO_TITLE", "Information"),
+                translator->getString("IDS_CUTOUT_MSG_FUNCTION_DISABLE",
+                                      "This feature component needs to be downloaded.The software will be downloaded "
+                                      "automatically according to the network condition after running.Please wait."),
+                CKSMsgBox::ButtonOk, CKSMsgBox::IconInfo);
+}
+
+void CKSMainWindow::downloadPdfPlugin()
+{
+    m_documentPages->downloadPdfPlugin();
+}
+
+void CKSMainWindow::browseMultiImgIndex(int index)
+{
+    openInViewer(QString(), index);
+    setMultiModelSelected(index);
+}
+
+void CKSMainWindow::setMultiModelSelected(int index)
+{
+    m_documentPages->setSelectedPage(index);
+}
+
+// The strip lies over the bottom of the viewer, as wide as the viewer.
+void CKSMainWindow::adjustMultiImgPreview()
+{
+    QWidget *container = m_dialogs ? m_dialogs->container(kMultiImgPreview) : nullptr;
+    if (!container)
+        return;
+    const QRect viewer = viewerGeometry(size(), m_rightPanelMode, isFullScreen());
+    const int stripHeight =
+        qMin(viewer.height(), int(CKSAppSetting::instance()->getObjectHeightRatio() * kStripHeight));
+    container->setGeometry(viewer.x(), viewer.bottom() + 1 - stripHeight, viewer.width(), stripHeight);
+    if (QQuickWidget *view = m_dialogs->view(kMultiImgPreview))
+        view->setGeometry(0, 0, viewer.width(), stripHeight);
+    container->raise();
+}
+
+// ---- RAW development ---------------------------------------------------------------
+
+void CKSMainWindow::createRawReader()
+{
+    m_rawReader = new CAdvanceRawReader(this);
+    connect(m_rawReader, &CAdvanceRawReader::notifyFailedMessage, this, &CKSMainWindow::showInformationBox);
+    connect(m_rawReader, &CAdvanceRawReader::readedPercent, this, &CKSMainWindow::rawPreviewProgress);
+}
+
+// A quick development for the panel's preview: half size, the camera's white
+// balance and automatic brightness.
+void CKSMainWindow::developRawPreview(const QString &filePath)
+{
+    if (!isRawImageFile(filePath))
+        return;
+    m_rawReader->getCameraInfoForQml(filePath);
+    m_rawReader->initForNewRawFile();
+    m_rawReader->readWithThread(filePath,
+                                {{"halfSizeColorImage", 1},
+                                 {"autoBrightness", true},
+                                 {"whiteBalance", 1},
+                                 {"brightness", 1.0},
+                                 {"outputColorSpace", 1},
+                                 {"customWhiteBalance", 6500},
+                                 {"customWhiteBalanceGreen", 1.0}},
+                                false);
+}
+
+QVariantMap CKSMainWindow::getRawCameraInfo() const
+{
+    return m_rawReader->getCameraInfo();
 }

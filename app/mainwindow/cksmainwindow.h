@@ -14,6 +14,8 @@
 #include "cksviewerkeys.h"
 #include "icodeimagesource.h"
 
+class CAdvanceRawReader;
+class CDocumentPages;
 class CKSCursorTable;
 class CKSDialogHost;
 class CKSInstanceGuard;
@@ -24,6 +26,7 @@ class CObjectListModel;
 class CPhotoRowUpdates;
 class CPrintService;
 class CPrintSource;
+class FileDownloadController;
 class MainWindow;
 class QFrame;
 class QQmlContext;
@@ -126,6 +129,19 @@ public:
     Q_INVOKABLE bool saveTurn();
     // What the key bound to command does; false for an unknown command.
     bool runCommand(const QString &command);
+
+    // Document pages (PDF, AI) and their strip
+    Q_INVOKABLE void downloadPdfPlugin();
+    Q_INVOKABLE void browseMultiImgIndex(int index);
+    Q_INVOKABLE void setMultiModelSelected(int index);
+    Q_INVOKABLE void adjustMultiImgPreview();
+    // The pages of the shown document; its currentPageImage() is the page on screen.
+    CDocumentPages *documentPages() const { return m_documentPages; }
+
+    // RAW development: the reader develops the file, "image://CodeImg/rawreadpreview" shows it
+    Q_INVOKABLE void developRawPreview(const QString &filePath);
+    Q_INVOKABLE QVariantMap getRawCameraInfo() const;
+    CAdvanceRawReader *rawReader() const { return m_rawReader; }
 
     // Cursors and tooltips
     Q_INVOKABLE void setCustomCursor(const QString &type, int angle = 0);
@@ -234,6 +250,8 @@ signals:
     void notifyPrintImgSaved(QString filePath, double scaleValue);
     void deleteUndoChanged();
     void turnChanged();
+    // The RAW reader's progress on the preview (100: a new preview or a failure).
+    void rawPreviewProgress(int percent);
 
 public slots:
     void showInformationBox(const QString &info);
@@ -255,6 +273,10 @@ protected:
 
 private:
     void releaseListings();
+    void createDocumentPages();
+    void createRawReader();
+    void onDocumentFirstPage();
+    void onPdfPluginDownloadStarting();
     void stepLocal(int nStep, bool forward);
     void buildFrame();
     void createViewer();
@@ -318,6 +340,9 @@ private:
     CPhotoRowUpdates *m_rowUpdates = nullptr;
     QString m_lastOpenFolder;
     CFolderTree *m_folderTree = nullptr;
+    FileDownloadController *m_downloads = nullptr;
+    CDocumentPages *m_documentPages = nullptr;
+    CAdvanceRawReader *m_rawReader = nullptr;
     CEditorLauncher m_editor;
     CPrintService *m_print = nullptr;
     CKSViewerKeys m_keys;

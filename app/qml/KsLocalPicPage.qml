@@ -133,7 +133,7 @@ Item {
         anchors.topMargin: 4 * page.ratio
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: rawPreview.top
         clip: true
         cellWidth: width / 3
         cellHeight: cellWidth
@@ -189,5 +189,12 @@ Item {
             ToolTip.text: (name || "") + "\n" + appTranslator.getString("IDS_LABEL_PIXEL", "pixel") + ":" + image_pixel_size
                           + "\n" + image_storage_size
         }
+    }
+
+    KsRawPreview {
+        id: rawPreview
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 }

@@ -28,7 +28,7 @@ CDocumentPages *unavailablePages()
 }
 
 const char *const kNullImagePath = "show null image";
-}
+} // namespace
 
 PicManager::PicManager(QWidget *parent)
     : ImageViewer(parent)
@@ -126,12 +126,25 @@ bool PicManager::openPdf(const QString &file)
     const QString pluginFolder = CKSAppSetting::instance()->getAppDataPath(false) + QStringLiteral("plugin");
     QDir().mkpath(pluginFolder);
     if (!m_pages->isPdfPluginPresent(pluginFolder)) {
-        m_pages->downloadPdfPlugin();
+        m_pages->downloadPdfPlugin(QFileInfo(file).absoluteFilePath());
         return false;
     }
     readFolderList(file);
-    loadImage(file);
+    showDocument(file);
     return true;
+}
+
+// No image reader reads the document itself: the picture stays empty, without
+// a load error, until the page strip has rendered page 0 (openFile with an index).
+void PicManager::showDocument(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.absoluteFilePath() == m_currentPath)
+        return;
+    m_currentPath = info.absoluteFilePath();
+    m_displayName = info.fileName();
+    setImage(QImageMill(), QString(), m_displayName, info.size());
+    emit imageChanged(m_displayName);
 }
 
 QImageMill PicManager::loadPixels(const QString &path, const QString &suffix)

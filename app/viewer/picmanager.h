@@ -64,6 +64,7 @@ protected:
 private:
     void openEps(const QString &file);
     bool openPdf(const QString &file);
+    void showDocument(const QString &file);
     void loadImage(const QString &path);
     // The command-line picture while its whole decode runs: shown reduced,
     // replaced when the decode ends (onFirstPictureDecoded).
