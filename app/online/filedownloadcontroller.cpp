@@ -5,6 +5,9 @@
 FileDownloadController::FileDownloadController(QObject *parent)
     : QObject(parent)
 {
+    // The results cross from the pool threads queued, and the signals name the
+    // list by its typedef: without this name they are dropped with a warning.
+    qRegisterMetaType<QList<QVariantMap>>("QList<QVariantMap>");
     m_pool.setMaxThreadCount(8);
 }
 
