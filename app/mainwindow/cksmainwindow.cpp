@@ -1421,8 +1421,11 @@ void CKSMainWindow::createRawReader()
 // balance and automatic brightness.
 void CKSMainWindow::developRawPreview(const QString &filePath)
 {
-    if (!isRawImageFile(filePath))
+    // The pages report the same picture more than once; one development (and
+    // one failure message) per picture shown.
+    if (!isRawImageFile(filePath) || filePath == m_rawPreviewFile)
         return;
+    m_rawPreviewFile = filePath;
     m_rawReader->getCameraInfoForQml(filePath);
     m_rawReader->initForNewRawFile();
     m_rawReader->readWithThread(filePath,

@@ -343,6 +343,7 @@ private:
     FileDownloadController *m_downloads = nullptr;
     CDocumentPages *m_documentPages = nullptr;
     CAdvanceRawReader *m_rawReader = nullptr;
+    QString m_rawPreviewFile;
     CEditorLauncher m_editor;
     CPrintService *m_print = nullptr;
     CKSViewerKeys m_keys;

@@ -80,8 +80,13 @@ void CDocumentPages::setPluginDownload(CPdfPluginDownload *download)
 
 void CDocumentPages::downloadPdfPlugin(const QString &document)
 {
+    // One message per download: the folder listing may ask again for the same
+    // document while the message is still up.
     if (!document.isEmpty()) {
+        const bool told = !m_waitingDocument.isEmpty();
         m_waitingDocument = document;
+        if (told)
+            return;
         emit pluginDownloadStarting();
     }
     if (!m_download) {
@@ -232,5 +237,6 @@ void CDocumentPages::onRenderFinished(int job)
         return;
     Kept &kept = m_kept[m_document];
     kept.complete = true;
+    KSLog::write(QStringLiteral("document pages listed: %1").arg(m_model->length()));
     emit stripCompleted(m_model->length());
 }

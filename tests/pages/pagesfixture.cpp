@@ -39,7 +39,10 @@ bool makeTwentyPages(const QString &path)
 
 QColor pageColour(int index, int count)
 {
-    return QColor::fromHsv(index * 330 / qMax(1, count), 255, 230);
+    // Neighbours far apart on the colour wheel, every page a hue of its own.
+    const int steps = qMax(1, count);
+    const int stride = steps % 7 == 0 ? 1 : 7;
+    return QColor::fromHsv(index * stride % steps * 360 / steps, 255, 230);
 }
 
 bool makeColouredPages(const QString &path, int count)

@@ -12,7 +12,7 @@ namespace PagesFixture {
 QStringList twentyPageSources();
 // Joins them into path with pdfunite; false when the data or the tool is missing.
 bool makeTwentyPages(const QString &path);
-// A distinct colour for page index of count.
+// A distinct colour for page index of count, far from its neighbours'.
 QColor pageColour(int index, int count);
 // A document of count pages, each filled on its left half with pageColour(i).
 bool makeColouredPages(const QString &path, int count);
