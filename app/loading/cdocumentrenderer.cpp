@@ -83,6 +83,7 @@ QImage CDocumentRenderer::renderThumbnailPage(const Job &job, int index, int dpi
 
 void CDocumentRenderer::run(const Job &job)
 {
+    const CPdfPlugin::KeepLoaded plugin(job.appDataPath);
     const QImage first = CPdfPlugin::getIndexImg(job.renderPath, 0, job.appDataPath, CPdfPlugin::kResolution);
     if (job.cancelled->load())
         return;

@@ -73,7 +73,7 @@ int CPdfPlugin::pageCount(const QString &documentPath, const QString &appDataPat
     const QString path = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png");
     const QString workFolder = appDataPath + QStringLiteral("tmp/pdf2png");
     callExport<Pdf2PngFunction>(path, PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
-        function(documentPath, QStringLiteral("1"), workFolder, 1, 1, &pages, &CPdfPlugin::makeImage);
+        function(documentPath, QStringLiteral("1"), workFolder, 1, 0, &pages, &CPdfPlugin::makeImage);
     });
     return int(pages.size());
 }
@@ -121,4 +121,22 @@ void CPdfPlugin::callExport(const QString &path, const char *name, Call call)
         qDebug("Unload dll failed!");
         KSLog::write(QStringLiteral("Unload dll failed!"));
     }
+}
+
+CPdfPlugin::KeepLoaded::KeepLoaded(const QString &appDataPath)
+{
+    QMutexLocker locker(&pluginMutex());
+    const QString file = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png") + librarySuffix();
+    QString why;
+    if (!QDir::isAbsolutePath(file) || !CPluginSignature::verify(file, &why))
+        return;
+    m_library.setFileName(file);
+    m_library.load();
+}
+
+CPdfPlugin::KeepLoaded::~KeepLoaded()
+{
+    QMutexLocker locker(&pluginMutex());
+    if (m_library.isLoaded())
+        m_library.unload();
 }

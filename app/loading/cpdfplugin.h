@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLibrary>
 #include <QList>
 #include <QString>
 
@@ -29,13 +30,30 @@ public:
     static QImage getIndexImg(const QString &documentPath, int index, const QString &appDataPath);
     // Page index at dpi, for threads that do not read the settings.
     static QImage getIndexImg(const QString &documentPath, int index, const QString &appDataPath, int dpi);
-    // How many pages the document has (0 when it cannot be used), learnt from
-    // a render of every page at 1 dpi: the list holds one entry per page even
-    // where a page is too small to give pixels at that resolution.
+    // How many pages the document has (0 when it cannot be used): "pdf2png"
+    // at no resolution, which renders nothing but still answers one (null)
+    // picture per page.
     static int pageCount(const QString &documentPath, const QString &appDataPath);
 
     // The picture factory handed to the plug-in: an RGB888 copy of the rows.
     static QImage makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows);
+
+    // Keeps the plug-in, and the renderer libraries it pulls in, loaded while
+    // it lives, so that a run of calls (a document's pages) loads them once
+    // instead of once a call. Every call still checks the signature and loads
+    // the library itself; this only holds one more reference.
+    class KeepLoaded
+    {
+    public:
+        explicit KeepLoaded(const QString &appDataPath);
+        ~KeepLoaded();
+        KeepLoaded(const KeepLoaded &) = delete;
+        KeepLoaded &operator=(const KeepLoaded &) = delete;
+        bool isLoaded() const { return m_library.isLoaded(); }
+
+    private:
+        QLibrary m_library;
+    };
 
 private:
     template <typename Function, typename Call>
