@@ -38,14 +38,19 @@ Bench &bench()
     return b;
 }
 
-// Waits on the event loop until done() holds, for at most a minute.
-template <typename Done> bool waitFor(Done done)
+// Runs the event loop, asleep between events, until signal of pages comes or a
+// minute passed; the renderer's thread gets the cores meanwhile.
+template <typename Signal> bool waitFor(CDocumentPages *pages, Signal signal)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
+    QEventLoop loop;
+    bool came = false;
+    QObject::connect(pages, signal, &loop, [&] {
+        came = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return came;
 }
 
 void BM_OpenDocument(benchmark::State &state)
@@ -58,14 +63,12 @@ void BM_OpenDocument(benchmark::State &state)
     for (auto _ : state) {
         CDocumentPages pages;
         pages.setThumbnailHeight(kStripHeight);
-        bool first = false;
-        bool complete = false;
-        QObject::connect(&pages, &CDocumentPages::firstPageReady, [&] { first = true; });
-        QObject::connect(&pages, &CDocumentPages::stripCompleted, [&] { complete = true; });
         QElapsedTimer timer;
         timer.start();
         pages.pagePreviewCheck(bench().document);
-        if (!waitFor([&] { return wholeStrip ? complete : first; })) {
+        const bool done = wholeStrip ? waitFor(&pages, &CDocumentPages::stripCompleted)
+                                     : waitFor(&pages, &CDocumentPages::firstPageReady);
+        if (!done) {
             state.SkipWithError("the document did not open");
             return;
         }
