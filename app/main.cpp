@@ -143,6 +143,10 @@ void startFirstPicture(const QStringList &arguments)
     for (auto it = arguments.crbegin(); it != arguments.crend(); ++it) {
         if (!CFileKinds::supportFileFormat(*it))
             continue;
+        // Documents open through their pages, which the image loader cannot read.
+        const QString suffix = QFileInfo(*it).suffix().toLower();
+        if (suffix == QLatin1String("pdf") || suffix == QLatin1String("ai") || suffix == QLatin1String("eps"))
+            return;
         const Config *config = Config::instance();
         DisplayRequest display;
         display.scaleMode = config->getScaleMode();
