@@ -21,6 +21,7 @@
 #include "csystemmessagebox.h"
 #include "cwindowmessage.h"
 #include "loading/cfilekinds.h"
+#include "loading/cimageformatplugins.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/zpimage.h"
 #include "shell/ccommandline.h"
@@ -190,6 +191,8 @@ int main(int argc, char *argv[])
     if (line.mode() != CCommandLine::View)
         return answerOnTerminal(argc, argv, line);
     StartupTrace::mark("main");
+    // Before the application object: our plug-ins must be the first the toolkit finds.
+    CImageFormatPlugins::putFirst();
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);
     Q_INIT_RESOURCE(qml);
@@ -202,7 +205,6 @@ int main(int argc, char *argv[])
 
     startHelper();
     openLog();
-    QCoreApplication::addLibraryPath(QApplication::applicationDirPath() + "/plugins");
     KSLog::write("CApplication start,argc =" + QString::number(argc));
     const QStringList arguments = absoluteFiles(line.files());
     initLanguage(app);

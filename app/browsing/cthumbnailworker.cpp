@@ -10,6 +10,7 @@
 #include "cthumbnailmaker.h"
 #include "cthumbnailworkerprotocol.h"
 #include "cthumbnailworkersandbox.h"
+#include "loading/cimageformatplugins.h"
 
 bool CThumbnailWorker::isWorkerCall(int argc, char *argv[])
 {
@@ -28,8 +29,9 @@ int CThumbnailWorker::run(int argc, char *argv[])
     // The usual screen density: a density the file does not state is sent as
     // such and the program puts its own (see the protocol).
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    // Our plug-ins first, before the application object reads anything.
+    CImageFormatPlugins::putFirst();
     QGuiApplication app(argc, argv);
-    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     if (!CThumbnailWorkerSandbox::denyNetwork())
         return 2;
     QByteArray request;

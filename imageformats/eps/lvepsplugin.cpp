@@ -6,7 +6,8 @@
 QImageIOPlugin::Capabilities LvEpsPlugin::capabilities(QIODevice *device, const QByteArray &format) const
 {
     // Known by content, a .ps name on something else is left to other handlers; pages are only read.
-    return formatCapabilities(device, format, {"eps", "epsf", "ps"}, LvEpsHandler::canRead, NamedFormat::Checked)
+    return formatCapabilities(device, format, {"eps", "epsf", "epsi", "ps"}, LvEpsHandler::canRead,
+                              NamedFormat::Checked)
         & CanRead;
 }
 

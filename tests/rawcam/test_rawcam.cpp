@@ -65,7 +65,15 @@ void TestRawcam::metadata()
     const QJsonObject meta = m_loader->metaData();
     QCOMPARE(meta.value("IID").toString(), QStringLiteral("org.qt-project.Qt.QImageIOHandlerFactoryInterface"));
     QCOMPARE(meta.value("className").toString(), QStringLiteral("RawcamPlugin"));
-    QCOMPARE(meta.value("MetaData").toObject().value("Keys").toArray(), QJsonArray { "srw" });
+    // Every suffix it reads is a key: the toolkit hands a suffix to the first
+    // plug-in that names it. The other camera RAW suffixes are keys it refuses,
+    // so that another RAW plug-in, named by none, is never loaded.
+    const QStringList raw = CFileKinds::rawExtensions();
+    const QVariantList keys = meta.value("MetaData").toObject().value("Keys").toArray().toVariantList();
+    QCOMPARE(QVariant(keys.mid(0, raw.size())).toStringList(), raw);
+    QVERIFY(keys.contains("cr3") && keys.contains("iiq"));
+    for (const QVariant &refused : keys.mid(raw.size()))
+        QVERIFY2(!m_plugin->capabilities(nullptr, refused.toByteArray()), qPrintable(refused.toString()));
     QVERIFY(m_plugin->inherits("RawcamPlugin"));
 }
 
