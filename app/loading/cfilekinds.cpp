@@ -13,7 +13,9 @@ QString CFileKinds::openableExtensions()
                "*.crw *.nef *.raf *.orf *.mrw *.dcr *.mos *.raw *.pef *.srf *.dng *.x3f *.cr2 *.erf "
                "*.sr2 *.kdc *.mfw *.mef *.arw *.nrw *.rw2 *.rwl *.iiq *.3fr *.fff *.srw *.gpr *.dxo "
                "*.arq *.cr3 ")
-        + QStringLiteral(".pcx .tga .dds .svg");
+        + QStringLiteral(".pcx .tga .dds .svg")
+        // Read through the toolkit's plug-ins where they are installed.
+        + QStringLiteral(" .avif .heic .heif .jxl .xcf .exr .qoi");
 }
 
 QString CFileKinds::dropExtensions()
@@ -23,7 +25,9 @@ QString CFileKinds::dropExtensions()
                "*.crw *.nef *.raf *.orf *.mrw *.dcr *.mos *.raw *.pef *.srf *.dng *.x3f *.cr2 *.erf "
                "*.sr2 *.kdc *.mfw *.mef *.arw *.nrw *.rw2 *.rwl *.iiq *.3fr *.fff *.srw *.gpr *.dxo "
                "*.arq *.cr3 ")
-        + QStringLiteral(".pcx .tga .dds .svg");
+        + QStringLiteral(".pcx .tga .dds .svg")
+        // Read through the toolkit's plug-ins where they are installed.
+        + QStringLiteral(" .avif .heic .heif .jxl .xcf .exr .qoi");
 }
 
 QStringList CFileKinds::rawExtensions()
@@ -82,6 +86,7 @@ QStringList CFileKinds::filterPatterns(const QString &filterWord)
             "*.erf", "*.cr2", "*.x3f", "*.dng", "*.srf", "*.pef", "*.raw", "*.mos",
             "*.dcr", "*.mrw", "*.orf", "*.raf", "*.nef", "*.crw", "*.zpt", "*.zpd",
             "*.eps", "*.svg", "*.psd", "*.dds", "*.tga", "*.pcx", "*.ai", "*.pdf",
+            "*.avif", "*.heic", "*.heif", "*.jxl", "*.xcf", "*.exr", "*.qoi",
         };
     }
     const QString word = filterWord.toLower();

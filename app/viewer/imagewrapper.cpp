@@ -83,7 +83,7 @@ void ImageWrapper::load(const QString &path, bool preReading, const DisplayReque
     ready.store(true, std::memory_order_release);
 }
 
-// Animated SVG, and GIF or MNG of more than one frame.
+// Animated SVG, and pictures of more than one frame in a format that animates.
 void ImageWrapper::decodeAnimation(QImageReader &reader)
 {
     if (m_format == QLatin1String("svg")) {
@@ -100,7 +100,8 @@ void ImageWrapper::decodeAnimation(QImageReader &reader)
             connect(m_svgRenderer, &QSvgRenderer::repaintNeeded, this, &ImageWrapper::updateSvgImage);
         }
     }
-    if ((m_format == QLatin1String("gif") || m_format == QLatin1String("mng")) && m_frameCount != 1) {
+    // GIF and MNG, and through the toolkit's plug-ins animated WebP, AVIF and JPEG XL.
+    if (m_frameCount != 1 && reader.supportsAnimation()) {
         m_movie = new QMovie(m_path, reader.format());
         if (m_movie->isValid()) {
             m_kinds |= MovieKind;

@@ -94,6 +94,13 @@ void TestFileKinds::supportAndDrop_data()
     QTest::newRow("editor template") << "plan.ZMT" << true << false;
     QTest::newRow("zephrola document") << "plan.zpd" << true << true;
     QTest::newRow("starred RAW entry") << "shot.crw" << true << true;
+    QTest::newRow("AVIF") << "a.avif" << true << true;
+    QTest::newRow("HEIC") << "IMG_0001.HEIC" << true << true;
+    QTest::newRow("HEIF") << "a.heif" << true << true;
+    QTest::newRow("JPEG XL") << "a.jxl" << true << true;
+    QTest::newRow("GIMP") << "a.xcf" << true << true;
+    QTest::newRow("OpenEXR") << "a.exr" << true << true;
+    QTest::newRow("QOI") << "a.qoi" << true << true;
 }
 
 void TestFileKinds::supportAndDrop()
@@ -163,16 +170,19 @@ void TestFileKinds::filterPatterns()
 void TestFileKinds::allSupportedCoversOpenableKinds()
 {
     const QStringList all = CFileKinds::filterPatterns("all_supported");
-    QCOMPARE(all.size(), 48);
-    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 48);
+    QCOMPARE(all.size(), 55);
+    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 55);
     QCOMPARE(CFileKinds::filterPatterns(""), all);
     QVERIFY(all.contains("*.ai") && all.contains("*.pdf") && !all.contains("*.zmd"));
-    // Every RAW kind the viewer opens is also listed in a folder.
+    // Every RAW kind the viewer opens is also listed in a folder, and so is
+    // every kind read through the toolkit's plug-ins.
     const QStringList openable = CFileKinds::openableExtensions().split(' ', Qt::SkipEmptyParts);
     for (const QString &entry : openable) {
         if (entry.startsWith("*."))
             QVERIFY2(all.contains(entry), qPrintable(entry));
     }
+    for (const char *extension : {"avif", "heic", "heif", "jxl", "xcf", "exr", "qoi"})
+        QVERIFY2(all.contains(QStringLiteral("*.") + extension), extension);
 }
 
 void TestFileKinds::readerFilters()
