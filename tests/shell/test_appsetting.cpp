@@ -569,7 +569,8 @@ void TestAppSetting::supportFileFormat()
     QFETCH(bool, supported);
     QCOMPARE(CFileKinds::supportFileFormat(name), supported);
     QCOMPARE(makeSetting()->supportFileFormat(name), supported);
-    QVERIFY(CFileKinds::openableExtensions().endsWith("*.cr3 .pcx .tga .dds .svg"));
+    QVERIFY(
+        CFileKinds::openableExtensions().endsWith("*.cr3 .pcx .tga .dds .svg .avif .heic .heif .jxl .xcf .exr .qoi"));
 }
 
 QTEST_MAIN(TestAppSetting)
