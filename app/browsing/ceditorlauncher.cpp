@@ -10,7 +10,6 @@
 #include "shell/kslog.h"
 
 const char *const CEditorLauncher::kEditorWindowTitle = "Zephrola";
-const char *const CEditorLauncher::kWebSite = "https://www.kestrune.com/";
 const char *const CEditorLauncher::kInstallKey = "HKEY_LOCAL_MACHINE/SOFTWARE/WOW6432Node/Velquore/Kestrune";
 
 namespace {

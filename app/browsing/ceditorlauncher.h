@@ -11,7 +11,6 @@ public:
     enum Result { NotInstalled, Started, HandedOver, Failed };
 
     static const char *const kEditorWindowTitle;
-    static const char *const kWebSite;
     // Where the editor's installer records its folder ("InstallDir").
     static const char *const kInstallKey;
 

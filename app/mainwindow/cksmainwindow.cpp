@@ -1270,7 +1270,7 @@ void CKSMainWindow::editImageFile(const QString &strFileName, bool, const QStrin
             + "?",
         "YESNO", "QUESTION");
     if (answer == 0)
-        CShellExecute::execute(CEditorLauncher::kWebSite, "open");
+        CShellExecute::execute(CKSAppSetting::instance()->getOfficialWebsite(), "open");
 }
 
 bool CKSMainWindow::showInFileBrowser(const QString &filePath)

@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -39,6 +40,7 @@ private slots:
     void deleteQuestionNoKeepsYesRemoves();
     void listingAfterDeleteKeepsItOut();
     void stoppedListingIsNotHeard();
+    void editorMissingOpensTheConfiguredWebSite();
 
 private:
     void fillPhotoList(const QStringList &files);
@@ -378,4 +380,36 @@ void TestMainWindow::deleteLeavesPermissionsAndLinkTargets()
 }
 
 QTEST_MAIN(TestMainWindow)
+namespace {
+// Takes the addresses the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+} // namespace
+
+// Without the editor, Yes to the question opens the web site the settings
+// name, not an address built into the program.
+void TestMainWindow::editorMissingOpensTheConfiguredWebSite()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    const QString picture = m_env->path("edit.png");
+    QVERIFY(LvTest::makeImage(40, 30).save(picture));
+    QTimer::singleShot(0, m_window, [] {
+        auto *box = qobject_cast<CKSMsgBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->buttons().first()->click();
+    });
+    m_window->editImageFile(picture, false, QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(CKSAppSetting::instance()->getOfficialWebsite())});
+}
+
 #include "test_mainwindow.moc"
