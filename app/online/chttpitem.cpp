@@ -92,6 +92,16 @@ void CHttpItem::postForm(const QString &url, const Headers &rawHeaders, const QM
     watch(reply);
 }
 
+void CHttpItem::postMultiPart(const QString &url, const Headers &rawHeaders, QHttpMultiPart *multiPart,
+                              FinishedCallback finishedCallback, ProgressCallback progressCallback, int timeoutSeconds)
+{
+    const QNetworkRequest request =
+        prepare(url, rawHeaders, std::move(finishedCallback), std::move(progressCallback), timeoutSeconds);
+    QNetworkReply *reply = m_manager->post(request, multiPart);
+    multiPart->setParent(reply);
+    watch(reply);
+}
+
 void CHttpItem::watch(QNetworkReply *reply)
 {
     m_reply = reply;

@@ -9,6 +9,7 @@
 
 #include "creplyenvelope.h"
 
+class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -41,6 +42,10 @@ public:
     void postForm(const QString &url, const Headers &rawHeaders, const QMap<QString, QString> &fields,
                   const QString &filePath, FinishedCallback finishedCallback, ProgressCallback progressCallback,
                   int timeoutSeconds);
+
+    // A form built by the caller; it becomes the reply's child.
+    void postMultiPart(const QString &url, const Headers &rawHeaders, QHttpMultiPart *multiPart,
+                       FinishedCallback finishedCallback, ProgressCallback progressCallback, int timeoutSeconds);
 
     // The address as a log line may show it: the token's value hidden.
     static QString loggableUrl(const QUrl &url);
