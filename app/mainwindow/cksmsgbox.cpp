@@ -60,6 +60,8 @@ void CKSMsgBox::buildPanel(IconKind icon)
     m_body->setGraphicsEffect(shadow);
 
     m_title = new QLabel(m_body);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->setGeometry(1, 1, int(560 * m_w) - 2, int(48 * m_h));
     m_title->setStyleSheet(QString("QLabel{background-color:#1b1b1b;color:white;border-top-left-radius:6px;"
                                    "border-top-right-radius:6px;padding-left:10px;font-size:%1px;font: bold;"
@@ -94,8 +96,9 @@ void CKSMsgBox::buildPanel(IconKind icon)
                                  .arg(m_family));
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_message->setWordWrap(true);
-    m_message->setOpenExternalLinks(true);
-    m_message->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByMouse);
+    // Messages may carry the service's text: shown as it stands, never as markup or links.
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 QPushButton *CKSMsgBox::addButton(const QString &id, const QString &text, int x, void (CKSMsgBox::*slot)())

@@ -24,6 +24,7 @@
 #include "cterminalcode.h"
 #include "kslog.h"
 #include "loading/cfilekinds.h"
+#include "online/csecretstore.h"
 
 namespace {
 
@@ -139,7 +140,12 @@ CKSAppSetting::CKSAppSetting(const QString &appDir, QObject *parent)
     m_docDataPath = m_customDataPath + QStringLiteral("ksdoc/");
     CKSPrivateFiles::makeFolder(m_docDataPath);
 
+    // Tests run in a scope of their own, so they never touch the user's real secrets.
+    const QString scope = qEnvironmentVariable("LUMIVUE_SCOPE");
+    m_secrets =
+        new CSecretStore(scope.isEmpty() ? QStringLiteral("lumivue") : QStringLiteral("lumivue-") + scope, this);
     loadSetting();
+    m_secrets->load();
 
     m_qmlImageCachePath = m_appDataPath + QStringLiteral("QmlImageCache");
     CKSPrivateFiles::makeFolder(m_qmlImageCachePath);
@@ -257,7 +263,7 @@ void CKSAppSetting::loadUserSettings()
     m_languageIndex = ini.value(QStringLiteral("KSSetting/LanguageIndex"), -1).toInt();
     m_showStartUp = settingText(ini, QStringLiteral("KSSetting/ShowStartUp"), QStringLiteral("y"));
     m_loginModel = settingText(ini, QStringLiteral("KSSetting/LoginModel"), QStringLiteral("vcode"));
-    m_userToken = settingText(ini, QStringLiteral("KSSetting/UserToken"), QString());
+    moveTokenToSecretStore(ini);
     m_autoLogin = settingText(ini, QStringLiteral("KSSetting/AutoLogin"), QStringLiteral("y"));
     m_fontPlusSize = ini.value(QStringLiteral("KSSetting/FontPlusSize"), 0).toInt();
     m_registerKstFile = ini.value(QStringLiteral("KSSetting/registerKstFile"), true).toBool();
@@ -282,6 +288,20 @@ void CKSAppSetting::loadUserSettings()
         applyCustomDataPath(settingText(ini, QStringLiteral("KSSetting/CustomDataPath"), m_appDataPath));
 }
 
+// Earlier versions kept the token in the clear in this file: it moves to the
+// secret store and leaves the file at once.
+void CKSAppSetting::moveTokenToSecretStore(QSettings &ini)
+{
+    const QString key = QStringLiteral("KSSetting/UserToken");
+    if (!ini.contains(key))
+        return;
+    const QString token = settingText(ini, key, QString());
+    if (!token.isEmpty())
+        m_secrets->setToken(token);
+    ini.remove(key);
+    ini.sync();
+}
+
 // The document folder is always derived from the custom-data folder: it is
 // removed with all its content when the folder changes and at exit, so a
 // stored path is never trusted for that.
@@ -302,7 +322,7 @@ void CKSAppSetting::saveSetting()
     ini.setValue(QStringLiteral("LanguageIndex"), m_languageIndex);
     ini.setValue(QStringLiteral("ShowStartUp"), m_showStartUp);
     ini.setValue(QStringLiteral("LoginModel"), m_loginModel);
-    ini.setValue(QStringLiteral("UserToken"), m_userToken);
+    ini.remove(QStringLiteral("UserToken"));
     ini.setValue(QStringLiteral("AutoLogin"), m_autoLogin);
     ini.setValue(QStringLiteral("FontPlusSize"), m_fontPlusSize);
     ini.setValue(QStringLiteral("registerKstFile"), m_registerKstFile);
@@ -691,9 +711,14 @@ void CKSAppSetting::setLoginModel(const QString &model)
     saveIfWanted();
 }
 
+QString CKSAppSetting::getUserToken() const
+{
+    return m_secrets->token();
+}
+
 void CKSAppSetting::setUserToken(const QString &token)
 {
-    m_userToken = token;
+    m_secrets->setToken(token);
     setUserLogon(!token.isEmpty());
     saveIfWanted();
 }
@@ -791,7 +816,7 @@ void CKSAppSetting::setUserLogon(bool logon)
         emit afterUserLogin();
         return;
     }
-    m_userToken.clear();
+    m_secrets->setToken(QString());
     m_userAvatar.clear();
     m_accountNo.clear();
     m_userName.clear();

@@ -10,10 +10,14 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class CSecretStore;
+class QSettings;
+
 // The process-wide settings: every folder the program uses, the installed
 // program defaults ("setting/setting.ini"), the per-user settings file in the
 // application-data folder, screen metrics and scale ratios, theme colours and
-// the user's session. QML reaches it as "appSetting".
+// the user's session. QML reaches it as "appSetting". The user's token is
+// kept by the secret store, never in the settings file.
 class CKSAppSetting : public QObject
 {
     Q_OBJECT
@@ -172,7 +176,7 @@ public:
     Q_INVOKABLE void setShowStartUp(const QString &show);
     Q_INVOKABLE QString getLoginModel() const { return m_loginModel; }
     Q_INVOKABLE void setLoginModel(const QString &model);
-    Q_INVOKABLE QString getUserToken() const { return m_userToken; }
+    Q_INVOKABLE QString getUserToken() const;
     Q_INVOKABLE void setUserToken(const QString &token);
     Q_INVOKABLE QString getAutoLogin() const { return m_autoLogin; }
     Q_INVOKABLE void setAutoLogin(const QString &autoLogin);
@@ -204,7 +208,11 @@ public:
     int getCustomizedSec() const { return m_customizedSec; }
     void setCustomizedSec(int value);
 
-    // User session (not stored except the token)
+    // Keeps the token (and the login dialog's remembered password); read
+    // asynchronously at creation, see CSecretStore::loaded().
+    CSecretStore *secretStore() const { return m_secrets; }
+
+    // User session (not stored except the token, which the secret store keeps)
     Q_INVOKABLE bool getUserLogon() const { return m_userLogon; }
     Q_INVOKABLE void setUserLogon(bool logon);
     Q_INVOKABLE void emitLogin();
@@ -257,6 +265,7 @@ signals:
 private:
     void loadProgramDefaults();
     void loadUserSettings();
+    void moveTokenToSecretStore(QSettings &ini);
     void applyCustomDataPath(const QString &path);
     void updateSkinPaths();
     void saveIfWanted();
@@ -310,7 +319,7 @@ private:
     int m_languageIndex = -1;
     QString m_showStartUp;
     QString m_loginModel;
-    QString m_userToken;
+    CSecretStore *m_secrets = nullptr;
     QString m_autoLogin;
     int m_fontPlusSize = 0;
     bool m_registerKstFile = true;

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -18,6 +19,7 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void dragOnlyFromTitleStrip();
+    void serverTextIsPlain();
     void tooltipShowsItsLines();
 
 private:
@@ -122,6 +124,27 @@ void TestMsgBox::dragOnlyFromTitleStrip()
     QTest::mouseMove(&box, QPoint(150, 130));
     QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(150, 130));
     QCOMPARE(box.pos(), start);
+}
+
+// Title and text may come from the service: markup in them is shown as typed,
+// so a reply cannot put links or pictures into the box.
+void TestMsgBox::serverTextIsPlain()
+{
+    const QString title = "<img src=\"http://127.0.0.1:9/t.png\">Notice";
+    const QString text = "<a href=\"http://127.0.0.1:9/\">click</a> <b>now</b>";
+    CKSMsgBox box(nullptr, CKSMsgBox::ButtonOk, CKSMsgBox::IconInfo);
+    box.setTitle(title);
+    box.setMessage(text);
+    int shown = 0;
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->text() != title && label->text() != text)
+            continue;
+        ++shown;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!label->openExternalLinks());
+        QVERIFY(!(label->textInteractionFlags() & Qt::LinksAccessibleByMouse));
+    }
+    QCOMPARE(shown, 2);
 }
 
 void TestMsgBox::tooltipShowsItsLines()

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -10,6 +11,7 @@
 #include "cregistry.h"
 #include "loading/cfilekinds.h"
 #include "lvtestfixture.h"
+#include "online/csecretstore.h"
 #include "shell/cksappsetting.h"
 
 namespace {
@@ -40,6 +42,7 @@ private slots:
     void registryChannelCode();
     void userSettingsRoundTrip();
     void logoutRemovesTokenFromDisk();
+    void oldTokenMovesToSecretStore();
     void valueTurnsTextIntoBool_data();
     void valueTurnsTextIntoBool();
     void downloadPath();
@@ -216,6 +219,7 @@ void TestAppSetting::userSettingsRoundTrip()
     s->setUserToken("token-1");
     QCOMPARE(login.count(), 1);
     QVERIFY(s->getUserLogon());
+    QCOMPARE(s->getUserToken(), QStringLiteral("token-1"));
     s->setAutoSave("n"); // stored only; reaches the file with the next save
     s->setPlayMode(3);
     s->setUserRecordMap({{"tool", "crop"}});
@@ -223,7 +227,9 @@ void TestAppSetting::userSettingsRoundTrip()
     s = makeSetting();
     QCOMPARE(s->getShowStartUp(), QStringLiteral("n"));
     QCOMPARE(s->getLanguageIndex(), 2);
-    QCOMPARE(s->getUserToken(), QStringLiteral("token-1"));
+    // The token is the secret store's; without one running it lasted one session.
+    QCOMPARE(s->getUserToken(), QString());
+    QVERIFY(!LvTest::readFile(s->getUserSettingFile()).contains("token-1"));
     QCOMPARE(s->getAutoSave(), QStringLiteral("n"));
     QCOMPARE(s->getPlayMode(), 3);
     QCOMPARE(s->getUserRecordMap(), QVariantMap({{"tool", "crop"}}));
@@ -249,6 +255,26 @@ void TestAppSetting::logoutRemovesTokenFromDisk()
     QCOMPARE(s->getUserName(), QString());
     QCOMPARE(s->getUserFlag(), QStringLiteral("none"));
     QVERIFY(!LvTest::readFile(s->getUserSettingFile()).contains("secret-token"));
+}
+
+void TestAppSetting::oldTokenMovesToSecretStore()
+{
+    const QString file = makeSetting()->getUserSettingFile();
+    m_setting.reset();
+    QVERIFY(LvTest::writeFile(file, "[KSSetting]\nShowStartUp=n\nUserToken=old-token-42\nAutoLogin=n\n"));
+    CKSAppSetting *s = makeSetting();
+    QCOMPARE(s->getUserToken(), QStringLiteral("old-token-42"));
+    const QByteArray stored = LvTest::readFile(file);
+    QVERIFY2(!stored.contains("old-token-42") && !stored.contains("UserToken"), stored.constData());
+    QCOMPARE(s->getShowStartUp(), QStringLiteral("n"));
+    QCOMPARE(s->getAutoLogin(), QStringLiteral("n"));
+    // Reading the store afterwards does not take the moved token back.
+    QSignalSpy loaded(s->secretStore(), &CSecretStore::loaded);
+    if (!s->secretStore()->isLoaded())
+        QVERIFY(loaded.wait(10000));
+    QCOMPARE(s->getUserToken(), QStringLiteral("old-token-42"));
+    s->saveSetting();
+    QVERIFY(!LvTest::readFile(file).contains("old-token-42"));
 }
 
 void TestAppSetting::valueTurnsTextIntoBool_data()
@@ -573,5 +599,14 @@ void TestAppSetting::supportFileFormat()
         CFileKinds::openableExtensions().endsWith("*.cr3 .pcx .tga .dds .svg .avif .heic .heif .jxl .xcf .exr .qoi"));
 }
 
-QTEST_MAIN(TestAppSetting)
+int main(int argc, char **argv)
+{
+    // No desktop secret store here: the session bus points nowhere.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
+                + QByteArray::number(QCoreApplication::applicationPid()));
+    QApplication app(argc, argv);
+    TestAppSetting test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_appsetting.moc"
