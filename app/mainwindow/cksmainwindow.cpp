@@ -43,7 +43,11 @@
 #include "loading/cadvancerawreader.h"
 #include "loading/cfilekinds.h"
 #include "loading/czephrolapreview.h"
+#include "online/cksappinstance.h"
 #include "online/cpdfplugindownload.h"
+#include "online/crememberedlogin.h"
+#include "online/csecretstore.h"
+#include "online/cstartupthread.h"
 #include "online/filedownloadcontroller.h"
 #include "printing/cprintservice.h"
 #include "shell/cksappsetting.h"
@@ -122,6 +126,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
                                         this);
 
     createViewer();
+    createAccount();
     m_dialogs = new CKSDialogHost(
         this, [this](QQmlContext *context, QQuickWidget *, const QString &qmlName) { setupContext(context, qmlName); },
         this);
@@ -131,6 +136,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     createRootView();
     createDocumentPages();
     createRawReader();
+    startStartUpThread();
 
     m_cursors = new CKSCursorTable(setting->getCommonSkinFilePath() + "cursor");
     setMinimumSize(minimumWindowSize());
@@ -154,6 +160,7 @@ CKSMainWindow::~CKSMainWindow()
     delete m_downloads;
     m_downloads = nullptr;
     m_listings->stopAll();
+    delete m_startUpThread; // asks it to end and waits
     // The pages read the settings while they go; they leave first.
     m_dialogs->deleteAll();
     delete m_rootView;
@@ -211,9 +218,48 @@ void CKSMainWindow::createRootView()
     m_mainFrame->layout()->addWidget(m_rootView);
 }
 
+void CKSMainWindow::createAccount()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_appInstance = new CKSAppInstance(setting, this);
+    m_rememberedLogin = new CRememberedLogin(setting->getAppDataPath(false), setting->secretStore(), this);
+    connect(m_appInstance, &CKSAppInstance::showMessageDialog, this,
+            [this](const QString &title, const QString &text) { showMessage(title, text, "OK", "INFO"); });
+}
+
+// The automatic login needs the token, which the secret store reads first.
+void CKSMainWindow::startStartUpThread()
+{
+    CSecretStore *secrets = CKSAppSetting::instance()->secretStore();
+    if (!secrets->isLoaded()) {
+        connect(secrets, &CSecretStore::loaded, this, &CKSMainWindow::startStartUpThread, Qt::UniqueConnection);
+        return;
+    }
+    disconnect(secrets, &CSecretStore::loaded, this, &CKSMainWindow::startStartUpThread);
+    if (m_startUpThread)
+        return;
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_startUpThread = new CStartUpThread(this);
+    m_startUpThread->setAutoLogin(setting->getBackEndUrl(), setting->getUserToken(), setting->getAutoLogin());
+    connect(m_startUpThread, &CStartUpThread::autoLoginReplied, m_appInstance, &CKSAppInstance::applyAutoLogin);
+    connect(m_startUpThread, &QThread::finished, m_startUpThread, &QObject::deleteLater);
+    m_startUpThread->start();
+}
+
+void CKSMainWindow::saveUserPassword(const QString &userName, const QString &userPwd)
+{
+    m_rememberedLogin->saveUserPassword(userName, userPwd);
+}
+
+QVariantMap CKSMainWindow::getUserNamePassword()
+{
+    return m_rememberedLogin->getUserNamePassword();
+}
+
 void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
 {
     context->setContextProperty("appTranslator", CKSTranslator::instance());
+    context->setContextProperty("appInstance", m_appInstance);
     context->setContextProperty("appSetting", CKSAppSetting::instance());
     context->setContextProperty("appMainWindow", this);
     context->setContextProperty("mtoolTip", m_toolTip);

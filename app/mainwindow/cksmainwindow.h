@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QRect>
 #include <QVariantMap>
 #include <QWidget>
@@ -16,6 +17,7 @@
 
 class CAdvanceRawReader;
 class CDocumentPages;
+class CKSAppInstance;
 class CKSCursorTable;
 class CKSDialogHost;
 class CKSInstanceGuard;
@@ -27,6 +29,8 @@ class CPhotoRowUpdates;
 class CPrintService;
 class CPrintSource;
 class FileDownloadController;
+class CRememberedLogin;
+class CStartUpThread;
 class MainWindow;
 class QFrame;
 class QQmlContext;
@@ -213,6 +217,11 @@ public:
     Q_INVOKABLE QVariantMap getPrintPlacement(const QVariantMap &printParam, const QSize &pageSize,
                                               const QSize &pictureSize) const;
 
+    // The login dialog's remembered account ("zeapinfo.bin"; the password in the secret store).
+    Q_INVOKABLE void saveUserPassword(const QString &userName, const QString &userPwd);
+    Q_INVOKABLE QVariantMap getUserNamePassword();
+    CKSAppInstance *appInstance() const { return m_appInstance; }
+
     // ICodeImageSource
     QImage getCurrentImage() const override;
     QImage getRawPreviewImage() const override;
@@ -281,6 +290,8 @@ private:
     void buildFrame();
     void createViewer();
     void createRootView();
+    void createAccount();
+    void startStartUpThread();
     void setupContext(QQmlContext *context, const QString &qmlName);
     bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
     bool runViewCommand(const QString &command);
@@ -304,6 +315,9 @@ private:
     QFrame *m_mainFrame = nullptr;
     QQuickWidget *m_rootView = nullptr;
     CKSDialogHost *m_dialogs = nullptr;
+    CKSAppInstance *m_appInstance = nullptr;
+    CRememberedLogin *m_rememberedLogin = nullptr;
+    QPointer<CStartUpThread> m_startUpThread;
     MainWindow *m_browseWidget = nullptr;
     CObjectListModel *m_photoListModel = nullptr;
     CObjectListModel *m_fileRecordsModel = nullptr;

@@ -1,13 +1,24 @@
 import QtQuick 2.15
 import "KsTheme.js" as Theme
 
-// The title strip: the program's name, the shown picture's name and size, and
-// the window buttons. Dragging it moves the frameless window.
+// The title strip: the program's name, the shown picture's name and size, the
+// login control or the logged-on user's name, and the window buttons. Dragging
+// it moves the frameless window.
 Rectangle {
     id: header
+    objectName: "headerBar"
     property string imageInfo: ""
     color: Theme.color(appSetting.themeColor, "moreDarkBg", "#1B1B1B")
     radius: 8 * appSetting.widthRatio
+
+    // The login dialog, modal over the whole window and centred in it.
+    function openLogin() {
+        var size = appMainWindow.getMainWindowSize()
+        var w = Math.round(420 * appSetting.widthRatio)
+        var h = Math.round(480 * appSetting.heightRatio)
+        appMainWindow.doShowDialog("KsLoginDlg.qml", "", true, Math.round((size.width - w) / 2),
+                                   Math.round((size.height - h) / 2), w, h)
+    }
 
     Connections {
         target: appMainWindow
@@ -58,6 +69,45 @@ Rectangle {
         anchors.rightMargin: 8 * appSetting.widthRatio
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4 * appSetting.widthRatio
+        Text {
+            id: loginLink
+            objectName: "headerLogin"
+            visible: appSetting.isOnlineMode() && !appInstance.userLogined
+            anchors.verticalCenter: parent.verticalCenter
+            text: appTranslator.getString("IDS_CLICK_LOGIN", "click login")
+            color: Theme.color(appSetting.themeColor, "mainText", "#FFFFFF")
+            font.pixelSize: appSetting.getFontSize(14)
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: header.openLogin()
+            }
+        }
+        Text {
+            objectName: "headerUserName"
+            visible: appSetting.isOnlineMode() && appInstance.userLogined
+            anchors.verticalCenter: parent.verticalCenter
+            // The name comes from the service: never markup.
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            width: Math.min(implicitWidth, 200 * appSetting.widthRatio)
+            text: appInstance.displayName
+            color: Theme.color(appSetting.themeColor, "mainText", "#FFFFFF")
+            font.pixelSize: appSetting.getFontSize(14)
+        }
+        Text {
+            objectName: "headerLogout"
+            visible: appSetting.isOnlineMode() && appInstance.userLogined
+            anchors.verticalCenter: parent.verticalCenter
+            text: appTranslator.getString("IDS_LOGOUT", "Log out")
+            color: Theme.color(appSetting.themeColor, "lightText", "#A0A0A0")
+            font.pixelSize: appSetting.getFontSize(12)
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: appInstance.logoutUser()
+            }
+        }
         KsIconButton {
             objectName: "keysHelpButton"
             icon: "keys_help.svg"
