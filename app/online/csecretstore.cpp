@@ -28,7 +28,10 @@ void CSecretStore::load()
 
 void CSecretStore::read(const QString &key)
 {
-    auto *job = new QKeychain::ReadPasswordJob(m_service, this);
+    // Jobs are not our children: the secret store's backend calls back into a
+    // job even after its owner is gone, so each job deletes itself when finished.
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
     job->setKey(key);
     // Never the library's plain-text fallback: a secret that cannot be stored is not stored.
     job->setInsecureFallback(false);
@@ -61,13 +64,14 @@ void CSecretStore::write(const QString &key, const QString &value)
         return;
     QKeychain::Job *job;
     if (value.isEmpty()) {
-        job = new QKeychain::DeletePasswordJob(m_service, this);
+        job = new QKeychain::DeletePasswordJob(m_service);
     } else {
-        auto *writing = new QKeychain::WritePasswordJob(m_service, this);
+        auto *writing = new QKeychain::WritePasswordJob(m_service);
         writing->setTextData(value);
         job = writing;
     }
     job->setKey(key);
+    job->setAutoDelete(true);
     job->setInsecureFallback(false);
     connect(job, &QKeychain::Job::finished, this, &CSecretStore::onWriteFinished);
     job->start();

@@ -17,6 +17,19 @@
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
 
+namespace {
+
+QStringList g_qmlWarnings;
+void collectQmlWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    // This program folder has no skin, so missing pictures are expected.
+    if (type != QtDebugMsg && (message.contains("KsHeaderBar.qml") || message.contains("KsLoginDlg.qml"))
+        && !message.contains("Cannot open"))
+        g_qmlWarnings << message;
+}
+
+} // namespace
+
 class TestLoginWindow : public QObject
 {
     Q_OBJECT
@@ -32,6 +45,7 @@ private:
     std::unique_ptr<LvTestEnvironment> m_env;
     std::unique_ptr<LvServiceProcess> m_service;
     CKSMainWindow *m_window = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
 };
 
 void TestLoginWindow::initTestCase()
@@ -46,6 +60,7 @@ void TestLoginWindow::initTestCase()
     QVERIFY(LvTest::writeFile(appDir + "/setting/setting.ini",
                               "[transfer]\nBackEndUrl=" + m_service->baseUrl().toUtf8() + "\n"));
     CKSAppSetting::createInstance(appDir);
+    m_previousHandler = qInstallMessageHandler(collectQmlWarnings);
     m_window = new CKSMainWindow;
     m_window->show();
 }
@@ -53,6 +68,7 @@ void TestLoginWindow::initTestCase()
 void TestLoginWindow::cleanupTestCase()
 {
     delete m_window;
+    qInstallMessageHandler(m_previousHandler);
     KSLog::close();
     m_service.reset();
     m_env.reset();
@@ -92,6 +108,7 @@ void TestLoginWindow::headerShowsLoggedOnName()
     m_window->appInstance()->logoutUser();
     QTRY_VERIFY(login->isVisible());
     QVERIFY(!name->isVisible());
+    QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join('\n')));
 }
 
 int main(int argc, char **argv)
