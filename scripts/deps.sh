@@ -12,7 +12,7 @@ build_pkgs=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
   qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qtquick-layouts
   qml-module-qtgraphicaleffects qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel
-  qt5-image-formats-plugins
+  qt5-image-formats-plugins kimageformat-plugins
   liblcms2-dev liblcms2-utils libgs-common ghostscript libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libseccomp-dev
   libpoppler-qt5-dev
