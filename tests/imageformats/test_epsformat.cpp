@@ -240,7 +240,13 @@ void TestEpsFormat::memoryEaterMeetsItsLimit()
     QImage image;
     FormatTarget target(&image);
     QString reason;
-    QVERIFY(!LvGhostscript::render(page, target, &reason));
+    // Touching 1.5 GB takes a loaded machine longer than the usual time limit;
+    // only the memory limit may stop this run.
+    const int saved = LvGhostscript::timeLimit();
+    LvGhostscript::setTimeLimit(120000);
+    const bool rendered = LvGhostscript::render(page, target, &reason);
+    LvGhostscript::setTimeLimit(saved);
+    QVERIFY(!rendered);
     QVERIFY2(reason.contains("Error: /VMerror"), qPrintable(reason));
 }
 
