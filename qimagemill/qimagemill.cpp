@@ -240,8 +240,11 @@ bool QImageMill::create(QImageMill &image, int width, int height, QImage::Format
             return true;
         }
     }
-    // The header never holds pixels; it only needs a valid buffer to exist.
-    uchar *placeholder = static_cast<uchar *>(malloc(size_t(width) * 4));
+    // The header never holds pixels; it only needs a valid buffer to exist, one
+    // row at the format's own depth (four bytes a pixel cost a very wide grey
+    // picture four times its row, and were short of a 64-bit format's row).
+    const qint64 rowBytes = (qint64(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    uchar *placeholder = static_cast<uchar *>(malloc(size_t(rowBytes)));
     if (!placeholder) {
         image = QImage();
         return false;
