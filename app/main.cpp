@@ -24,6 +24,7 @@
 #include "loading/cimageformatplugins.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/zpimage.h"
+#include "online/cksappinstance.h"
 #include "shell/ccommandline.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckscustomfonts.h"
@@ -32,6 +33,7 @@
 #include "shell/csoftwarerendering.h"
 #include "shell/kslog.h"
 #include "shell/startuptrace.h"
+#include "transfer/ksqrcode.h"
 #include "viewer/cfirstpicture.h"
 #include "viewer/config.h"
 #include "zphelper/helperprotocol.h"
@@ -120,12 +122,14 @@ void registerQmlTypes()
     qmlRegisterType<CKSMainWindow>("com.kestrune.mainwindow", 1, 0, "CKSMainWindow");
     qmlRegisterType<FileContent>("protocol.filecontent", 1, 0, "FileContentItem");
     qmlRegisterType<DisplayFileSystemModel>("io.qt.examples.quick.controls.filesystembrowser", 1, 0, "FileSystemModel");
+    qmlRegisterType<KsQrcode>("com.kestrune.KsQrcode", 1, 0, "KsQrcode");
 }
 
-void prepareSoleInstance(QApplication &app)
+void prepareSoleInstance(QApplication &app, const QStringList &arguments)
 {
     registerQmlTypes();
     CKSCustomFonts::initialize(*CKSAppSetting::instance());
+    CKSAppInstance::instance()->setArguments(arguments);
     app.setApplicationName(CKSTranslator::instance()->getString("IDS_LUMIVUE_NAME", "Lumi Vue"));
     app.setOrganizationName("orvan");
     QDir::setCurrent(QApplication::applicationDirPath());
@@ -176,6 +180,7 @@ void shutDown()
     CFirstPicture::instance()->discard();
     CKSAppSetting::removeFolder(CKSAppSetting::instance()->getDocDataPath());
     KSLog::write("CApplication exit");
+    CKSAppInstance::destroyInstance();
     KSLog::write("CApplication finish");
     KSLog::close();
 }
@@ -218,7 +223,7 @@ int main(int argc, char *argv[])
     StartupTrace::mark("sole instance");
     if (!knownSoftware)
         CSoftwareRendering::probeAndChoose();
-    prepareSoleInstance(app);
+    prepareSoleInstance(app, arguments);
     StartupTrace::mark("fonts, style, QML types");
     startFirstPicture(arguments);
     auto *window = new CKSMainWindow;

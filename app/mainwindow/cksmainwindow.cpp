@@ -221,10 +221,17 @@ void CKSMainWindow::createRootView()
 void CKSMainWindow::createAccount()
 {
     CKSAppSetting *setting = CKSAppSetting::instance();
-    m_appInstance = new CKSAppInstance(setting, this);
+    m_appInstance = CKSAppInstance::instance();
     m_rememberedLogin = new CRememberedLogin(setting->getAppDataPath(false), setting->secretStore(), this);
     connect(m_appInstance, &CKSAppInstance::showMessageDialog, this,
             [this](const QString &title, const QString &text) { showMessage(title, text, "OK", "INFO"); });
+    connect(m_appInstance, &CKSAppInstance::openReceivedPicture, this,
+            [this](const QString &path) { processArgument({path}); });
+}
+
+CKSAppInstance *CKSMainWindow::appInstance() const
+{
+    return m_appInstance;
 }
 
 // The automatic login needs the token, which the secret store reads first.

@@ -220,7 +220,7 @@ public:
     // The login dialog's remembered account ("zeapinfo.bin"; the password in the secret store).
     Q_INVOKABLE void saveUserPassword(const QString &userName, const QString &userPwd);
     Q_INVOKABLE QVariantMap getUserNamePassword();
-    CKSAppInstance *appInstance() const { return m_appInstance; }
+    CKSAppInstance *appInstance() const;
 
     // ICodeImageSource
     QImage getCurrentImage() const override;
@@ -315,7 +315,8 @@ private:
     QFrame *m_mainFrame = nullptr;
     QQuickWidget *m_rootView = nullptr;
     CKSDialogHost *m_dialogs = nullptr;
-    CKSAppInstance *m_appInstance = nullptr;
+    // The process-wide session; start-up deletes it before the window.
+    QPointer<CKSAppInstance> m_appInstance;
     CRememberedLogin *m_rememberedLogin = nullptr;
     QPointer<CStartUpThread> m_startUpThread;
     MainWindow *m_browseWidget = nullptr;

@@ -1,17 +1,32 @@
 #include "cksappinstance.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "cautoreceive.h"
 #include "cloginrequests.h"
 #include "cnetworkutility.h"
 #include "controllerconfig.h"
+#include "cpairingcode.h"
+#include "crecenttargets.h"
 #include "creplyenvelope.h"
+#include "ctransfersettings.h"
+#include "itransfercontrol.h"
+#include "loading/cfilekinds.h"
 #include "onlinelog.h"
 #include "shell/cksappsetting.h"
+#include "shell/cksprivatefiles.h"
 #include "shell/ckstranslator.h"
 
 namespace {
 
 // The service answers this for an ended token; the request frame has told the user already.
 const int kTokenExpiredCode = 12;
+
+// How often a failed relay upload or download is tried again.
+const int kTransferRetryLimit = 5;
 
 ControllerConfig configFor(CKSAppSetting *setting)
 {
@@ -21,13 +36,49 @@ ControllerConfig configFor(CKSAppSetting *setting)
     return config;
 }
 
+// Received files open by themselves only when they are pictures the viewer
+// decodes itself: not documents, which run through plug-ins, nor editor files,
+// and never a file whose content no image reader recognises.
+bool isReadablePicture(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink() || !CFileKinds::supportFileFormat(path))
+        return false;
+    static const QStringList kNotPictures{"pdf", "ai", "eps", "ps", "zpd", "zpt", "zmd", "zmt", "zpg"};
+    if (kNotPictures.contains(file.suffix().toLower()))
+        return false;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
+}
+
 } // namespace
+
+CKSAppInstance *CKSAppInstance::s_instance = nullptr;
+
+CKSAppInstance *CKSAppInstance::instance()
+{
+    if (!s_instance) {
+        CKSAppSetting *setting = CKSAppSetting::instance();
+        s_instance = new CKSAppInstance(setting);
+        connect(setting, &QObject::destroyed, s_instance, [] { destroyInstance(); });
+    }
+    return s_instance;
+}
+
+void CKSAppInstance::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
 
 CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     : QObject(parent)
     , m_setting(setting)
     , m_network(new CNetworkUtility(configFor(setting), this))
     , m_loginRequests(new CLoginRequests(setting->getBackEndUrl(), setting->getTerminalCode(), this))
+    , m_config(configFor(setting))
+    , m_autoReceive(new CAutoReceive(this))
 {
     m_messageTimer.setSingleShot(true);
     m_messageTimer.setInterval(kMessageDelayMs);
@@ -40,6 +91,226 @@ CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     // Every way of logging on ends here: the user's information follows.
     connect(m_setting, &CKSAppSetting::userLogin, this, &CKSAppInstance::getUserInfo);
     connect(m_setting, &CKSAppSetting::afterUserLogout, this, &CKSAppInstance::onUserLogout);
+    initTransfer();
+}
+
+CKSAppInstance::~CKSAppInstance() = default;
+
+void CKSAppInstance::initTransfer()
+{
+    CKSPrivateFiles::protectFile(m_setting->getTransferSettingFile());
+    m_transferSettings = std::make_unique<CTransferSettings>(m_setting->getTransferSettingFile());
+    m_recentTarget = m_transferSettings->recentTargets();
+    m_autoReceive->setMode(m_transferSettings->autoReceive());
+    m_autoOpen = m_transferSettings->autoOpen();
+    m_transferSettings->setAutoReceive(m_autoReceive->mode());
+    m_transferSettings->setAutoOpen(m_autoOpen);
+    connect(m_autoReceive, &CAutoReceive::accept, this,
+            [this](const QString &guid, const QString &from, bool bP2P, const QString &fileName, const QString &url) {
+                acceptFile(guid, from, true, bP2P, fileName, url);
+            });
+
+    m_localIPList = CPairingCode::machineAddresses();
+    m_localIPIndex = CPairingCode::initialIndex(m_localIPList);
+    m_config.relayHost = m_setting->getRelayServerHost();
+    m_config.relayPort = m_setting->getRelayServerPort();
+    m_config.localAddress = m_localIPList.value(m_localIPIndex, QStringLiteral("0.0.0.0"));
+    m_config.downloadAppUrl = m_setting->getDownloadAppUrl();
+    m_config.retryLimit = kTransferRetryLimit;
+    m_config.downloadPath = m_setting->getDownloadPath();
+    QDir().mkpath(m_config.downloadPath);
+    rebuildQrcode();
+}
+
+void CKSAppInstance::rebuildQrcode()
+{
+    if (m_localIPList.isEmpty())
+        return;
+    m_qrcodeString =
+        CPairingCode::text(m_config.downloadAppUrl, m_localIPList.at(m_localIPIndex), m_config.p2pPort, m_account);
+    emit qrcodeStringChanged();
+}
+
+void CKSAppInstance::setLocalIPIndex(int index)
+{
+    if (index == m_localIPIndex || index < 0 || index >= m_localIPList.size())
+        return;
+    m_localIPIndex = index;
+    m_config.localAddress = m_localIPList.at(index);
+    emit localIPIndexChanged();
+    if (m_transfer)
+        m_transfer->setLocalAddress(m_config.localAddress, m_config.p2pPort);
+    rebuildQrcode();
+}
+
+void CKSAppInstance::setCurrentSendType(int type)
+{
+    if (type == m_currentSendType)
+        return;
+    m_currentSendType = type;
+    emit currentSendTypeChanged();
+}
+
+void CKSAppInstance::setCurrentTarget(const QString &target)
+{
+    if (target == m_currentTarget)
+        return;
+    m_currentTarget = target;
+    emit currentTargetChanged();
+}
+
+int CKSAppInstance::autoReceive() const
+{
+    return m_autoReceive->mode();
+}
+
+void CKSAppInstance::setAutoReceive(int mode)
+{
+    if (mode == m_autoReceive->mode() || !m_autoReceive->setMode(mode))
+        return;
+    m_transferSettings->setAutoReceive(mode);
+    emit autoReceiveChanged();
+}
+
+void CKSAppInstance::setAutoOpen(bool on)
+{
+    if (on == m_autoOpen)
+        return;
+    m_autoOpen = on;
+    m_transferSettings->setAutoOpen(on);
+    emit autoOpenChanged();
+}
+
+void CKSAppInstance::setUserIMLogined(bool logined)
+{
+    if (logined == m_userIMLogined)
+        return;
+    m_userIMLogined = logined;
+    emit userIMLoginedChanged();
+}
+
+void CKSAppInstance::setFilePath(const QString &path)
+{
+    if (path == m_selectFile)
+        return;
+    m_selectFile = path;
+    emit selectFileChanged();
+}
+
+void CKSAppInstance::setNewDownload(bool arrived)
+{
+    if (arrived == m_newDownload)
+        return;
+    m_newDownload = arrived;
+    emit newDownloadChanged();
+}
+
+void CKSAppInstance::addRecentTarget(const QString &name)
+{
+    const QStringList targets = CRecentTargets::added(m_recentTarget, name);
+    if (targets == m_recentTarget)
+        return;
+    m_recentTarget = targets;
+    emit recentTargetChanged();
+    m_transferSettings->setRecentTargets(m_recentTarget);
+}
+
+void CKSAppInstance::sendSelectedFile()
+{
+    if (m_selectFile.isEmpty() || m_currentTarget.isEmpty())
+        return;
+    const QString fileName = QFileInfo(m_selectFile).fileName();
+    const QString desc = QStringLiteral("Image file");
+    if (m_transfer && m_currentSendType == 1) {
+        addRecentTarget(m_currentTarget);
+        m_transfer->sendFile(m_currentTarget, fileName, m_selectFile, desc, QString(), true, m_currentGuid);
+        return;
+    }
+    if (!m_transfer || !m_userIMLogined) {
+        showDeferredMessage(QStringLiteral("LANG_LOGINIMSERVERFAILED"));
+        return;
+    }
+    addRecentTarget(m_currentTarget);
+    m_transfer->sendFile(m_currentTarget, fileName, m_selectFile, desc, QString(), false, m_currentGuid);
+}
+
+bool CKSAppInstance::acceptFile(const QString &guid, const QString &from, bool bAccepted, bool isP2P,
+                                const QString &filename, const QString &url)
+{
+    if (!m_transfer)
+        return false;
+    const bool answered = m_transfer->answerFileRequest(guid, from, bAccepted, isP2P, filename);
+    if (!bAccepted || isP2P)
+        return answered;
+    return m_transfer->downloadFile(guid, from, url, filename);
+}
+
+void CKSAppInstance::resetCurrentSend()
+{
+    setCurrentSendType(0);
+    setFilePath(QString());
+    setCurrentTarget(QString());
+    m_currentGuid.clear();
+}
+
+void CKSAppInstance::reconnectServer()
+{
+    m_transferSettings->setServer(m_config.relayHost, m_config.relayPort);
+    if (m_transfer)
+        m_transfer->reconnectRelay(m_config.relayHost, m_config.relayPort);
+}
+
+bool CKSAppInstance::openReceivedFile(const QString &path)
+{
+    if (!isReadablePicture(path))
+        return false;
+    emit openReceivedPicture(path);
+    return true;
+}
+
+void CKSAppInstance::onUserRegister(bool bSuccess, int errNo)
+{
+    Q_UNUSED(errNo)
+    setUserIMLogined(bSuccess);
+}
+
+void CKSAppInstance::onUserUnregister(bool bSuccess, int errNo)
+{
+    Q_UNUSED(bSuccess)
+    Q_UNUSED(errNo)
+    setUserIMLogined(false);
+}
+
+void CKSAppInstance::onFileSendRequest(const QString &strGUID, const QString &strFrom, const QString &strFilename,
+                                       int nFileSize, const QString &strFileDesc, const QString &strUrl, bool bP2P)
+{
+    qDebug().noquote() << "onFileSendRequest strGUID=" + strGUID + " ,strFrom=" + strFrom
+            + " ,strFilename=" + strFilename + " ,nFileSize=" + QString::number(nFileSize)
+            + " ,strFileDesc=" + strFileDesc + " ,strUrl=" + strUrl + " ,bP2P=" + (bP2P ? "true" : "false");
+    m_autoReceive->offer(strGUID, strFrom, strFilename, strUrl, bP2P);
+}
+
+void CKSAppInstance::onFileSendReponse(const QString &strGUID, int nReponse)
+{
+    qDebug().noquote() << "onFileSendReponse nReponse=" + QString::number(nReponse);
+    if (strGUID.isEmpty() || strGUID != m_currentGuid)
+        return;
+    emit iphoneSendEnd(QStringLiteral("iphoneSendEnd"), nReponse);
+    setCurrentSendType(0);
+}
+
+void CKSAppInstance::onP2PConnected(const QString &strGUID, bool bConnected)
+{
+    if (!strGUID.isEmpty() && strGUID == m_currentGuid)
+        setCurrentSendType(bConnected ? 1 : 0);
+}
+
+void CKSAppInstance::onDownloadFinish(const QString &strTag, bool bSuccess, const QString &strFilePath)
+{
+    setNewDownload(true);
+    emit downloadFinish(strTag, bSuccess, strFilePath);
+    if (bSuccess && m_setting->value(QStringLiteral("transfer/auto_open"), false).toBool())
+        openReceivedFile(strFilePath);
 }
 
 QString CKSAppInstance::displayName() const
@@ -84,6 +355,8 @@ void CKSAppInstance::onLogined(bool bSuccess, int nCode, const QString &strNickN
         showDeferredMessage(QStringLiteral("LANG_LOGINFAILED"));
         return;
     }
+    m_account = m_username;
+    rebuildQrcode();
     setUsername(loginName);
     setLogined(true, loginName);
     // Marks the user logged on, which asks for the user's information.
@@ -109,6 +382,10 @@ void CKSAppInstance::onUserInfo(int code, const QJsonObject &data)
         return;
     }
     storeUserData(data);
+    if (!account.isEmpty()) {
+        m_account = account;
+        rebuildQrcode();
+    }
     setUsername(account);
     setLogined(true, account);
 }
@@ -207,6 +484,10 @@ void CKSAppInstance::storeUserData(const QJsonObject &data)
 
 void CKSAppInstance::setLogined(bool logined, const QString &name)
 {
+    if (!logined && m_account != QLatin1String("anonymous")) {
+        m_account = QStringLiteral("anonymous");
+        rebuildQrcode();
+    }
     if (m_userLogined != logined) {
         m_userLogined = logined;
         emit userLoginedChanged();

@@ -3,20 +3,43 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <memory>
 
+#include "controllerconfig.h"
+
+class CAutoReceive;
 class CKSAppSetting;
 class CLoginRequests;
 class CNetworkUtility;
+class CTransferSettings;
+class ITransferControl;
 
 // The QML user interface's way to the account ("appInstance"): logging in by
 // password or one-time code (the login dialog's requests) or by loginUser,
 // the user's information, logout, and the logged-on state and name the header
 // binds to. Tokens from the replies go straight to the settings' secret store
-// and never pass through QML. Main thread only.
+// and never pass through QML.
+// Also the transfer session: the pairing QR text and the address it offers,
+// the file chosen for sending and its target, recent targets, taking offered
+// files without asking, and what arrived (the "mobile pic" dot, opening
+// received pictures). The transfer controller is reached through
+// ITransferControl and reports to the on… slots. Main thread only.
 class CKSAppInstance : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    Q_PROPERTY(QString qrcodeString READ qrcodeString NOTIFY qrcodeStringChanged)
+    Q_PROPERTY(QString selectFile READ selectFile NOTIFY selectFileChanged)
+    Q_PROPERTY(QStringList recentTarget READ recentTarget NOTIFY recentTargetChanged)
+    Q_PROPERTY(QStringList localIPList READ localIPList CONSTANT)
+    Q_PROPERTY(int localIPIndex READ localIPIndex WRITE setLocalIPIndex NOTIFY localIPIndexChanged)
+    Q_PROPERTY(int currentSendType READ currentSendType WRITE setCurrentSendType NOTIFY currentSendTypeChanged)
+    Q_PROPERTY(QString currentTarget READ currentTarget WRITE setCurrentTarget NOTIFY currentTargetChanged)
+    Q_PROPERTY(int autoReceive READ autoReceive WRITE setAutoReceive NOTIFY autoReceiveChanged)
+    Q_PROPERTY(bool autoOpen READ autoOpen WRITE setAutoOpen NOTIFY autoOpenChanged)
+    Q_PROPERTY(bool userIMLogined READ userIMLogined NOTIFY userIMLoginedChanged)
     Q_PROPERTY(bool userLogined READ userLogined NOTIFY userLoginedChanged)
     Q_PROPERTY(QString loginUserName READ loginUserName NOTIFY loginUserNameChanged)
     // The nick name when the service gave one, else the account: what the header shows.
@@ -27,7 +50,51 @@ class CKSAppInstance : public QObject
 public:
     static const int kMessageDelayMs = 100;
 
+    // The process-wide session, made on first call for the process-wide
+    // settings; it goes with those settings at the latest.
+    static CKSAppInstance *instance();
+    static void destroyInstance();
+
     explicit CKSAppInstance(CKSAppSetting *setting, QObject *parent = nullptr);
+    ~CKSAppInstance() override;
+
+    // The program's arguments, given at start-up.
+    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
+    QStringList arguments() const { return m_arguments; }
+    // What the transfer controller is made with.
+    const ControllerConfig &controllerConfig() const { return m_config; }
+    // The controller, not owned; null until it exists.
+    void setTransferControl(ITransferControl *control) { m_transfer = control; }
+
+    QString appVersion() const { return QStringLiteral("V "); }
+    QString qrcodeString() const { return m_qrcodeString; }
+    QString selectFile() const { return m_selectFile; }
+    QStringList recentTarget() const { return m_recentTarget; }
+    QStringList localIPList() const { return m_localIPList; }
+    int localIPIndex() const { return m_localIPIndex; }
+    void setLocalIPIndex(int index);
+    int currentSendType() const { return m_currentSendType; }
+    void setCurrentSendType(int type);
+    QString currentTarget() const { return m_currentTarget; }
+    void setCurrentTarget(const QString &target);
+    int autoReceive() const;
+    void setAutoReceive(int mode);
+    bool autoOpen() const { return m_autoOpen; }
+    void setAutoOpen(bool on);
+    bool userIMLogined() const { return m_userIMLogined; }
+    QString currentGuid() const { return m_currentGuid; }
+
+    Q_INVOKABLE void sendSelectedFile();
+    Q_INVOKABLE bool acceptFile(const QString &guid, const QString &from, bool bAccepted, bool isP2P,
+                                const QString &filename, const QString &url);
+    Q_INVOKABLE void resetCurrentSend();
+    Q_INVOKABLE void reconnectServer();
+    Q_INVOKABLE bool newDownload() const { return m_newDownload; }
+    Q_INVOKABLE void setNewDownload(bool arrived);
+    Q_INVOKABLE void setFilePath(const QString &path);
+    Q_INVOKABLE void clearFilePath() { setFilePath(QString()); }
+    // Shows a received file in the viewer when it is a picture this program reads.
+    Q_INVOKABLE bool openReceivedFile(const QString &path);
 
     bool userLogined() const { return m_userLogined; }
     QString loginUserName() const { return m_loginUserName; }
@@ -54,6 +121,17 @@ public slots:
     // The start-up thread's automatic login.
     void applyAutoLogin(int code, const QJsonObject &data);
 
+    // The transfer controller's reports.
+    void onUserRegister(bool bSuccess, int errNo);
+    void onUserUnregister(bool bSuccess, int errNo);
+    void onFileSendRequest(const QString &strGUID, const QString &strFrom, const QString &strFilename, int nFileSize,
+                           const QString &strFileDesc, const QString &strUrl, bool bP2P);
+    void onFileSendReponse(const QString &strGUID, int nReponse);
+    void onP2PConnected(const QString &strGUID, bool bConnected);
+    // A file has arrived: the "mobile pic" dot shows, and with auto-open on
+    // ("transfer/auto_open" of the settings) a picture is shown.
+    void onDownloadFinish(const QString &strTag, bool bSuccess, const QString &strFilePath);
+
 signals:
     void userLoginedChanged();
     void loginUserNameChanged();
@@ -65,6 +143,21 @@ signals:
     // code 0: logged on; otherwise message is the text to show (may be empty).
     void dialogLoginReplied(int code, QString message);
 
+    void qrcodeStringChanged();
+    void selectFileChanged();
+    void recentTargetChanged();
+    void localIPIndexChanged();
+    void currentSendTypeChanged();
+    void currentTargetChanged();
+    void autoReceiveChanged();
+    void autoOpenChanged();
+    void userIMLoginedChanged();
+    void newDownloadChanged();
+    void downloadFinish(QString strTag, bool bSuccess, QString strFilePath);
+    void iphoneSendEnd(QString apiType, int nReponse);
+    // The main window shows this received picture.
+    void openReceivedPicture(QString strFilePath);
+
 private:
     void onLogined(bool bSuccess, int nCode, const QString &strNickName, const QString &token, const QString &strMsg);
     void onUserInfo(int code, const QJsonObject &data);
@@ -73,6 +166,10 @@ private:
     void storeUserData(const QJsonObject &data);
     void setLogined(bool logined, const QString &name);
     void showDeferredMessage(const QString &key);
+    void initTransfer();
+    void rebuildQrcode();
+    void addRecentTarget(const QString &name);
+    void setUserIMLogined(bool logined);
 
     CKSAppSetting *const m_setting;
     CNetworkUtility *m_network;
@@ -86,4 +183,24 @@ private:
     QString m_hashedPassword;
     QString m_loginUserName;
     bool m_userLogined = false;
+
+    static CKSAppInstance *s_instance;
+    QStringList m_arguments;
+    ControllerConfig m_config;
+    ITransferControl *m_transfer = nullptr;
+    std::unique_ptr<CTransferSettings> m_transferSettings;
+    CAutoReceive *m_autoReceive;
+    // The account the QR code offers: "anonymous" until logged in.
+    QString m_account = QStringLiteral("anonymous");
+    QString m_qrcodeString;
+    QString m_selectFile;
+    QStringList m_recentTarget;
+    QStringList m_localIPList;
+    int m_localIPIndex = -1;
+    int m_currentSendType = 0;
+    QString m_currentTarget;
+    QString m_currentGuid;
+    bool m_autoOpen = true;
+    bool m_userIMLogined = false;
+    bool m_newDownload = false;
 };
