@@ -36,15 +36,19 @@ ControllerConfig configFor(CKSAppSetting *setting)
     return config;
 }
 
-// Received files open by themselves only when they are pictures the viewer
-// decodes itself: not documents, which run through plug-ins, nor editor files,
-// and never a file whose content no image reader recognises.
-bool isReadablePicture(const QString &path)
+// Received files open by themselves only when they lie in the download folder
+// and are pictures the viewer decodes itself: not documents, which run through
+// plug-ins, nor editor files, and never a file whose content no image reader
+// recognises.
+bool isReadablePicture(const QString &path, const QString &downloadFolder)
 {
     const QFileInfo file(path);
     if (!file.isFile() || file.isSymLink() || !CFileKinds::supportFileFormat(path))
         return false;
-    static const QStringList kNotPictures{"pdf", "ai", "eps", "ps", "zpd", "zpt", "zmd", "zmt", "zpg"};
+    const QString folder = QDir(downloadFolder).canonicalPath();
+    if (folder.isEmpty() || !file.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
+        return false;
+    static const QStringList kNotPictures{"pdf", "ai", "eps", "zpd", "zpt", "zmd", "zmt", "zpg"};
     if (kNotPictures.contains(file.suffix().toLower()))
         return false;
     QImageReader reader(path);
@@ -262,7 +266,7 @@ void CKSAppInstance::reconnectServer()
 
 bool CKSAppInstance::openReceivedFile(const QString &path)
 {
-    if (!isReadablePicture(path))
+    if (!isReadablePicture(path, m_config.downloadPath))
         return false;
     emit openReceivedPicture(path);
     return true;

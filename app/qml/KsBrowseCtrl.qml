@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "KsTheme.js" as Theme
+import "transfer"
 
 // The viewer's control panel on the right: stepping, turning, deleting,
 // background, editing and printing, and the picture sources below.
@@ -14,6 +15,8 @@ Rectangle {
     property bool turned: false
     property bool canUndo: false
     readonly property bool wide: panelSize === "max"
+    // A file has arrived from a phone since the "mobile pic" section was last opened.
+    property bool newDownload: appInstance.newDownload()
     readonly property real ratio: appSetting.widthRatio
 
     color: Theme.color(appSetting.themeColor, "darkBg", "#333333")
@@ -59,6 +62,11 @@ Rectangle {
         function onBrowserBtnNext() { appMainWindow.forwardImage() }
         function onTurnChanged() { ctrl.turned = appMainWindow.hasUnsavedTurn() }
         function onDeleteUndoChanged() { ctrl.canUndo = appMainWindow.canUndoDelete() }
+    }
+
+    Connections {
+        target: appInstance
+        function onNewDownloadChanged() { ctrl.newDownload = appInstance.newDownload() }
     }
 
     Column {
@@ -146,7 +154,8 @@ Rectangle {
         Repeater {
             model: [
                 { name: "localpic", key: "IDS_PICTURE_LOCAL_PIC", text: "local picture", online: false },
-                { name: "online_photo", key: "IDS_PICTURE_ONLINE_ALBUM", text: "online album", online: true }
+                { name: "online_photo", key: "IDS_PICTURE_ONLINE_ALBUM", text: "online album", online: true },
+                { name: "mobilepic", key: "IDS_PICTURE_MOBILE_PIC", text: "mobile pic", online: false }
             ]
             delegate: Rectangle {
                 visible: !modelData.online || (appSetting.isOnlineMode() && ctrl.has("doBrowseOnlineImageSelect"))
@@ -162,11 +171,25 @@ Rectangle {
                     color: Theme.color(appSetting.themeColor, "mainText", "#FFFFFF")
                     font.pixelSize: appSetting.getFontSize(14)
                 }
+                Rectangle {
+                    objectName: "newDownloadDot"
+                    visible: modelData.name === "mobilepic" && ctrl.newDownload
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12 * ctrl.ratio
+                    width: 8 * ctrl.ratio
+                    height: width
+                    radius: width / 2
+                    color: "#FF3B30"
+                }
                 MouseArea {
+                    objectName: "section_" + modelData.name
                     anchors.fill: parent
                     onClicked: {
                         ctrl.functionName = modelData.name
-                        if (modelData.online) {
+                        if (modelData.name === "mobilepic") {
+                            appInstance.setNewDownload(false)
+                        } else if (modelData.online) {
                             appMainWindow.setBrowseSource("online")
                             appMainWindow.doBrowseOnlineImageSelect()
                         } else {
@@ -181,8 +204,14 @@ Rectangle {
 
         KsLocalPicPage {
             width: sections.width
-            height: sections.height - 2 * 38 * ctrl.ratio
+            height: sections.height - 3 * 38 * ctrl.ratio
             visible: ctrl.functionName === "localpic"
+        }
+
+        KsMobilePicPage {
+            width: sections.width
+            height: sections.height - 3 * 38 * ctrl.ratio
+            visible: ctrl.functionName === "mobilepic"
         }
     }
 

@@ -406,6 +406,7 @@ void TestSession::receivedFileOpens_data()
     QTest::newRow("not a viewer file") << "script.sh" << true << true << false;
     QTest::newRow("link to a picture") << "link" << true << true << false;
     QTest::newRow("missing") << "missing.jpg" << true << true << false;
+    QTest::newRow("outside the download folder") << "outside" << true << true << false;
 }
 
 void TestSession::receivedFileOpens()
@@ -424,6 +425,9 @@ void TestSession::receivedFileOpens()
     QString path = folder + kind;
     if (kind == "picture") {
         path = folder + "IMG_1.jpg";
+        QVERIFY(QFile::copy(jpeg, path));
+    } else if (kind == "outside") {
+        path = m_env->path("IMG_3.jpg");
         QVERIFY(QFile::copy(jpeg, path));
     } else if (kind == "link") {
         path = folder + "IMG_2.jpg";
