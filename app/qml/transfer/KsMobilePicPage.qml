@@ -36,6 +36,7 @@ Item {
         anchors.topMargin: 8 * page.ratio
         anchors.horizontalCenter: parent.horizontalCenter
         text: appTranslator.getString("IDS_transform_by_scan_code", "transform by scan code")
+        font.pixelSize: appSetting.getFontSize(14)
         onClicked: page.openQrcodePanel()
     }
 

@@ -73,9 +73,18 @@ Rectangle {
             font.pixelSize: appSetting.getFontSize(14)
         }
         CheckBox {
+            id: autoOpenBox
             objectName: "autoOpenBox"
             anchors.horizontalCenter: parent.horizontalCenter
             text: appTranslator.getString("IDS_TRANSFER_AUTO_OPEN", "auto open")
+            font.pixelSize: appSetting.getFontSize(14)
+            contentItem: Text {
+                leftPadding: autoOpenBox.indicator.width + autoOpenBox.spacing
+                verticalAlignment: Text.AlignVCenter
+                text: autoOpenBox.text
+                font: autoOpenBox.font
+                color: Theme.color(appSetting.themeColor, "mainText", "#FFFFFF")
+            }
             checked: panel.autoOpen
             onClicked: {
                 panel.autoOpen = checked
