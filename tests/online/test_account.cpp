@@ -166,6 +166,12 @@ void TestAccount::loginUserFetchesUserInfo()
     QCOMPARE(token.size(), 64);
     setting->saveSetting();
     QVERIFY(!LvTest::readFile(setting->getUserSettingFile()).contains(token.toLatin1()));
+    // The pairing code offers the account while logged in, "anonymous" after.
+    if (!app->localIPList().isEmpty()) {
+        QVERIFY2(app->qrcodeString().endsWith("&account=alice"), qPrintable(app->qrcodeString()));
+        app->logoutUser();
+        QVERIFY2(app->qrcodeString().endsWith("&account=anonymous"), qPrintable(app->qrcodeString()));
+    }
 }
 
 void TestAccount::loginUserNeedsNameAndPassword_data()
