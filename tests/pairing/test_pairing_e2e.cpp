@@ -8,7 +8,8 @@
 
 // The real program on a private X display under openbox: the side panel's
 // "mobile pic" section opens the QR panel, and zbarimg reads the code from a
-// screenshot: this PC's address, the direct port and the anonymous account.
+// screenshot: this PC's address, the direct port and the anonymous account;
+// the program then ends cleanly with the panel open.
 class TestPairingEndToEnd : public QObject
 {
     Q_OBJECT
@@ -130,7 +131,13 @@ void TestPairingEndToEnd::qrPanelOffersThisMachine()
         decoded = decodeScreen("e2e-pairing-qrpanel.png");
     }
     QCOMPARE(decoded, expected);
-    QVERIFY(m_program->state() == QProcess::Running);
+
+    // Shut-down deletes the session before the window whose panel still shows its code.
+    m_program->terminate();
+    QVERIFY(m_program->waitForFinished(15000));
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(log().contains(">>CApplication finish\n"));
 }
 
 QTEST_MAIN(TestPairingEndToEnd)
