@@ -9,12 +9,15 @@
 #include "lvtestfixture.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
+#include "pdftestfiles.h"
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
+#include "viewer/cdocumentpages.h"
 
 // The print page in the main window, offscreen, against a private CUPS
 // scheduler: it lists the queue, shows the preview where the layout puts the
-// picture, and its Print button sends the job and closes the page.
+// picture, and its Print button sends the job and closes the page. A document
+// previews and prints the page on screen.
 class TestPrintPage : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ private slots:
     void printerListFromMainWindow();
     void pagePreviewsByTheLayout();
     void printButtonPrintsAndCloses();
+    void documentPrintsThePageShown();
 
 private:
     QQuickItem *openPage();
@@ -165,6 +169,52 @@ void TestPrintPage::printButtonPrintsAndCloses()
     QVERIFY(qRed(printed.pixel(100, 420)) > 180 && qBlue(printed.pixel(500, 420)) > 180);
     QTRY_VERIFY(!m_window->dialogHost()->isOpen("KsPrint.qml"));
     QVERIFY(!QFileInfo::exists(preview));
+}
+
+// Page 3 of a five-page document, picked in the strip as a user would: the
+// preview and the job hold that page, where the layout puts the page shown.
+void TestPrintPage::documentPrintsThePageShown()
+{
+    QVERIFY(PdfTestFiles::installPlugin(m_env->appDataPath()));
+    QVERIFY(LvTest::writeFile(m_env->appDataPath() + "plugin/pdf_64/pdf2png.so.ok", "pdf plugin download finished."));
+    const QList<QColor> colours{QColor(230, 20, 20), QColor(20, 180, 20), QColor(20, 20, 230), QColor(240, 150, 0),
+                                QColor(200, 0, 200)};
+    QList<PdfTestFiles::Page> pages;
+    for (const QColor &colour : colours)
+        pages.append({QSizeF(4, 6), colour});
+    const QString document = m_dir.filePath("five pages.pdf");
+    QVERIFY(PdfTestFiles::writePdf(document, pages));
+
+    CDocumentPages *documentPages = m_window->documentPages();
+    QSignalSpy completed(documentPages, &CDocumentPages::stripCompleted);
+    m_window->doBrowseImage(document, 1);
+    QVERIFY(completed.wait(30000));
+    QCOMPARE(documentPages->pageCount(), 5);
+    m_window->browseMultiImgIndex(3);
+    QCOMPARE(documentPages->currentPageIndex(), 3);
+    const QImage shown = documentPages->currentPageImage();
+    // 4 x 6 inches at 300 dpi, its left half coloured.
+    QCOMPARE(shown.size(), QSize(1200, 1800));
+    QVERIFY(PdfTestFiles::near(PdfTestFiles::colourAt(shown, 0.25, 0.5), colours[3], 12));
+
+    const QImage preview(m_window->saveFileForPrint(595, 842));
+    QCOMPARE(preview.size(), QSize(561, 842));
+    QVERIFY(PdfTestFiles::near(PdfTestFiles::colourAt(preview, 0.25, 0.5), colours[3], 12));
+
+    const int before = m_cups->finishedJobs();
+    const QVariantMap params{{"printerName", LvCupsScheduler::kQueue}, {"positionMode", "autoFit"}, {"printDpi", 72}};
+    QVERIFY(m_window->doPrint(params, false));
+    const QString pdf = m_cups->waitForJob(before + 1);
+    QVERIFY(!pdf.isEmpty());
+    const QImage printed = LvPdf::renderPage(pdf, 1, 72);
+    // Fitted to A4's height: 561 x 842 at x = 17, of which the left half is coloured.
+    const QRect target(17, 0, 561, 842);
+    const QRect ink = LvPdf::inkBox(printed);
+    QVERIFY2(qAbs(ink.left() - target.left()) <= 1 && ink.top() == 0 && ink.height() == 842
+                 && qAbs(ink.width() - target.width() / 2) <= 2,
+             qPrintable(QString("page at %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    QCOMPARE(LvPdf::misplacedSamples(printed, shown, target, shown.rect()), 0);
+    QVERIFY(PdfTestFiles::near(printed.pixelColor(ink.center()), colours[3], 12));
 }
 
 QTEST_MAIN(TestPrintPage)
