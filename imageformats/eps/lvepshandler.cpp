@@ -78,10 +78,15 @@ bool LvEpsHandler::read(QImage *image)
 bool LvEpsHandler::render(QImage *image)
 {
     LvGhostscript::Page page;
-    page.postScript = m_source.postScript();
+    // Ghostscript cannot pick a page of PostScript on a fixed page size itself:
+    // it is given that page alone.
+    page.postScript = m_source.pagePostScript(m_page);
+    if (page.postScript.isEmpty()) {
+        qCWarning(lcImageFormats, "eps: no page %d in %d", m_page, m_source.pageCount());
+        return false;
+    }
     page.box = m_source.boundingBox();
     page.pixels = m_scaledSize.isValid() && !m_scaledSize.isEmpty() ? m_scaledSize : pageSize();
-    page.number = m_page;
     page.alphaBits = m_alphaBits;
     FormatTarget target(image);
     QString reason;
@@ -109,6 +114,29 @@ void LvEpsHandler::setOption(ImageOption option, const QVariant &value)
 {
     if (option == ScaledSize)
         m_scaledSize = value.toSize();
+}
+
+int LvEpsHandler::imageCount() const
+{
+    return readSource() ? m_source.pageCount() : 0;
+}
+
+bool LvEpsHandler::jumpToImage(int imageNumber)
+{
+    if (!readSource() || imageNumber < 0 || imageNumber >= m_source.pageCount())
+        return false;
+    m_page = imageNumber + 1;
+    return true;
+}
+
+bool LvEpsHandler::jumpToNextImage()
+{
+    return jumpToImage(m_page);
+}
+
+int LvEpsHandler::currentImageNumber() const
+{
+    return m_page - 1;
 }
 
 bool LvEpsHandler::supportsOption(ImageOption option) const

@@ -10,7 +10,8 @@
 // A scaled size of width 3, 4 or 5 is a setting, not a size, and its read renders
 // nothing but the last: (3, dpi) sets the resolution, (4, n) the page, and (5, bits)
 // renders with that anti-aliasing (1, 2 or 4). Any other scaled size renders the
-// page at that size.
+// page at that size. A document of several pages is one image per page:
+// imageCount() and jumpToImage() pick the page, as (4, n) does.
 class LvEpsHandler : public QImageIOHandler
 {
 public:
@@ -19,6 +20,10 @@ public:
     QVariant option(ImageOption option) const override;
     void setOption(ImageOption option, const QVariant &value) override;
     bool supportsOption(ImageOption option) const override;
+    int imageCount() const override;
+    bool jumpToImage(int imageNumber) override;
+    bool jumpToNextImage() override;
+    int currentImageNumber() const override;
 
     static bool canRead(QIODevice *device);
 

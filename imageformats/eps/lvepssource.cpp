@@ -10,6 +10,8 @@ const int DosHeaderSize = 30;
 // The comments are read from the head and, for "(atend)", the tail only.
 const int CommentWindow = 64 * 1024;
 const QRectF LetterPage(0, 0, 612, 792);
+// More pages than any document a viewer is asked to page through.
+const int MaxPages = 10000;
 
 // "%%BoundingBox: llx lly urx ury" in these bytes; "(atend)" and broken ones are no box.
 bool parseBox(const QByteArray &text, const QByteArray &key, QRectF &box)
@@ -50,6 +52,8 @@ bool LvEpsSource::parse(const QByteArray &bytes)
 {
     m_postScript.clear();
     m_box = QRectF();
+    m_pageStarts.clear();
+    m_trailer = -1;
     if (bytes.startsWith(QByteArray(DosMagic, 4))) {
         if (!extractDosSection(bytes))
             return false;
@@ -59,6 +63,7 @@ bool LvEpsSource::parse(const QByteArray &bytes)
         return false;
     }
     findBoundingBox();
+    findPages();
     return true;
 }
 
@@ -84,4 +89,42 @@ void LvEpsSource::findBoundingBox()
             return;
     }
     m_box = LetterPage;
+}
+
+// Comments of a document embedded in this one (an EPS placed on a page) are its
+// own, not this document's pages.
+void LvEpsSource::findPages()
+{
+    const char *text = m_postScript.constData();
+    const int size = m_postScript.size();
+    int depth = 0;
+    for (int at = 0; at < size; ++at) {
+        if (text[at] != '%' || (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r'))
+            continue;
+        const QByteArray line = QByteArray::fromRawData(text + at, qMin(16, size - at));
+        if (line.startsWith("%%BeginDocument"))
+            ++depth;
+        else if (line.startsWith("%%EndDocument"))
+            depth = qMax(0, depth - 1);
+        else if (depth == 0 && m_trailer < 0 && line.startsWith("%%Page:") && m_pageStarts.size() < MaxPages)
+            m_pageStarts.append(at);
+        else if (depth == 0 && !m_pageStarts.isEmpty() && line.startsWith("%%Trailer"))
+            m_trailer = at;
+    }
+}
+
+QByteArray LvEpsSource::pagePostScript(int number) const
+{
+    if (number < 1 || number > pageCount())
+        return {};
+    if (m_pageStarts.size() < 2)
+        return m_postScript;
+    const int start = m_pageStarts.at(number - 1);
+    const int end =
+        number < m_pageStarts.size() ? m_pageStarts.at(number) : (m_trailer >= 0 ? m_trailer : m_postScript.size());
+    QByteArray page = m_postScript.left(m_pageStarts.first());
+    page += m_postScript.mid(start, end - start);
+    if (m_trailer >= 0)
+        page += m_postScript.mid(m_trailer);
+    return page;
 }

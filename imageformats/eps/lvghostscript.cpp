@@ -93,14 +93,12 @@ ChildSetup setup(const LvGhostscript::Page &page, const QString &program, const 
     const double xres = page.pixels.width() * 72.0 / page.box.width();
     const double yres = page.pixels.height() * 72.0 / page.box.height();
     const QByteArray bits = QByteArray::number(page.alphaBits);
-    const QByteArray pageNumber = QByteArray::number(page.number);
     const QList<QByteArray> args = {
         "gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-dQUIET", "-dFIXEDMEDIA", "-dFIXEDRESOLUTION",
         "-sDEVICE=ppmraw", "-sOutputFile=page.ppm", "-r" + number(xres) + 'x' + number(yres),
         "-g" + QByteArray::number(page.pixels.width()) + 'x' + QByteArray::number(page.pixels.height()),
-        "-dTextAlphaBits=" + bits, "-dGraphicsAlphaBits=" + bits, "-dFirstPage=" + pageNumber,
-        "-dLastPage=" + pageNumber, "-c", number(-page.box.x()) + ' ' + number(-page.box.y()) + " translate", "-f",
-        "page.ps",
+        "-dTextAlphaBits=" + bits, "-dGraphicsAlphaBits=" + bits, "-c",
+        number(-page.box.x()) + ' ' + number(-page.box.y()) + " translate", "-f", "page.ps",
         // An EPS need not show its page itself.
         "-c", "showpage"};
     for (const QByteArray &a : args)

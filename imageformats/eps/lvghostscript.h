@@ -17,10 +17,9 @@ class LvGhostscript
 public:
     struct Page
     {
-        QByteArray postScript;
+        QByteArray postScript; // its first page is rendered
         QRectF box; // in points, mapped onto the whole picture
         QSize pixels;
-        int number = 1;
         int alphaBits = 4; // anti-aliasing of text and graphics: 1, 2 or 4
     };
 

@@ -1,4 +1,6 @@
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -9,8 +11,9 @@
 #include "lvghostscript.h"
 #include "lvtestfixture.h"
 
-// EPS pages through Ghostscript: sizes, pixels, the viewer's settings reads, and
-// pages that must fail cleanly (broken, endless, or reaching outside their folder).
+// EPS pages through Ghostscript: sizes, pixels, the viewer's settings reads, the
+// pages of a PostScript document, and pages that must fail cleanly (broken,
+// endless, or reaching outside their folder).
 class TestEpsFormat : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,9 @@ private slots:
     void libraryLoadsThroughThePlugin();
     void realFilesRenderAtTheirBox_data();
     void realFilesRenderAtTheirBox();
+    void pagesByTheirComments_data();
+    void pagesByTheirComments();
+    void postScriptPagesAreTheirDocumentsPages();
     void rendersUnderTighterLimitsOfTheProcess();
 
 private:
@@ -336,6 +342,109 @@ void TestEpsFormat::realFilesRenderAtTheirBox()
             drawn = !isWhite(row[x]);
     }
     QVERIFY(drawn);
+}
+
+void TestEpsFormat::pagesByTheirComments_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("pages");
+    const QByteArray prolog = "%!PS-Adobe-3.0\n%%Pages: 3\n/p { showpage } def\n";
+    const QByteArray one = "%%Page: 1 1\n(one) p\n";
+    const QByteArray two = "%%Page: 2 2\n(two) p\n";
+    const QByteArray three = "%%Page: 3 3\n(three) p\n";
+    const QByteArray trailer = "%%Trailer\n%%EOF\n";
+    QTest::newRow("no page comments") << RedQuarter << QList<QByteArray>{RedQuarter};
+    QTest::newRow("one page") << prolog + one + trailer << QList<QByteArray>{prolog + one + trailer};
+    QTest::newRow("three pages and a trailer") << prolog + one + two + three
+            + trailer << QList<QByteArray>{prolog + one + trailer, prolog + two + trailer, prolog + three + trailer};
+    QTest::newRow("no trailer") << prolog + one + two << QList<QByteArray>{prolog + one, prolog + two};
+    const QByteArray embedded = "%%BeginDocument: placed.eps\n%%Page: 1 1\nshowpage\n%%Trailer\n%%EndDocument\n";
+    QTest::newRow("an embedded document's pages are its own") << prolog + one + embedded + two
+            + trailer << QList<QByteArray>{prolog + one + embedded + trailer, prolog + two + trailer};
+    QTest::newRow("comments only at the start of a line") << prolog + one + "(%%Page: 9 9) p\n" + two
+            + trailer << QList<QByteArray>{prolog + one + "(%%Page: 9 9) p\n" + trailer, prolog + two + trailer};
+    QTest::newRow("carriage returns") << QByteArray("%!PS-Adobe-3.0\r%%Page: 1 1\rp\r%%Page: 2 2\rq\r")
+                                      << QList<QByteArray>{"%!PS-Adobe-3.0\r%%Page: 1 1\rp\r",
+                                                           "%!PS-Adobe-3.0\r%%Page: 2 2\rq\r"};
+}
+
+void TestEpsFormat::pagesByTheirComments()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, pages);
+    LvEpsSource source;
+    QVERIFY(source.parse(bytes));
+    QCOMPARE(source.pageCount(), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(source.pagePostScript(i + 1), pages.at(i));
+    QVERIFY(source.pagePostScript(0).isEmpty());
+    QVERIFY(source.pagePostScript(pages.size() + 1).isEmpty());
+}
+
+// A real document of four pages, made PostScript by Ghostscript's pdf2ps: the
+// reader counts its pages, and each page it renders is the PDF's page of that
+// number as poppler draws it, nearer to it than to any other page.
+void TestEpsFormat::postScriptPagesAreTheirDocumentsPages()
+{
+    const QString root = LvTest::testDataDir();
+    if (root.isEmpty())
+        QSKIP("no test pictures on this machine");
+    if (QStandardPaths::findExecutable("pdf2ps").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        QSKIP("pdf2ps (ghostscript) and pdftoppm (poppler-utils) are installed by scripts/deps.sh");
+    const QString pdf = root + "/pdf/pypdf/pdflatex-outline.pdf";
+    const QString ps = m_dir.filePath("outline.ps");
+    QCOMPARE(QProcess::execute("pdf2ps", {pdf, ps}), 0);
+    const QSize size(248, 350);
+    QList<QImage> drawn;
+    for (int page = 1; page <= 4; ++page) {
+        const QString prefix = m_dir.filePath(QString("poppler-%1").arg(page));
+        QCOMPARE(QProcess::execute("pdftoppm",
+                                   {"-r", "30", "-f", QString::number(page), "-l", QString::number(page), "-singlefile",
+                                    "-png", "-scale-to-x", "248", "-scale-to-y", "350", pdf, prefix}),
+                 0);
+        drawn << QImage(prefix + ".png").convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(drawn.last().size(), size);
+    }
+    // Nearer to its own page than to any other by a clear margin.
+    const auto isPage = [&](const QImage &rendered, int page) {
+        const QImage image = rendered.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_Grayscale8);
+        QList<double> distances;
+        for (const QImage &other : drawn) {
+            qint64 sum = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    sum += qAbs(image.constScanLine(y)[x] - other.constScanLine(y)[x]);
+            distances << double(sum) / (size.width() * size.height());
+        }
+        const double own = distances.takeAt(page);
+        const double other = *std::min_element(distances.begin(), distances.end());
+        if (own < other * 0.8)
+            return true;
+        qWarning() << "page" << page << "is" << own << "from its own and" << other << "from another";
+        return false;
+    };
+    QImageReader reader(ps);
+    QCOMPARE(reader.imageCount(), 4);
+    QVERIFY(!reader.jumpToImage(4));
+    for (int page = 0; page < 4; ++page) {
+        QVERIFY(reader.jumpToImage(page));
+        QCOMPARE(reader.currentImageNumber(), page);
+        reader.setScaledSize(size);
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(image.size(), size);
+        QVERIFY(isPage(image, page));
+    }
+    // The viewer's settings reads pick a page too: page 3 at 30 dpi.
+    QImageReader settings(ps);
+    QImage image;
+    for (const QSize &command : {QSize(3, 30), QSize(4, 3), QSize(5, 4)}) {
+        settings.setScaledSize(command);
+        image = settings.read();
+    }
+    QCOMPARE(image.size(), QSize(249, 351));
+    QVERIFY(isPage(image, 2));
 }
 
 // Last: the process keeps the lower limit. A sandboxed thumbnail worker has a CPU
