@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QtMath>
 
+#include "cdocumentpagesource.h"
 #include "cpdfplugin.h"
 
 namespace {
@@ -68,7 +69,7 @@ QByteArray CDocumentRenderer::thumbnailPng(const QImage &page, int height, QSize
 // larger than that (or too small to give any pixels) is rendered again.
 QImage CDocumentRenderer::renderThumbnailPage(const Job &job, int index, int dpi)
 {
-    QImage page = CPdfPlugin::getIndexImg(job.renderPath, index, job.appDataPath, dpi);
+    QImage page = CDocumentPageSource::page(job.renderPath, index, job.appDataPath, dpi);
     const double wanted = 2.0 * job.thumbnailHeight;
     if (!page.isNull() && page.height() * kSizeTolerance >= wanted && page.height() <= wanted * kSizeTolerance)
         return page;
@@ -78,13 +79,16 @@ QImage CDocumentRenderer::renderThumbnailPage(const Job &job, int index, int dpi
     const int better = thumbnailDpi(inches, job.thumbnailHeight);
     if (better == dpi)
         return page;
-    return CPdfPlugin::getIndexImg(job.renderPath, index, job.appDataPath, better);
+    return CDocumentPageSource::page(job.renderPath, index, job.appDataPath, better);
 }
 
 void CDocumentRenderer::run(const Job &job)
 {
-    const CPdfPlugin::KeepLoaded plugin(job.appDataPath);
-    const QImage first = CPdfPlugin::getIndexImg(job.renderPath, 0, job.appDataPath, CPdfPlugin::kResolution);
+    // PostScript needs no plug-in library.
+    std::unique_ptr<CPdfPlugin::KeepLoaded> plugin;
+    if (!CDocumentPageSource::isPostScript(job.renderPath))
+        plugin = std::make_unique<CPdfPlugin::KeepLoaded>(job.appDataPath);
+    const QImage first = CDocumentPageSource::page(job.renderPath, 0, job.appDataPath, CPdfPlugin::kResolution);
     if (job.cancelled->load())
         return;
     emit firstPage(job.number, first);
@@ -92,7 +96,7 @@ void CDocumentRenderer::run(const Job &job)
         emit finished(job.number);
         return;
     }
-    const int count = CPdfPlugin::pageCount(job.renderPath, job.appDataPath);
+    const int count = CDocumentPageSource::pageCount(job.renderPath, job.appDataPath);
     if (job.cancelled->load())
         return;
     emit pageCount(job.number, count);

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-// Renders one PDF document for the viewer off the user-interface thread: page 0
+// Renders one document (PDF, or PostScript) for the viewer off the user-interface thread: page 0
 // at the viewer's resolution first, so the user sees it without waiting for the
 // rest, then the page count, then a thumbnail of every page in order for the
 // page strip. One job at a time on the object's own one-thread pool; starting

@@ -1368,13 +1368,13 @@ CPrintService *CKSMainWindow::printService()
     return m_print;
 }
 
-// A document prints the page on screen (an AI file is shown as PDF pages too),
-// a zephrola document its preview.
+// A document prints the page on screen (AI and PostScript files are shown as
+// pages too), a zephrola document its preview.
 CPrintSource CKSMainWindow::printSource() const
 {
     const QString path = CFileServices::localPath(m_currentFile);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("ai"))
+    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("ai") || suffix == QLatin1String("ps"))
         return CPrintSource::fromPicture(m_browseWidget ? m_browseWidget->getPicManager()->getImage() : QImageMill());
     if (suffix == QLatin1String("zpd") || suffix == QLatin1String("zpt"))
         return CPrintSource::fromFile(CZephrolaPreview::extractPreview(path));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "loading/cdocumentpagesource.h"
 #include "loading/cdocumentrenderer.h"
 #include "loading/cpdfplugin.h"
 #include "mainwindow/cobjectlistmodel.h"
@@ -23,7 +24,7 @@ QString appDataPath()
 
 bool isDocument(const QString &suffix)
 {
-    return suffix == QLatin1String("pdf") || suffix == QLatin1String("ai");
+    return suffix == QLatin1String("pdf") || suffix == QLatin1String("ai") || suffix == QLatin1String("ps");
 }
 } // namespace
 
@@ -116,7 +117,7 @@ QImage CDocumentPages::documentPageImage(int index)
     if (m_renderPath.isEmpty() || index < 0)
         return {};
     if (index != m_pageIndex || m_page.isNull()) {
-        m_page = CPdfPlugin::getIndexImg(m_renderPath, index);
+        m_page = CDocumentPageSource::page(m_renderPath, index, appDataPath(), CPdfPlugin::kResolution);
         m_pageIndex = index;
     }
     setSelectedPage(index);

@@ -11,10 +11,11 @@ class CDocumentRenderer;
 class CObjectListModel;
 class CPdfPluginDownload;
 
-// The pages the viewer cannot decode itself: EPS through the EPS image-format
-// plug-in, PDF and AI through the downloadable page plug-in. A shown PDF or AI
-// document gets a strip of page thumbnails (the page model), filled off the
-// user-interface thread after page 0 is on screen; another picture closes it.
+// The pages the viewer cannot decode itself: EPS and PostScript through the EPS
+// image-format plug-in, PDF and AI through the downloadable page plug-in. A
+// shown PDF, AI or PostScript document gets a strip of page thumbnails (the
+// page model), filled off the user-interface thread after page 0 is on screen;
+// another picture closes it.
 // An AI file is rendered from a PDF copy in the application data's "tmp",
 // removed when another picture is shown and when this object goes.
 // Lives on the user-interface thread; the renderer's results arrive queued.

@@ -96,6 +96,10 @@ void PicManager::openFile(QString file, int index)
     } else if (suffix == QLatin1String("pdf") || suffix == QLatin1String("ai")) {
         if (!openPdf(file))
             return;
+    } else if (suffix == QLatin1String("ps")) {
+        // Its pages come from the EPS plug-in, no download needed.
+        readFolderList(file);
+        showDocument(file);
     } else {
         readFolderList(file);
         StartupTrace::mark("folder read");

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,7 +45,8 @@ QList<int> selectedPages(const CObjectListModel *model)
 
 // The pages of PDF and AI documents through the page plug-in built with the
 // tree: page 0 first, the strip after it, the current page, the kept strip,
-// the AI copy, and the plug-in fetched from a server of the test.
+// the AI copy, and the plug-in fetched from a server of the test; the pages of
+// a PostScript document through the EPS plug-in.
 class TestDocumentPages : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,7 @@ private slots:
     void thumbnailResolution();
     void downloadVerifyOpen_data();
     void downloadVerifyOpen();
+    void postScriptDocumentHasItsPages();
 
 private:
     // Opens the document and waits for its whole strip; false on time-out.
@@ -84,6 +87,8 @@ void TestDocumentPages::initTestCase()
     m_env.reset(new LvTestEnvironment);
     QVERIFY(m_env->isValid());
     CKSAppSetting::createInstance(LvTest::programDir());
+    // The program's EPS plug-in, as main() adds it.
+    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
     m_coloured = m_env->path("coloured.pdf");
     QVERIFY(PagesFixture::makeColouredPages(m_coloured, 6));
 }
@@ -364,6 +369,40 @@ void TestDocumentPages::downloadVerifyOpen()
     QVERIFY(openAndFill(m_coloured));
     QCOMPARE(m_pages->pageModel()->length(), 6);
     m_pages->setPluginDownload(nullptr);
+}
+
+// A real four-page document made PostScript by pdf2ps: no page plug-in needed,
+// every page in the strip, each page its own.
+void TestDocumentPages::postScriptDocumentHasItsPages()
+{
+    const QString data = LvTest::testDataDir();
+    if (data.isEmpty() || QStandardPaths::findExecutable("pdf2ps").isEmpty())
+        QSKIP("the third-party documents or pdf2ps (ghostscript) are missing");
+    const QString document = m_env->path("outline.ps");
+    QCOMPARE(QProcess::execute("pdf2ps", {data + "/pdf/pypdf/pdflatex-outline.pdf", document}), 0);
+    QVERIFY(QFile::remove(m_env->appDataPath() + "plugin/pdf_64/pdf2png.so"));
+    QSignalSpy first(m_pages.data(), &CDocumentPages::firstPageReady);
+    QVERIFY(openAndFill(document));
+    QCOMPARE(first.count(), 1);
+    QCOMPARE(m_pages->currentDocument(), document);
+    // 596 x 842 points at 300 dpi.
+    QCOMPARE(m_pages->currentPageImage().size(), QSize(2484, 3509));
+    QCOMPARE(m_pages->pageCount(), 4);
+    CObjectListModel *model = m_pages->pageModel();
+    QCOMPARE(model->length(), 4);
+    QList<QImage> thumbnails;
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(model->get(row, "img_number").toInt(), row);
+        thumbnails << rowThumbnail(model, row);
+        QCOMPARE(thumbnails.last().height(), kThumbHeight);
+        for (int other = 0; other < row; ++other)
+            QVERIFY2(thumbnails.at(other) != thumbnails.last(), qPrintable(QString("%1 and %2").arg(other).arg(row)));
+    }
+    const QImage page = m_pages->documentPageImage(2);
+    QCOMPARE(page.size(), QSize(2484, 3509));
+    QCOMPARE(m_pages->currentPageIndex(), 2);
+    QCOMPARE(selectedPages(model), QList<int>{2});
+    QVERIFY(m_pages->documentPageImage(4).isNull());
 }
 
 QTEST_MAIN(TestDocumentPages)
