@@ -7,10 +7,9 @@
 #include <sys/stat.h>
 
 #include "cprocesstable.h"
-#include "cwindowmessage.h"
 #include "lvhostilefiles.h"
+#include "lvprogramrun.h"
 #include "lvtestfixture.h"
-#include "xserver.h"
 
 // The real program on a virtual display, looked at through screenshots: a
 // picture from the command line, a second start handing over another, Ctrl+Q,
@@ -36,112 +35,71 @@ private slots:
     void fittedPhotoIsSmooth();
 
 private:
-    QProcessEnvironment environment() const;
     // Starts the program with its own data folder; viewerSettings go into the
     // viewer's settings file first.
     bool startFirst(const QStringList &arguments, const QVariantMap &viewerSettings = {},
                     const QString &workingDirectory = QString());
-    QByteArray log() const { return LvTest::readFile(m_env->path("tmp/kstmp/LumiVueLog.txt")); }
-    void endHelpers();
+    QByteArray log() const { return m_run.log(); }
     // Distinct colours in the viewer's part of the screen (left of the panel, below the header).
     static int viewerColours(const QImage &shot);
     static int headerTextPixels(const QImage &shot);
     static double viewerDifference(const QImage &a, const QImage &b);
-    // The program's main window: the largest of its visible windows.
-    QRect mainWindow() const;
+    QRect mainWindow() const { return m_run.mainWindow(); }
     // The yes/no question box, or a null rectangle while none is up.
-    QRect questionBox() const;
-    QPoint deleteButton(const QRect &window) const;
+    QRect questionBox() const { return m_run.messageBox(); }
+    // Delete is the sixth tool of the browse control, the right one of the third row.
+    QPoint deleteButton(const QRect &window) const { return m_run.panelTool(window, 2, 1); }
     // Which of the pictures the viewer part of the window shows, -1 for none of them.
     static int shownPicture(const QImage &shot, const QRect &viewer, const QList<QImage> &pictures);
     // The viewer's part of a window: below the header, left of the panel; all of it in full screen.
     QRect viewerArea(const QRect &window, bool fullScreen = false) const;
     // Where a picture of size fitted and centred in the viewer area lies.
     static QRect fittedPicture(const QRect &viewer, const QSize &picture);
-    // The bounding box of what differs from the background inside area.
-    static QRect pictureOn(const QImage &shot, const QRect &area);
     // Whether the only window of the program shows the picture where its viewer area is.
     bool pictureInViewer(const QSize &picture, const QString &step);
 
-    XServer m_x;
-    QScopedPointer<LvTestEnvironment> m_env;
-    QScopedPointer<QProcess> m_first;
+    LvProgramRun m_run;
+    XServer &m_x = m_run.x();
     QString m_pictureA;
     QString m_pictureB;
 };
 
 void TestEndToEnd::initTestCase()
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("Xvfb and xdotool are installed by scripts/deps.sh test");
+    if (!LvProgramRun::missingTools().isEmpty())
+        QSKIP(qPrintable(LvProgramRun::missingTools()));
     const QString data = LvTest::testDataDir();
     if (data.isEmpty())
         QSKIP("third-party test pictures are not on this machine");
     m_pictureA = data + "/jpeg/pillow/xmp_test.jpg";
     m_pictureB = data + "/jpeg/jpeg-decoder/rgb.jpg";
-    QVERIFY(m_x.start(QSize(1600, 1000)));
-    const QString manager = qEnvironmentVariable("LUMIVUE_E2E_WINDOW_MANAGER");
-    if (!manager.isEmpty()) {
-        QCOMPARE(manager, QStringLiteral("openbox"));
-        QVERIFY2(m_x.startWindowManager(), "openbox and wmctrl are installed by scripts/deps.sh test");
-    }
+    QVERIFY(m_run.startDisplay(LvProgramRun::windowManagerAsked()));
 }
 
 void TestEndToEnd::cleanup()
 {
-    if (m_first && m_first->state() != QProcess::NotRunning) {
-        m_first->kill();
-        m_first->waitForFinished();
-    }
-    endHelpers();
-    m_first.reset();
-    m_env.reset();
-}
-
-void TestEndToEnd::endHelpers()
-{
-    // A helper that missed the start-up reports waits for the next start.
-    for (int i = 0; i < 20 && CWindowMessage::post("kestrune_kill_msg", 2000, 0) > 0; ++i)
-        QTest::qWait(100);
-}
-
-QProcessEnvironment TestEndToEnd::environment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TMPDIR", m_env->path("tmp"));
-    return env;
+    m_run.stop();
 }
 
 bool TestEndToEnd::startFirst(const QStringList &arguments, const QVariantMap &viewerSettings,
                               const QString &workingDirectory)
 {
-    m_env.reset(new LvTestEnvironment);
-    QDir().mkpath(m_env->path("tmp"));
+    const LvTestEnvironment &env = m_run.newEnvironment();
     if (!viewerSettings.isEmpty()) {
-        QDir().mkpath(m_env->appDataPath());
-        QSettings settings(m_env->appDataPath() + "zephrola.ini", QSettings::IniFormat);
+        QDir().mkpath(env.appDataPath());
+        QSettings settings(env.appDataPath() + "zephrola.ini", QSettings::IniFormat);
         for (auto it = viewerSettings.begin(); it != viewerSettings.end(); ++it)
             settings.setValue(it.key(), it.value());
     }
-    m_first.reset(new QProcess);
-    m_first->setProcessEnvironment(environment());
-    m_first->setProcessChannelMode(QProcess::MergedChannels);
-    m_first->setWorkingDirectory(workingDirectory);
-    m_first->start(LvTest::programDir() + "/lumivue", arguments);
-    if (!m_first->waitForStarted())
+    if (!m_run.start(arguments, workingDirectory))
         return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!log().contains("CKSMainWindow init finished") && timer.elapsed() < 20000)
-        QTest::qWait(100);
+    const bool started = m_run.waitForInit();
     // Give the pages and the picture time to draw.
     QTest::qWait(2500);
-    if (log().contains("CKSMainWindow init finished"))
+    if (started)
         return true;
     m_x.screenshot("e2e-failed-start.png");
-    qWarning().noquote() << "program did not start; its output:" << m_first->readAll() << "log:" << log();
+    qWarning().noquote() << "program did not start; its output:" << m_run.process()->readAll() << "log:" << log();
     return false;
 }
 
@@ -186,26 +144,25 @@ void TestEndToEnd::pictureHandOverAndQuit()
     QVERIFY2(headerTextPixels(first) > 40, "the header shows no name and size");
 
     QProcess second;
-    second.setProcessEnvironment(environment());
+    second.setProcessEnvironment(m_run.processEnvironment());
     second.start(LvTest::programDir() + "/lumivue", {m_pictureB});
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += m_first->readAll()).contains("processArgument strArgument: " + m_pictureB.toUtf8()),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += m_run.process()->readAll()).contains("processArgument strArgument: " + m_pictureB.toUtf8()), 10000);
     // A loaded machine may take a while to draw the new picture.
     QImage switched;
     QTRY_VERIFY2_WITH_TIMEOUT(viewerDifference(first, switched = m_x.screenshot("e2e-2-handed-over.png")) > 8,
                               "the first window did not switch pictures", 10000);
 
     // Focus the window, then type into whatever has the focus, as a user would.
-    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
-                         QString::number(m_first->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    QVERIFY(m_run.focusMainWindow());
     QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
-    QVERIFY(m_first->waitForFinished(15000));
-    QCOMPARE(m_first->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_first->exitCode(), 0);
+    QVERIFY(m_run.process()->waitForFinished(15000));
+    QCOMPARE(m_run.process()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_run.process()->exitCode(), 0);
     const QByteArray lines = log();
     QVERIFY(lines.contains(">>quitWindow 1\n"));
     QVERIFY(lines.contains(">>quitWindow 2\n"));
@@ -219,9 +176,9 @@ void TestEndToEnd::startWithoutPicture()
     QVERIFY(!empty.isNull());
     QVERIFY2(viewerColours(empty) < 20, "the viewer is not empty");
     QVERIFY(!log().toLower().contains("error"));
-    m_first->terminate();
-    QVERIFY(m_first->waitForFinished(15000));
-    QCOMPARE(m_first->exitCode(), 0);
+    m_run.process()->terminate();
+    QVERIFY(m_run.process()->waitForFinished(15000));
+    QCOMPARE(m_run.process()->exitCode(), 0);
 }
 
 void TestEndToEnd::arrowKeysStepThroughTheFolder()
@@ -237,12 +194,13 @@ void TestEndToEnd::arrowKeysStepThroughTheFolder()
     }
     // Named as from a shell in that folder.
     QVERIFY(startFirst({"a-red.png"}, {}, folder.path()));
-    const auto centre = [](const QImage &shot) { return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10)); };
+    const auto centre = [](const QImage &shot) {
+        return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10));
+    };
     const QImage first = m_x.screenshot("e2e-4-folder.png");
     QVERIFY(centre(first).red() > 180 && centre(first).green() < 80);
 
-    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
-                         QString::number(m_first->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    QVERIFY(m_run.focusMainWindow());
     QVERIFY(m_x.xdotool({"key", "Right"}));
     QTest::qWait(1500);
     const QImage stepped = m_x.screenshot("e2e-5-stepped.png");
@@ -250,8 +208,8 @@ void TestEndToEnd::arrowKeysStepThroughTheFolder()
     QVERIFY(m_x.xdotool({"key", "Left"}));
     QTest::qWait(1500);
     QVERIFY(centre(m_x.screenshot()).red() > 180);
-    m_first->terminate();
-    QVERIFY(m_first->waitForFinished(15000));
+    m_run.process()->terminate();
+    QVERIFY(m_run.process()->waitForFinished(15000));
 }
 
 // Files that once crashed, hung or exhausted viewers, beside two plain
@@ -276,26 +234,28 @@ void TestEndToEnd::hostileFolderListsAndSteps()
     QVERIFY(QFile::link("/dev/zero", folder.filePath("zero.png")));
 
     QVERIFY(startFirst({folder.filePath("a-red.png")}));
-    const auto centre = [](const QImage &shot) { return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10)); };
+    const auto centre = [](const QImage &shot) {
+        return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10));
+    };
     const auto isRed = [](const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
     const auto isBlue = [](const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; };
     QVERIFY(isRed(centre(m_x.screenshot("e2e-hostile-1-start.png"))));
     // The listing reports on the program's diagnostic output.
     QByteArray output;
     const QByteArray listed = "listed \"" + QFile::encodeName(folder.path()) + "\"";
-    QTRY_VERIFY_WITH_TIMEOUT((output += m_first->readAll()).contains(listed) || m_first->state() == QProcess::NotRunning,
+    QTRY_VERIFY_WITH_TIMEOUT((output += m_run.process()->readAll()).contains(listed)
+                                 || m_run.process()->state() == QProcess::NotRunning,
                              60000);
-    QVERIFY2(m_first->state() == QProcess::Running, output.right(4000).constData());
+    QVERIFY2(m_run.process()->state() == QProcess::Running, output.right(4000).constData());
 
-    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
-                         QString::number(m_first->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    QVERIFY(m_run.focusMainWindow());
     // Every entry once, then round to the first picture again.
     bool sawBlue = false;
     int steps = 0;
     for (bool backToRed = false; !backToRed && steps < 12; ++steps) {
         QVERIFY(m_x.xdotool({"key", "Right"}));
         QTest::qWait(1200);
-        QVERIFY2(m_first->state() == QProcess::Running, "the program ended while stepping");
+        QVERIFY2(m_run.process()->state() == QProcess::Running, "the program ended while stepping");
         const QColor seen = centre(m_x.screenshot("e2e-hostile-2-step-" + QString::number(steps) + ".png"));
         sawBlue = sawBlue || isBlue(seen);
         backToRed = isRed(seen);
@@ -305,46 +265,8 @@ void TestEndToEnd::hostileFolderListsAndSteps()
     QCOMPARE(steps, 8);
     // Still answering: the window takes the quit key.
     QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
-    QVERIFY(m_first->waitForFinished(15000));
-    QCOMPARE(m_first->exitStatus(), QProcess::NormalExit);
-}
-
-QRect TestEndToEnd::mainWindow() const
-{
-    QRect largest;
-    for (const QRect &window : m_x.windowsOf(m_first->processId())) {
-        if (qint64(window.width()) * window.height() > qint64(largest.width()) * largest.height())
-            largest = window;
-    }
-    return largest;
-}
-
-QRect TestEndToEnd::questionBox() const
-{
-    // The message box is drawn at 560 x 290 design pixels.
-    const double widthRatio = m_x.size().width() / 1920.0;
-    const double heightRatio = m_x.size().height() / 1080.0;
-    for (const QRect &window : m_x.windowsOf(m_first->processId())) {
-        if (qAbs(window.width() - 560 * widthRatio) < 3 && qAbs(window.height() - 290 * heightRatio) < 3)
-            return window;
-    }
-    return {};
-}
-
-// The browse control's layout: a panel of 360 design pixels on the right below
-// the 45-pixel header; in it, 6 pixels in, the panel toggle (40 high) and then
-// the tools two to a row, 40 high, 4 apart. Delete is the sixth tool, the right
-// one of the third row.
-QPoint TestEndToEnd::deleteButton(const QRect &window) const
-{
-    const double r = m_x.size().width() / 1920.0;
-    const int panelWidth = int(360 * r);
-    const double panelLeft = window.right() + 1 - panelWidth;
-    const double panelTop = window.top() + int(45 * m_x.size().height() / 1080.0);
-    const double toolWidth = (panelWidth - 12 * r - 4 * r) / 2;
-    const double x = panelLeft + 6 * r + toolWidth + 4 * r + toolWidth / 2;
-    const double y = panelTop + 6 * r + 40 * r + 4 * r + 2 * (40 * r + 4 * r) + 20 * r;
-    return QPoint(qRound(x), qRound(y));
+    QVERIFY(m_run.process()->waitForFinished(15000));
+    QCOMPARE(m_run.process()->exitStatus(), QProcess::NormalExit);
 }
 
 int TestEndToEnd::shownPicture(const QImage &shot, const QRect &viewer, const QList<QImage> &pictures)
@@ -353,8 +275,8 @@ int TestEndToEnd::shownPicture(const QImage &shot, const QRect &viewer, const QL
     const QRgb background = shot.pixel(viewer.left() + 2, viewer.bottom() - 2);
     const auto differs = [background](QRgb pixel) {
         return qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))
-                   + qAbs(qBlue(pixel) - qBlue(background))
-               > 60;
+            + qAbs(qBlue(pixel) - qBlue(background))
+            > 60;
     };
     QRect picture;
     for (int y = viewer.top(); y <= viewer.bottom(); y += 2) {
@@ -405,11 +327,9 @@ void TestEndToEnd::deleteQuestionNoKeepsYesDeletes()
     QVERIFY(startFirst({files.at(1)}));
     const QRect window = mainWindow();
     QVERIFY(window.isValid());
-    const int panelWidth = int(360 * m_x.size().width() / 1920.0);
-    const int headerHeight = int(45 * m_x.size().height() / 1080.0);
-    const QRect viewer = window.adjusted(0, headerHeight, -panelWidth, 0).adjusted(4, 4, -4, -4);
-    const QRect panel(window.right() + 1 - panelWidth, window.top() + headerHeight, panelWidth,
-                      window.height() - headerHeight);
+    const QRect area = m_run.viewerArea(window);
+    const QRect viewer = area.adjusted(4, 4, -4, -4);
+    const QRect panel(area.right() + 1, area.top(), window.right() - area.right(), area.height());
     // Somewhere on the panel away from the tools and tiles, so that nothing hovered covers the viewer.
     const QPoint restingPlace(panel.center().x(), panel.bottom() - 10);
     const auto rest = [&] {
@@ -420,7 +340,7 @@ void TestEndToEnd::deleteQuestionNoKeepsYesDeletes()
 
     // Ready when the folder has been listed to its end (the thumbnail cache is
     // written then) and the grid marks the shown picture.
-    const QDir thumbList(m_env->appDataPath() + "thumb_list");
+    const QDir thumbList(m_run.environment()->appDataPath() + "thumb_list");
     QTRY_VERIFY_WITH_TIMEOUT(!thumbList.entryList({"*.list"}, QDir::Files).isEmpty(), 20000);
     // The frame of the marked tile, #4C8BF5.
     const auto isMarkBlue = [](QRgb pixel) {
@@ -469,46 +389,25 @@ void TestEndToEnd::deleteQuestionNoKeepsYesDeletes()
     QTRY_COMPARE_WITH_TIMEOUT(shownPicture(m_x.screenshot(), viewer, pictures), 2, 10000);
     m_x.screenshot("e2e-9-deleted.png");
 
-    m_first->terminate();
-    QVERIFY(m_first->waitForFinished(15000));
+    m_run.process()->terminate();
+    QVERIFY(m_run.process()->waitForFinished(15000));
 }
 
 QRect TestEndToEnd::viewerArea(const QRect &window, bool fullScreen) const
 {
-    if (fullScreen)
-        return window;
-    const int panelWidth = int(360 * m_x.size().width() / 1920.0);
-    const int headerHeight = int(45 * m_x.size().height() / 1080.0);
-    return window.adjusted(0, headerHeight, -panelWidth, 0);
+    return fullScreen ? window : m_run.viewerArea(window);
 }
 
 QRect TestEndToEnd::fittedPicture(const QRect &viewer, const QSize &picture)
 {
     double scale = 1.0;
     if (picture.width() > viewer.width() || picture.height() > viewer.height())
-        scale = double(picture.scaled(viewer.width(), viewer.height() + 1, Qt::KeepAspectRatio).width()) / picture.width();
+        scale =
+            double(picture.scaled(viewer.width(), viewer.height() + 1, Qt::KeepAspectRatio).width()) / picture.width();
     const QSizeF size(picture.width() * scale, picture.height() * scale);
     const QPointF topLeft(viewer.x() + (viewer.width() - size.width()) / 2,
                           viewer.y() + (viewer.height() - size.height()) / 2);
     return QRectF(topLeft, size).toRect();
-}
-
-QRect TestEndToEnd::pictureOn(const QImage &shot, const QRect &area)
-{
-    const QRgb background = qRgb(0x1b, 0x1b, 0x1b);
-    QRect picture;
-    const QRect inside = area & shot.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb pixel = row[x];
-            if (qAbs(qRed(pixel) - qRed(background)) + qAbs(qGreen(pixel) - qGreen(background))
-                    + qAbs(qBlue(pixel) - qBlue(background))
-                > 90)
-                picture |= QRect(x, y, 1, 1);
-        }
-    }
-    return picture;
 }
 
 bool TestEndToEnd::pictureInViewer(const QSize &picture, const QString &step)
@@ -518,15 +417,15 @@ bool TestEndToEnd::pictureInViewer(const QSize &picture, const QString &step)
     timer.start();
     // The window manager and the program settle in their own time.
     do {
-        const QList<QRect> windows = m_x.windowsOf(m_first->processId());
+        const QList<QRect> windows = m_x.windowsOf(m_run.pid());
         const QImage shot = m_x.screenshot().convertToFormat(QImage::Format_RGB32);
         if (windows.size() != 1) {
             why = QString("%1 windows of the program are mapped").arg(windows.size());
         } else {
-            const QStringList ids = m_x.windowIdsOf(m_first->processId());
+            const QStringList ids = m_x.windowIdsOf(m_run.pid());
             const QRect viewer = viewerArea(windows.first(), !ids.isEmpty() && m_x.isFullScreen(ids.first()));
             const QRect expected = fittedPicture(viewer, picture);
-            const QRect seen = pictureOn(shot, viewer);
+            const QRect seen = LvProgramRun::pictureOn(shot, viewer);
             const QPoint corner = seen.topLeft() - expected.topLeft();
             const QPoint size(seen.width() - expected.width(), seen.height() - expected.height());
             if (qAbs(corner.x()) <= 2 && qAbs(corner.y()) <= 2 && qAbs(size.x()) <= 2 && qAbs(size.y()) <= 2) {
@@ -534,10 +433,18 @@ bool TestEndToEnd::pictureInViewer(const QSize &picture, const QString &step)
                 return true;
             }
             why = QString("window %1,%2 %3x%4: picture expected at %5,%6 %7x%8, seen at %9,%10 %11x%12")
-                      .arg(windows.first().x()).arg(windows.first().y())
-                      .arg(windows.first().width()).arg(windows.first().height())
-                      .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())
-                      .arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+                      .arg(windows.first().x())
+                      .arg(windows.first().y())
+                      .arg(windows.first().width())
+                      .arg(windows.first().height())
+                      .arg(expected.x())
+                      .arg(expected.y())
+                      .arg(expected.width())
+                      .arg(expected.height())
+                      .arg(seen.x())
+                      .arg(seen.y())
+                      .arg(seen.width())
+                      .arg(seen.height());
         }
         QTest::qWait(200);
     } while (timer.elapsed() < 10000);
@@ -566,7 +473,7 @@ void TestEndToEnd::viewerFollowsTheWindowManager()
     QVERIFY(startFirst({file}));
     QVERIFY(pictureInViewer(size, "wm-1-maximised"));
 
-    const QStringList ids = m_x.windowIdsOf(m_first->processId());
+    const QStringList ids = m_x.windowIdsOf(m_run.pid());
     QCOMPARE(ids.size(), 1);
     const QString id = ids.first();
     QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}));
@@ -575,40 +482,40 @@ void TestEndToEnd::viewerFollowsTheWindowManager()
     QVERIFY(pictureInViewer(size, "wm-2-moved-and-resized"));
     QVERIFY(m_x.xdotool({"windowmove", "--sync", id, "40", "100"}));
     QVERIFY(pictureInViewer(size, "wm-3-moved-again"));
-    QCOMPARE(m_x.windowsOf(m_first->processId()).first().topLeft(), QPoint(40, 100));
+    QCOMPARE(m_x.windowsOf(m_run.pid()).first().topLeft(), QPoint(40, 100));
 
     QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0).size(), m_x.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).value(0).size(), m_x.size(), 10000);
     QVERIFY(pictureInViewer(size, "wm-4-maximised-by-the-window-manager"));
     QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0), QRect(40, 100, 1400, 880), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).value(0), QRect(40, 100, 1400, 880), 10000);
     QVERIFY(pictureInViewer(size, "wm-5-restored"));
 
     QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "add,fullscreen"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0).size(), m_x.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).value(0).size(), m_x.size(), 10000);
     QVERIFY(pictureInViewer(size, "wm-6-full-screen-by-the-window-manager"));
     QVERIFY(m_x.wmctrl({"-i", "-r", id, "-b", "remove,fullscreen"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0), QRect(40, 100, 1400, 880), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).value(0), QRect(40, 100, 1400, 880), 10000);
     QVERIFY(pictureInViewer(size, "wm-7-back-from-full-screen"));
 
     // The program's own full screen: a double click on the picture, Esc to leave.
-    const QRect window = m_x.windowsOf(m_first->processId()).value(0);
+    const QRect window = m_x.windowsOf(m_run.pid()).value(0);
     const QPoint centre = viewerArea(window).center();
     QVERIFY(m_x.xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click",
                          "--repeat", "2", "--delay", "80", "1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0).size(), m_x.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).value(0).size(), m_x.size(), 10000);
     QVERIFY(pictureInViewer(size, "wm-8-double-click-full-screen"));
     QVERIFY(m_x.xdotool({"key", "Escape"}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).value(0), QRect(40, 100, 1400, 880), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).value(0), QRect(40, 100, 1400, 880), 10000);
     QVERIFY(pictureInViewer(size, "wm-9-escape-leaves-full-screen"));
 
     QVERIFY(m_x.xdotool({"windowminimize", "--sync", id}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x.windowsOf(m_first->processId()).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x.windowsOf(m_run.pid()).isEmpty(), 10000);
     QVERIFY(m_x.wmctrl({"-i", "-a", id}));
     QVERIFY(pictureInViewer(size, "wm-10-unminimised"));
 
-    m_first->terminate();
-    QVERIFY(m_first->waitForFinished(15000));
+    m_run.process()->terminate();
+    QVERIFY(m_run.process()->waitForFinished(15000));
 }
 
 // A fitted photo's flat, noisy area looks like a box filter's reduction, not
@@ -650,8 +557,8 @@ void TestEndToEnd::fittedPhotoIsSmooth()
         QVERIFY2(qAbs(shown - box) <= 0.25 * box, qPrintable(figures));
     else
         QVERIFY2(qAbs(shown - nearest) <= 0.1 * nearest, qPrintable(figures));
-    m_first->terminate();
-    QVERIFY(m_first->waitForFinished(15000));
+    m_run.process()->terminate();
+    QVERIFY(m_run.process()->waitForFinished(15000));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -4,12 +4,10 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "cwindowmessage.h"
 #include "lvhttpserver.h"
-#include "lvtestfixture.h"
+#include "lvprogramrun.h"
 #include "pagesfixture.h"
 #include "pdftestfiles.h"
-#include "xserver.h"
 
 // The real program on a virtual display: a PDF from the command line whose page
 // plug-in is fetched from a server of the test, checked and loaded (page 0,
@@ -31,13 +29,12 @@ private:
     // A program folder of the build's files with the content server set to the test's.
     bool makeProgramFolder();
     bool startProgram(const QString &file);
-    QByteArray log() const { return LvTest::readFile(m_env->path("tmp/kstmp/LumiVueLog.txt")); }
-    QRect mainWindow() const;
-    // The message box (560 x 290 design pixels), or a null rectangle while none is up.
-    QRect messageBox() const;
+    QByteArray log() const { return m_run.log(); }
+    QRect mainWindow() const { return m_run.mainWindow(); }
+    QRect messageBox() const { return m_run.messageBox(); }
     // Clicks the message box's one button.
     bool confirmMessage();
-    QRect viewerArea(const QRect &window) const;
+    QRect viewerArea(const QRect &window) const { return m_run.viewerArea(window); }
     QRect stripArea(const QRect &window) const;
     QRect rawPreviewArea(const QRect &window) const;
     // The colour in the middle of the coloured (left) half of the page the viewer shows.
@@ -46,10 +43,9 @@ private:
     static QList<QPair<int, QColor>> stripThumbnails(const QImage &shot, const QRect &strip);
     static int distinctColours(const QImage &shot, const QRect &area);
 
-    XServer m_x;
-    QScopedPointer<LvTestEnvironment> m_env;
+    LvProgramRun m_run;
+    XServer &m_x = m_run.x();
     QScopedPointer<LvHttpServer> m_server;
-    QScopedPointer<QProcess> m_program;
     QTemporaryDir m_folder;
     QString m_programDir;
     double m_ratio = 1;
@@ -66,13 +62,11 @@ bool sameColour(const QColor &a, const QColor &b)
 
 void TestPagesEndToEnd::initTestCase()
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("Xvfb and xdotool are installed by scripts/deps.sh test");
+    if (!LvProgramRun::missingTools().isEmpty())
+        QSKIP(qPrintable(LvProgramRun::missingTools()));
     QVERIFY(m_folder.isValid());
-    QVERIFY(m_x.start(QSize(1600, 1000)));
-    m_ratio = m_x.size().width() / 1920.0;
-    if (qEnvironmentVariable("LUMIVUE_E2E_WINDOW_MANAGER") == "openbox")
-        QVERIFY2(m_x.startWindowManager(), "openbox and wmctrl are installed by scripts/deps.sh test");
+    QVERIFY(m_run.startDisplay(LvProgramRun::windowManagerAsked()));
+    m_ratio = m_run.widthRatio();
     m_server.reset(new LvHttpServer);
     QVERIFY(m_server->isListening());
     const QByteArray library = LvTest::readFile(QStringLiteral(LV_PDF2PNG_FILE));
@@ -115,52 +109,13 @@ bool TestPagesEndToEnd::makeProgramFolder()
 
 void TestPagesEndToEnd::cleanup()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->kill();
-        m_program->waitForFinished();
-    }
-    for (int i = 0; i < 20 && CWindowMessage::post("kestrune_kill_msg", 2000, 0) > 0; ++i)
-        QTest::qWait(100);
-    m_program.reset();
-    m_env.reset();
+    m_run.stop();
 }
 
 bool TestPagesEndToEnd::startProgram(const QString &file)
 {
-    m_env.reset(new LvTestEnvironment);
-    QDir().mkpath(m_env->path("tmp"));
-    if (!PdfTestFiles::trustTestKey(m_env->appDataPath()))
-        return false;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TMPDIR", m_env->path("tmp"));
-    m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(env);
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_program->start(m_programDir + "/lumivue", {file});
-    if (!m_program->waitForStarted())
-        return false;
-    // The local sockets the program listens on need the event loop to be served.
-    return QTest::qWaitFor([this] { return log().contains("CKSMainWindow init finished"); }, 20000);
-}
-
-QRect TestPagesEndToEnd::mainWindow() const
-{
-    QRect largest;
-    for (const QRect &window : m_x.windowsOf(m_program->processId()))
-        if (qint64(window.width()) * window.height() > qint64(largest.width()) * largest.height())
-            largest = window;
-    return largest;
-}
-
-QRect TestPagesEndToEnd::messageBox() const
-{
-    const double heightRatio = m_x.size().height() / 1080.0;
-    for (const QRect &window : m_x.windowsOf(m_program->processId()))
-        if (qAbs(window.width() - 560 * m_ratio) < 3 && qAbs(window.height() - 290 * heightRatio) < 3)
-            return window;
-    return {};
+    return PdfTestFiles::trustTestKey(m_run.newEnvironment().appDataPath())
+        && m_run.start({file}, QString(), QProcessEnvironment(), m_programDir + "/lumivue") && m_run.waitForInit();
 }
 
 bool TestPagesEndToEnd::confirmMessage()
@@ -172,15 +127,10 @@ bool TestPagesEndToEnd::confirmMessage()
         && m_x.click(QPoint(box.center().x(), box.bottom() - int(37 * m_ratio)));
 }
 
-QRect TestPagesEndToEnd::viewerArea(const QRect &window) const
-{
-    return window.adjusted(0, int(45 * m_x.size().height() / 1080.0), -int(360 * m_ratio), 0);
-}
-
 QRect TestPagesEndToEnd::stripArea(const QRect &window) const
 {
     const QRect viewer = viewerArea(window);
-    const int height = int(180 * m_x.size().height() / 1080.0);
+    const int height = int(180 * m_run.heightRatio());
     return QRect(viewer.left(), viewer.bottom() + 1 - height, viewer.width(), height);
 }
 
@@ -241,7 +191,7 @@ void TestPagesEndToEnd::documentFromTheCommandLine()
     m_x.screenshot("pages-1-first-use.png");
     QVERIFY(confirmMessage());
     QVERIFY2(QTest::qWaitFor([this] { return log().contains("document pages listed: 20"); }, 60000), log().constData());
-    QVERIFY(QFile::exists(m_env->appDataPath() + "plugin/pdf_64/pdf2png.so.ok"));
+    QVERIFY(QFile::exists(m_run.environment()->appDataPath() + "plugin/pdf_64/pdf2png.so.ok"));
     QVERIFY(m_server->requests().size() >= 2);
 
     QTest::qWait(1000);

@@ -2,11 +2,9 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "cwindowmessage.h"
 #include "lvcupsscheduler.h"
 #include "lvpdfpages.h"
-#include "lvtestfixture.h"
-#include "xserver.h"
+#include "lvprogramrun.h"
 
 // The real program on a virtual display with a private print system: the
 // browse control's Print button opens the print page, Return on the page
@@ -21,62 +19,27 @@ private slots:
     void printButtonOpensPageAndPrints();
 
 private:
-    QByteArray log() const { return LvTest::readFile(m_env->path("tmp/kstmp/LumiVueLog.txt")); }
-    QRect mainWindow() const;
-    // The browse control's Print button: the right one of the fourth row of tools.
-    QPoint printButton(const QRect &window) const;
-
-    XServer m_x;
+    LvProgramRun m_run;
     QScopedPointer<LvCupsScheduler> m_cups;
-    QScopedPointer<LvTestEnvironment> m_env;
-    QScopedPointer<QProcess> m_program;
     QTemporaryDir m_dir;
 };
 
 void TestPrintEndToEnd::initTestCase()
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        QSKIP("Xvfb and xdotool are installed by scripts/deps.sh test");
+    if (!LvProgramRun::missingTools().isEmpty())
+        QSKIP(qPrintable(LvProgramRun::missingTools()));
     if (!LvCupsScheduler::isAvailable())
         QSKIP("cupsd and lpadmin are not installed (scripts/deps.sh test installs cups-daemon and cups-client)");
     QVERIFY2(LvPdf::toolsAvailable(), "poppler-utils are installed by scripts/deps.sh test");
     m_cups.reset(new LvCupsScheduler);
     QVERIFY(m_cups->start());
-    QVERIFY(m_x.start(QSize(1600, 1000)));
+    QVERIFY(m_run.startDisplay(false));
 }
 
 void TestPrintEndToEnd::cleanupTestCase()
 {
-    if (m_program && m_program->state() != QProcess::NotRunning) {
-        m_program->kill();
-        m_program->waitForFinished();
-    }
-    // A helper that missed the start-up reports waits for the next start.
-    for (int i = 0; i < 20 && CWindowMessage::post("kestrune_kill_msg", 2000, 0) > 0; ++i)
-        QTest::qWait(100);
+    m_run.stop();
     m_cups.reset();
-}
-
-QRect TestPrintEndToEnd::mainWindow() const
-{
-    QRect largest;
-    for (const QRect &window : m_x.windowsOf(m_program->processId())) {
-        if (qint64(window.width()) * window.height() > qint64(largest.width()) * largest.height())
-            largest = window;
-    }
-    return largest;
-}
-
-QPoint TestPrintEndToEnd::printButton(const QRect &window) const
-{
-    const double r = m_x.size().width() / 1920.0;
-    const int panelWidth = int(360 * r);
-    const double panelLeft = window.right() + 1 - panelWidth;
-    const double panelTop = window.top() + int(45 * m_x.size().height() / 1080.0);
-    const double toolWidth = (panelWidth - 12 * r - 4 * r) / 2;
-    const double x = panelLeft + 6 * r + toolWidth + 4 * r + toolWidth / 2;
-    const double y = panelTop + 6 * r + 40 * r + 4 * r + 3 * (40 * r + 4 * r) + 20 * r;
-    return QPoint(qRound(x), qRound(y));
 }
 
 void TestPrintEndToEnd::printButtonOpensPageAndPrints()
@@ -89,33 +52,25 @@ void TestPrintEndToEnd::printButtonOpensPageAndPrints()
     const QString file = m_dir.filePath("print-me.png");
     QVERIFY(picture.save(file));
 
-    m_env.reset(new LvTestEnvironment);
-    QDir().mkpath(m_env->path("tmp"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", m_x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TMPDIR", m_env->path("tmp"));
-    env.insert("CUPS_SERVER", m_cups->socketPath());
-    m_program.reset(new QProcess);
-    m_program->setProcessEnvironment(env);
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_program->start(LvTest::programDir() + "/lumivue", {file});
-    QVERIFY(m_program->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(log().contains("CKSMainWindow init finished"), 20000);
+    QProcessEnvironment printing;
+    printing.insert("CUPS_SERVER", m_cups->socketPath());
+    QVERIFY(m_run.start({file}, QString(), printing));
+    QVERIFY(m_run.waitForInit());
     QTest::qWait(2500);
-    const QRect window = mainWindow();
+    const QRect window = m_run.mainWindow();
     QVERIFY(window.isValid());
 
-    QVERIFY(m_x.click(printButton(window)));
+    // The browse control's Print button: the right one of the fourth row of tools.
+    QVERIFY(m_run.x().click(m_run.panelTool(window, 3, 1)));
     // The page asks for its preview 100 ms after it opens.
-    const QDir previews(m_env->appDataPath() + "tmp/print");
+    const QDir previews(m_run.environment()->appDataPath() + "tmp/print");
     QTRY_VERIFY2_WITH_TIMEOUT(previews.entryList({"*.png"}, QDir::Files).size() == 1, "no print page opened", 10000);
     QTest::qWait(800);
-    m_x.screenshot("e2e-print-page.png");
+    m_run.x().screenshot("e2e-print-page.png");
 
     // Beside the panel's preview, on the page itself: keys go to the page.
-    QVERIFY(m_x.click(window.center() - QPoint(window.width() / 5, 0)));
-    QVERIFY(m_x.xdotool({"key", "Return"}));
+    QVERIFY(m_run.x().click(window.center() - QPoint(window.width() / 5, 0)));
+    QVERIFY(m_run.x().xdotool({"key", "Return"}));
     const QString pdf = m_cups->waitForJob(1);
     QVERIFY(!pdf.isEmpty());
     QCOMPARE(m_cups->jobCopies(1), 1);
@@ -129,7 +84,7 @@ void TestPrintEndToEnd::printButtonOpensPageAndPrints()
     QCOMPARE(LvPdf::misplacedSamples(page, picture, QRect(97, 271, 400, 300), picture.rect()), 0);
     // Printing closes the page, which deletes its preview.
     QTRY_VERIFY_WITH_TIMEOUT(previews.entryList({"*.png"}, QDir::Files).isEmpty(), 10000);
-    m_x.screenshot("e2e-print-done.png");
+    m_run.x().screenshot("e2e-print-done.png");
 }
 
 QTEST_MAIN(TestPrintEndToEnd)
