@@ -20,7 +20,7 @@ const double kDefaultMinScale = 0.1;
 const int kMessageMsec = 1000;
 // How long a paint waits for a smooth copy before it draws the quick way.
 const int kFrameMsec = 16;
-}
+} // namespace
 
 ImageViewer::ImageViewer(QWidget *parent)
     : QWidget(parent)
@@ -426,10 +426,20 @@ void ImageViewer::paintStandIn(QPainter &painter)
 {
     const qreal ratio = devicePixelRatioF();
     const double scale = fitScale(m_scaleMode, size(), m_standInSize);
-    const QPointF origin((width() - m_standInSize.width() * scale) / 2, (height() - m_standInSize.height() * scale) / 2);
-    QImage shown = m_standIn;
-    shown.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(std::round(origin.x() * ratio) / ratio, std::round(origin.y() * ratio) / ratio), shown);
+    const QSizeF fitted(m_standInSize.width() * scale, m_standInSize.height() * scale);
+    const QPointF origin((width() - fitted.width()) / 2, (height() - fitted.height()) / 2);
+    const QPointF snapped(std::round(origin.x() * ratio) / ratio, std::round(origin.y() * ratio) / ratio);
+    // It was made for the view's size at its decode; after a resize (a window
+    // manager's, say) it is stretched to the new fit until the picture arrives.
+    const QSize device = CDisplayScaler::deviceSize(m_standInSize, scale, ratio);
+    if (qAbs(device.width() - m_standIn.width()) <= 1 && qAbs(device.height() - m_standIn.height()) <= 1) {
+        QImage shown = m_standIn;
+        shown.setDevicePixelRatio(ratio);
+        painter.drawImage(snapped, shown);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(snapped, fitted), m_standIn);
+    }
     StartupTrace::mark("picture painted (reduced stand-in)");
 }
 

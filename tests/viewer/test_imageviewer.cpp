@@ -37,6 +37,8 @@ private slots:
     void reducedPictureIsSmooth();
     void smoothCopyFollowsTurnsAndZoom();
     void hiDpiPictureAtDevicePixels();
+    void standInFollowsTheViewSize_data();
+    void standInFollowsTheViewSize();
 
 private:
     void showPicture(int width, int height, int mode = Config::ScaleLargeImageToFitWidget);
@@ -412,7 +414,8 @@ void TestImageViewer::reducedPictureIsSmooth()
     const double boxReference = LvTest::neighbourDifference(boxed, boxed.rect().adjusted(10, 10, -10, -10));
     const double pickReference = LvTest::neighbourDifference(picked, picked.rect().adjusted(10, 10, -10, -10));
     QVERIFY(pickReference > 3 * boxReference);
-    const QString figures = QStringLiteral("shown %1, box %2, nearest %3").arg(shown).arg(boxReference).arg(pickReference);
+    const QString figures =
+        QStringLiteral("shown %1, box %2, nearest %3").arg(shown).arg(boxReference).arg(pickReference);
     if (smooth)
         QVERIFY2(qAbs(shown - boxReference) <= 0.25 * boxReference, qPrintable(figures));
     else
@@ -471,6 +474,55 @@ void TestImageViewer::hiDpiPictureAtDevicePixels()
     const double shown = LvTest::neighbourDifference(shot, picture.adjusted(10, 10, -10, -10));
     QVERIFY2(qAbs(shown - reference) <= 0.25 * reference,
              qPrintable(QStringLiteral("shown %1, box at device pixels %2").arg(shown).arg(reference)));
+}
+
+void TestImageViewer::standInFollowsTheViewSize_data()
+{
+    QTest::addColumn<QSize>("view");
+    QTest::newRow("same size") << QSize(1000, 700);
+    QTest::newRow("narrower") << QSize(800, 700);
+    QTest::newRow("lower") << QSize(1000, 500);
+    QTest::newRow("larger") << QSize(1200, 900);
+}
+
+// The stand-in shown while a 3000 x 2000 picture decodes was made for the view
+// as it was; when the window manager resizes the view before the picture
+// arrives, it is drawn where and as large as the fitted picture will be.
+void TestImageViewer::standInFollowsTheViewSize()
+{
+    QFETCH(QSize, view);
+    const QSize picture(3000, 2000);
+    QImage standIn(CDisplayScaler::deviceSize(
+                       picture, ImageViewer::fitScale(Config::ScaleLargeImageToFitWidget, m_view->size(), picture),
+                       m_view->devicePixelRatioF()),
+                   QImage::Format_RGB32);
+    standIn.fill(QColor(220, 30, 30));
+    m_view->changeScaleMode(Config::ScaleLargeImageToFitWidget);
+    m_view->showStandIn(standIn, picture, QStringLiteral("wide.jpg"), 1);
+    m_view->resize(view);
+    QTRY_COMPARE(m_view->size(), view);
+    const QImage shot = m_view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect red;
+    const qreal ratio = m_view->devicePixelRatioF();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qRed(shot.pixel(x, y)) > 180 && qGreen(shot.pixel(x, y)) < 80)
+                red |= QRect(QPoint(qRound(x / ratio), qRound(y / ratio)), QSize(1, 1));
+    const double scale = ImageViewer::fitScale(Config::ScaleLargeImageToFitWidget, view, picture);
+    const QRectF fitted((view.width() - picture.width() * scale) / 2, (view.height() - picture.height() * scale) / 2,
+                        picture.width() * scale, picture.height() * scale);
+    const QString seen = QString("drawn at %1,%2 %3x%4, fitted %5,%6 %7x%8")
+                             .arg(red.x())
+                             .arg(red.y())
+                             .arg(red.width())
+                             .arg(red.height())
+                             .arg(fitted.x())
+                             .arg(fitted.y())
+                             .arg(fitted.width())
+                             .arg(fitted.height());
+    QVERIFY2(qAbs(red.left() - fitted.left()) <= 1.5 && qAbs(red.top() - fitted.top()) <= 1.5
+                 && qAbs(red.width() - fitted.width()) <= 2 && qAbs(red.height() - fitted.height()) <= 2,
+             qPrintable(seen));
 }
 
 QTEST_MAIN(TestImageViewer)
