@@ -192,6 +192,14 @@ const QList<Call> &calls()
     return table;
 }
 
+const Call &callNamed(const QString &name)
+{
+    for (const Call &call : calls())
+        if (name == QLatin1String(call.name))
+            return call;
+    qFatal("no call named %s", qPrintable(name));
+}
+
 } // namespace
 
 class TestAiFunctions : public QObject
@@ -207,12 +215,11 @@ private slots:
     void eachFunction_data();
     void eachFunction();
     void styleListAndTemplate();
-    void serviceRefuses_data();
-    void serviceRefuses();
+    void refusalReportsOnce_data();
+    void refusalReportsOnce();
     void unreadableJsonSendsNothing();
-    void expiredToken();
-    void slowServiceKeepsLoopRunning();
-    void silentServiceGivesUp();
+    void scriptedServiceKeepsLoopRunning_data();
+    void scriptedServiceKeepsLoopRunning();
 
 private:
     void login();
@@ -448,24 +455,52 @@ void TestAiFunctions::styleListAndTemplate()
     QCOMPARE(shape.value("accept").toString(), QString("application/json"));
 }
 
-void TestAiFunctions::serviceRefuses_data()
+// A picture the service cannot read gives code 16 and its message, an ended
+// token code 12, one warning box and the logged-out state; either way one
+// report, no result, nothing beside the picture.
+void TestAiFunctions::refusalReportsOnce_data()
 {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("content"); // null: the photograph
+    QTest::addColumn<bool>("expireToken");
+    QTest::addColumn<QString>("call");
     QTest::addColumn<int>("code");
-    QTest::newRow("not a picture") << QByteArray("just some text\n") << 16;
-    QTest::newRow("empty file") << QByteArray() << 16;
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("not a picture") << QByteArray("just some text\n") << false << "retouch skin" << 16 << 0;
+    QTest::newRow("empty file") << QByteArray("") << false << "retouch skin" << 16 << 0;
+    QTest::newRow("expired token") << QByteArray() << true << "liquify face" << 12 << 1;
 }
 
-void TestAiFunctions::serviceRefuses()
+void TestAiFunctions::refusalReportsOnce()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, expireToken);
+    QFETCH(QString, call);
     QFETCH(int, code);
-    const QString bad = m_work.filePath("bad/bad.jpg");
-    QDir().mkpath(m_work.filePath("bad"));
-    QVERIFY(LvTest::writeFile(bad, content));
+    QFETCH(int, boxes);
+    const QString folder = m_work.filePath(QString("refused-%1").arg(QTest::currentDataTag()));
+    QString picture = folder + "/bad.jpg";
+    if (content.isNull()) {
+        if (LvTest::testDataDir().isEmpty())
+            QSKIP("the shared test pictures are not there");
+        picture = copyPicture(folder);
+    } else {
+        QDir().mkpath(folder);
+        QVERIFY(LvTest::writeFile(picture, content));
+    }
+    if (expireToken)
+        QVERIFY(m_service->admin({"--expire-tokens", kAccount}));
+    int shown = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++shown;
+            modal->close();
+        }
+    });
+    closer.start(50);
     Outcome outcome;
     watch(*m_functions, &outcome);
-    m_functions->doRetouchSkin(bad, 50, 50);
+    callNamed(call).run(*m_functions, picture, folder);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.calls > 0, 20000);
     QTest::qWait(100);
     m_functions->disconnect(this);
@@ -473,7 +508,9 @@ void TestAiFunctions::serviceRefuses()
     QCOMPARE(outcome.code, code);
     QVERIFY(!outcome.message.isEmpty());
     QCOMPARE(outcome.resultFile, QString());
-    QCOMPARE(QDir(m_work.filePath("bad")).entryList(QDir::Files), QStringList{"bad.jpg"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(picture).fileName()});
+    QCOMPARE(shown, boxes);
+    QCOMPARE(CKSAppSetting::instance()->getUserLogon(), !expireToken);
 }
 
 void TestAiFunctions::unreadableJsonSendsNothing()
@@ -489,100 +526,76 @@ void TestAiFunctions::unreadableJsonSendsNothing()
     QCOMPARE(m_service->recordedRequests().size(), before);
 }
 
-void TestAiFunctions::expiredToken()
+// A service that answers and sends the result in slow pieces, and one that
+// never answers: the loop keeps turning, and the one report comes with the
+// stored result, or after the call's 8 s of silence with -1 and none.
+void TestAiFunctions::scriptedServiceKeepsLoopRunning_data()
 {
-    if (LvTest::testDataDir().isEmpty())
-        QSKIP("the shared test pictures are not there");
-    const QString picture = copyPicture(m_work.filePath("expired"));
-    QVERIFY(m_service->admin({"--expire-tokens", kAccount}));
-    int boxes = 0;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            ++boxes;
-            modal->close();
-        }
-    });
-    closer.start(50);
-    Outcome outcome;
-    watch(*m_functions, &outcome);
-    m_functions->doLiquifyFace(picture, 40);
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.calls > 0, 20000);
-    QTest::qWait(100);
-    m_functions->disconnect(this);
-    QCOMPARE(outcome.calls, 1);
-    QCOMPARE(outcome.code, 12);
-    QCOMPARE(outcome.resultFile, QString());
-    QCOMPARE(boxes, 1);
-    QCOMPARE(CKSAppSetting::instance()->getUserLogon(), false);
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("slow answer and result") << "face beauty" << false << 0 << 0 << 50;
+    QTest::newRow("silent service") << "face separation" << true << -1 << 7500 << 100;
 }
 
-// The answer and the result come in slow pieces; the loop keeps turning and
-// the one report comes with the stored result.
-void TestAiFunctions::slowServiceKeepsLoopRunning()
+void TestAiFunctions::scriptedServiceKeepsLoopRunning()
 {
     if (LvTest::testDataDir().isEmpty())
         QSKIP("the shared test pictures are not there");
+    QFETCH(QString, call);
+    QFETCH(bool, silent);
+    QFETCH(int, code);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, ticks);
+    const Call &scripted = callNamed(call);
     LvApiServer server;
     QVERIFY(server.isListening());
     LvApiServer::Reply answer;
-    answer.body = QString(R"({"code":0,"data":{"url":"%1/slow/result.jpg"}})").arg(server.baseUrl()).toUtf8();
-    answer.pieces = 4;
-    answer.pauseMs = 400;
-    server.script("/api/v2/tool/facebeauty", answer);
     LvApiServer::Reply result;
-    result.contentType = "image/jpeg";
-    result.body = LvTest::readFile(LvTest::testDataDir() + "/" + kPicture);
-    result.pieces = 4;
-    result.pauseMs = 400;
-    server.script("/slow/result.jpg", result);
+    if (silent) {
+        answer.silent = true;
+    } else {
+        answer.body = QString(R"({"code":0,"data":{"url":"%1/slow/result.jpg"}})").arg(server.baseUrl()).toUtf8();
+        answer.pieces = 4;
+        answer.pauseMs = 400;
+        result.contentType = "image/jpeg";
+        result.body = LvTest::readFile(LvTest::testDataDir() + "/" + kPicture);
+        result.pieces = 4;
+        result.pauseMs = 400;
+        server.script("/slow/result.jpg", result);
+    }
+    server.script(scripted.path, answer);
 
-    const QString picture = copyPicture(m_work.filePath("slow"));
+    const QString folder = m_work.filePath(QString("scripted-%1").arg(QTest::currentDataTag()));
+    const QString picture = copyPicture(folder);
     COnlineImageFunctions functions(configFor(server.baseUrl()));
     Outcome outcome;
     watch(functions, &outcome);
-    int ticks = 0;
+    int turned = 0;
     QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-    ticker.start(20);
-    functions.doFaceBeauty(picture, 1, 2, 3);
-    QCOMPARE(outcome.calls, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.calls > 0, 20000);
-    QCOMPARE(outcome.code, 0);
-    QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));
-    QCOMPARE(LvTest::readFile(outcome.resultFile), result.body);
-    QCOMPARE(QFileInfo(outcome.resultFile).suffix(), QString("jpg"));
-    QCOMPARE(server.requests().first().target.left(29), QByteArray("/api/v2/tool/facebeauty?token"));
-}
-
-// Face separation waits 8 s for a word, then reports -1 with no result.
-void TestAiFunctions::silentServiceGivesUp()
-{
-    if (LvTest::testDataDir().isEmpty())
-        QSKIP("the shared test pictures are not there");
-    LvApiServer server;
-    LvApiServer::Reply silent;
-    silent.silent = true;
-    server.script("/api/v1/facealignment/segment", silent);
-    const QString picture = copyPicture(m_work.filePath("silent"));
-    COnlineImageFunctions functions(configFor(server.baseUrl()));
-    Outcome outcome;
-    watch(functions, &outcome);
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    connect(&ticker, &QTimer::timeout, this, [&] { ++turned; });
     ticker.start(20);
     QElapsedTimer clock;
     clock.start();
-    functions.doOnlineImageProcess(0, json({{"image", picture}, {"width", 1}, {"height", 1}, {"size", 1}}));
+    scripted.run(functions, picture, folder + "/saved/");
+    QCOMPARE(outcome.calls, 0);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.calls > 0, 30000);
-    QVERIFY(clock.elapsed() >= 7500);
+    QVERIFY(clock.elapsed() >= atLeastMs);
     QTest::qWait(200);
     QCOMPARE(outcome.calls, 1);
-    QCOMPARE(outcome.code, -1);
-    QCOMPARE(outcome.resultFile, QString());
-    QCOMPARE(outcome.sourceFile, picture);
-    QVERIFY(ticks > 100);
+    QCOMPARE(outcome.code, code);
+    QVERIFY2(turned > ticks, qPrintable(QString::number(turned)));
+    const QByteArray path = scripted.path;
+    QCOMPARE(server.requests().first().target.left(path.size() + 6), path + "?token");
+    if (silent) {
+        QCOMPARE(outcome.resultFile, QString());
+        QCOMPARE(outcome.sourceFile, picture);
+    } else {
+        QCOMPARE(LvTest::readFile(outcome.resultFile), result.body);
+        QCOMPARE(QFileInfo(outcome.resultFile).suffix(), QString("jpg"));
+    }
 }
 
 QTEST_MAIN(TestAiFunctions)
