@@ -25,16 +25,14 @@ private slots:
     void boundingBox_data();
     void boundingBox();
     void rectangleAtItsPlace();
-    void scaledSizeIsTheAskedSize_data();
-    void scaledSizeIsTheAskedSize();
-    void viewerSettingsRenderOnTheLastRead();
+    void redQuarterEveryWay_data();
+    void redQuarterEveryWay();
     void brokenPageFails_data();
     void brokenPageFails();
-    void endlessPageIsStopped();
-    void memoryEaterMeetsItsLimit();
+    void runawayPageIsStopped_data();
+    void runawayPageIsStopped();
     void pageCannotReachOutside_data();
     void pageCannotReachOutside();
-    void libraryLoadsThroughThePlugin();
     void realFilesRenderAtTheirBox_data();
     void realFilesRenderAtTheirBox();
     void pagesByTheirComments_data();
@@ -44,6 +42,8 @@ private slots:
 
 private:
     QString writePage(const QByteArray &postScript);
+    // Renders a 10 x 10 point page of this PostScript into 10 x 10 pixels.
+    static bool renderSmallPage(const QByteArray &postScript, QImage *image, QString *reason);
 
     QTemporaryDir m_dir;
     int m_written = 0;
@@ -169,37 +169,49 @@ void TestEpsFormat::rectangleAtItsPlace()
     checkRedQuarter(image);
 }
 
-void TestEpsFormat::scaledSizeIsTheAskedSize_data()
+// The page at the asked size however it is asked for: a scaled size, the
+// viewer's settings reads (the last one renders), or the image library's load.
+void TestEpsFormat::redQuarterEveryWay_data()
 {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("asked");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("larger") << QSize(400, 200);
-    QTest::newRow("smaller") << QSize(40, 20);
-    QTest::newRow("other aspect") << QSize(300, 40);
+    QTest::newRow("larger") << "scaled" << dosEps(RedQuarter) << QSize(400, 200) << QSize(400, 200);
+    QTest::newRow("smaller") << "scaled" << dosEps(RedQuarter) << QSize(40, 20) << QSize(40, 20);
+    QTest::newRow("other aspect") << "scaled" << dosEps(RedQuarter) << QSize(300, 40) << QSize(300, 40);
     // A few dots per inch, rendered larger and reduced.
-    QTest::newRow("thumbnail of a poster") << QSize(8, 4);
-}
-
-void TestEpsFormat::scaledSizeIsTheAskedSize()
-{
-    QFETCH(QSize, size);
-    QImageReader reader(writePage(dosEps(RedQuarter)));
-    reader.setScaledSize(size);
-    const QImage image = reader.read();
-    QCOMPARE(image.size(), size);
-    checkRedQuarter(image);
-}
-
-void TestEpsFormat::viewerSettingsRenderOnTheLastRead()
-{
-    QImageReader reader(writePage(RedQuarter));
-    reader.setScaledSize(QSize(3, 300));
-    QVERIFY(reader.read().isNull());
-    reader.setScaledSize(QSize(4, 1));
-    QVERIFY(reader.read().isNull());
-    reader.setScaledSize(QSize(5, 2));
-    const QImage image = reader.read();
+    QTest::newRow("thumbnail of a poster") << "scaled" << dosEps(RedQuarter) << QSize(8, 4) << QSize(8, 4);
     // 100 x 50 points at 300 dpi.
-    QCOMPARE(image.size(), QSize(417, 209));
+    QTest::newRow("viewer's settings reads") << "settings" << RedQuarter << QSize() << QSize(417, 209);
+    QTest::newRow("image library") << "library" << RedQuarter << QSize() << QSize(100, 50);
+}
+
+void TestEpsFormat::redQuarterEveryWay()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, asked);
+    QFETCH(QSize, size);
+    const QString file = writePage(bytes);
+    QImage image;
+    if (way == "library") {
+        QImageMill loaded;
+        QVERIFY(loaded.load(file));
+        image = loaded;
+    } else if (way == "settings") {
+        QImageReader reader(file);
+        for (const QSize &command : {QSize(3, 300), QSize(4, 1), QSize(5, 2)}) {
+            QVERIFY(image.isNull());
+            reader.setScaledSize(command);
+            image = reader.read();
+        }
+    } else {
+        QImageReader reader(file);
+        reader.setScaledSize(asked);
+        image = reader.read();
+    }
+    QCOMPARE(image.size(), size);
     checkRedQuarter(image);
 }
 
@@ -219,41 +231,44 @@ void TestEpsFormat::brokenPageFails()
     QVERIFY(reader.read().isNull());
 }
 
-void TestEpsFormat::endlessPageIsStopped()
+bool TestEpsFormat::renderSmallPage(const QByteArray &postScript, QImage *image, QString *reason)
 {
-    const int saved = LvGhostscript::timeLimit();
-    LvGhostscript::setTimeLimit(1500);
     LvGhostscript::Page page;
-    page.postScript = "%!PS-Adobe-3.0\n{ } loop\n";
+    page.postScript = postScript;
     page.box = QRectF(0, 0, 10, 10);
     page.pixels = QSize(10, 10);
-    QImage image;
-    FormatTarget target(&image);
-    QString reason;
-    QVERIFY(!LvGhostscript::render(page, target, &reason));
-    LvGhostscript::setTimeLimit(saved);
-    QVERIFY2(reason.contains("stopped after 1500 ms"), qPrintable(reason));
-    QVERIFY(image.isNull());
+    FormatTarget target(image);
+    return LvGhostscript::render(page, target, reason);
 }
 
-void TestEpsFormat::memoryEaterMeetsItsLimit()
+void TestEpsFormat::runawayPageIsStopped_data()
 {
-    LvGhostscript::Page page;
+    QTest::addColumn<QByteArray>("postScript");
+    QTest::addColumn<int>("timeLimit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("endless loop") << QByteArray("%!PS-Adobe-3.0\n{ } loop\n") << 1500
+                                  << QStringLiteral("stopped after 1500 ms");
     // 16 MB strings until none is left: far beyond the run's address space.
-    page.postScript = "%!PS-Adobe-3.0\n[ { 16000000 string } loop ]\n";
-    page.box = QRectF(0, 0, 10, 10);
-    page.pixels = QSize(10, 10);
-    QImage image;
-    FormatTarget target(&image);
-    QString reason;
     // Touching 1.5 GB takes a loaded machine longer than the usual time limit;
     // only the memory limit may stop this run.
+    QTest::newRow("memory eater") << QByteArray("%!PS-Adobe-3.0\n[ { 16000000 string } loop ]\n") << 120000
+                                  << QStringLiteral("Error: /VMerror");
+}
+
+void TestEpsFormat::runawayPageIsStopped()
+{
+    QFETCH(QByteArray, postScript);
+    QFETCH(int, timeLimit);
+    QFETCH(QString, reason);
     const int saved = LvGhostscript::timeLimit();
-    LvGhostscript::setTimeLimit(120000);
-    const bool rendered = LvGhostscript::render(page, target, &reason);
+    LvGhostscript::setTimeLimit(timeLimit);
+    QImage image;
+    QString why;
+    const bool rendered = renderSmallPage(postScript, &image, &why);
     LvGhostscript::setTimeLimit(saved);
     QVERIFY(!rendered);
-    QVERIFY2(reason.contains("Error: /VMerror"), qPrintable(reason));
+    QVERIFY2(why.contains(reason), qPrintable(why));
+    QVERIFY(image.isNull());
 }
 
 void TestEpsFormat::pageCannotReachOutside_data()
@@ -281,27 +296,14 @@ void TestEpsFormat::pageCannotReachOutside()
     // The command would make it anew: gone afterwards means it ran.
     if (program.contains("%pipe%"))
         QVERIFY(QFile::remove(marker));
-    LvGhostscript::Page page;
-    page.postScript = "%!PS-Adobe-3.0\n" + program + "\nshowpage\n";
-    page.box = QRectF(0, 0, 10, 10);
-    page.pixels = QSize(10, 10);
     QImage image;
-    FormatTarget target(&image);
     QString reason;
-    QVERIFY(!LvGhostscript::render(page, target, &reason));
+    QVERIFY(!renderSmallPage("%!PS-Adobe-3.0\n" + program + "\nshowpage\n", &image, &reason));
     QVERIFY2(reason.contains(error), qPrintable(reason));
     if (program.contains("%pipe%"))
         QVERIFY(!QFile::exists(marker));
     else
         QCOMPARE(LvTest::readFile(marker), before);
-}
-
-void TestEpsFormat::libraryLoadsThroughThePlugin()
-{
-    QImageMill image;
-    QVERIFY(image.load(writePage(RedQuarter)));
-    QCOMPARE(image.size(), QSize(100, 50));
-    checkRedQuarter(image);
 }
 
 void TestEpsFormat::realFilesRenderAtTheirBox_data()
