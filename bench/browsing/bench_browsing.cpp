@@ -14,6 +14,7 @@
 #include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbcache.h"
 #include "browsing/cthumbnailworkerpool.h"
+#include "lvbench.h"
 
 namespace {
 using BenchFolders::photoFolder;
@@ -46,28 +47,17 @@ int listOnce(const QString &folder, int decodeWidth, qint64 *namesAfterMs = null
     int updates = 0;
     QObject::connect(
         &thread, &CLocalFolderManage::notifyUpgradePhotoListModel, &thread,
-                     [&](const QString &, const QJsonArray &, int index, int) {
-                         if (index < 0 && namesAfterMs)
-                             *namesAfterMs = clock.elapsed();
-                         else
-                             ++updates;
-                     },
-                     Qt::DirectConnection);
+        [&](const QString &, const QJsonArray &, int index, int) {
+            if (index < 0 && namesAfterMs)
+                *namesAfterMs = clock.elapsed();
+            else
+                ++updates;
+        },
+        Qt::DirectConnection);
     clock.start();
     thread.start();
     thread.wait();
     return updates;
-}
-
-qint64 residentKiB(const char *field)
-{
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
 }
 
 // First visit; the second argument 1 decodes in worker processes (started
@@ -154,11 +144,11 @@ void BM_Memory10000(benchmark::State &state)
     const QString folder = smallFolder(10000);
     for (auto _ : state) {
         QFile::remove(CThumbCache(appData()).cacheFile(folder));
-        const qint64 before = residentKiB("VmRSS:");
+        const qint64 before = LvBench::residentKiB("VmRSS:");
         listOnce(folder, 2);
         state.counters["rss_before_MiB"] = before / 1024.0;
-        state.counters["rss_after_MiB"] = residentKiB("VmRSS:") / 1024.0;
-        state.counters["rss_peak_MiB"] = residentKiB("VmHWM:") / 1024.0;
+        state.counters["rss_after_MiB"] = LvBench::residentKiB("VmRSS:") / 1024.0;
+        state.counters["rss_peak_MiB"] = LvBench::residentKiB("VmHWM:") / 1024.0;
     }
 }
 BENCHMARK(BM_Memory10000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

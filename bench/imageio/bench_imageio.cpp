@@ -14,16 +14,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageIOPlugin>
-#include <QLibraryInfo>
 #include <QMap>
-#include <QPluginLoader>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "lvbench.h"
 #include "qimagemill.h"
 
 namespace {
@@ -32,55 +28,8 @@ const int BigWidth = 40000;
 const int BigHeight = 30000;
 const QString Source = QStringLiteral(LV_TESTDATA "/jpeg/pillow/xmp_test.jpg");
 
-struct Run
-{
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakBytes = 0;
-    QByteArray output;
-};
-
-// Runs a command, returning its wall time, peak resident memory and standard output.
-Run runProcess(const QStringList &command)
-{
-    Run run;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return run;
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<QByteArray> args;
-        for (const QString &a : command)
-            args.push_back(a.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, int(n));
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage = {};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.peakBytes = double(usage.ru_maxrss) * 1024.0;
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
+using Run = LvBench::ProcessRun;
+using LvBench::runProcess;
 
 double field(const QByteArray &output, const char *name)
 {
@@ -114,12 +63,13 @@ QString picture(const QString &name, const QStringList &vipsCommand)
 
 QString photo24()
 {
-    return picture("photo24.jpg", {"vips", "resize", Source, dataDir() + "/photo24.jpg[Q=90,strip]", "3", "--vscale", "3.7314"});
+    return LvBench::photo24(dataDir(), Source);
 }
 
 QString bigJpeg()
 {
-    return picture("big.jpg", {"vips", "resize", Source, dataDir() + "/big.jpg[Q=85,strip]", "20", "--vscale", "27.985"});
+    return picture("big.jpg",
+                   {"vips", "resize", Source, dataDir() + "/big.jpg[Q=85,strip]", "20", "--vscale", "27.985"});
 }
 
 // Photo detail all over (the 24-megapixel picture tiled), where the smooth
@@ -131,8 +81,9 @@ QString detailedJpeg()
         return QString();
     const QString tiles = dataDir() + "/tiles.v";
     runProcess({"vips", "replicate", photo, tiles, "7", "8"});
-    const QString made = picture("detailed.jpg", {"vips", "crop", tiles, dataDir() + "/detailed.jpg[Q=85,strip]", "0", "0",
-                                                  QString::number(BigWidth), QString::number(BigHeight)});
+    const QString made = picture("detailed.jpg",
+                                 {"vips", "crop", tiles, dataDir() + "/detailed.jpg[Q=85,strip]", "0", "0",
+                                  QString::number(BigWidth), QString::number(BigHeight)});
     QFile::remove(tiles);
     return made;
 }
@@ -207,8 +158,7 @@ void jpeg24Mill(benchmark::State &state)
 void jpeg24Qt(benchmark::State &state)
 {
     const QString file = photo24();
-    QPluginLoader loader(QLibraryInfo::location(QLibraryInfo::PluginsPath) + "/imageformats/libqjpeg.so");
-    auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance());
+    QImageIOPlugin *plugin = LvBench::toolkitJpeg();
     if (!plugin) {
         state.SkipWithError("the toolkit's JPEG plug-in is missing");
         return;
@@ -220,9 +170,8 @@ void jpeg24Qt(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuSeconds();
-        std::unique_ptr<QImageIOHandler> handler(plugin->create(&device, "jpeg"));
         QImage image;
-        if (!handler->read(&image)) {
+        if (!LvBench::readWithToolkit(plugin, &device, &image)) {
             state.SkipWithError("read failed");
             return;
         }
@@ -305,32 +254,48 @@ void registerBig()
         const char *suffix;
         QString file;
     };
-    const QList<Format> formats = {{"jpg", bigJpeg()}, {"jpg-detailed", detailedJpeg()},
-                                   {"png", bigOther("png", "[compression=1]")}, {"tif", bigOther("tif", "")}};
+    const QList<Format> formats = {{"jpg", bigJpeg()},
+                                   {"jpg-detailed", detailedJpeg()},
+                                   {"png", bigOther("png", "[compression=1]")},
+                                   {"tif", bigOther("tif", "")}};
     for (const Format &f : formats) {
         const QString tag = QString("40000x30000 %1").arg(f.suffix);
         const QString file = f.file;
         benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/QImageMill::load"),
                                      [=](benchmark::State &s) { bigMill(s, file, tag + " QImageMill", false); })
-            ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
         if (QString(f.suffix).startsWith("jpg")) {
-            benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/djpeg"), [=](benchmark::State &s) {
-                bigTool(s, file, tag + " djpeg", {"djpeg", "-outfile", "/dev/null", file});
-            })->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+            benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/djpeg"),
+                                         [=](benchmark::State &s) {
+                                             bigTool(s, file, tag + " djpeg", {"djpeg", "-outfile", "/dev/null", file});
+                                         })
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
             benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/toolkit reader"),
                                          [=](benchmark::State &s) { bigMill(s, file, tag + " toolkit", true); })
-                ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
         }
-        benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/vips copy"), [=](benchmark::State &s) {
-            bigTool(s, file, tag + " vips copy", {"vips", "copy", file, out});
-            QFile::remove(out);
-        })->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-        benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/vipsthumbnail"),
+        benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/vips copy"),
                                      [=](benchmark::State &s) {
-                                         bigTool(s, file, tag + " vipsthumbnail",
-                                                 {"vipsthumbnail", file, "-s", "1920", "-o", thumb});
+                                         bigTool(s, file, tag + " vips copy", {"vips", "copy", file, out});
+                                         QFile::remove(out);
                                      })
-            ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(
+            qPrintable("Big/" + QString(f.suffix) + "/vipsthumbnail"),
+            [=](benchmark::State &s) {
+                bigTool(s, file, tag + " vipsthumbnail", {"vipsthumbnail", file, "-s", "1920", "-o", thumb});
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
     }
 }
 
@@ -352,9 +317,18 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     QCoreApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QStringLiteral(LV_PROGRAM_DIR "/plugins"));
-    benchmark::RegisterBenchmark("Jpeg24MP/djpeg", jpeg24Djpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("Jpeg24MP/QImageMill::load", jpeg24Mill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("Jpeg24MP/toolkit reader", jpeg24Qt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("Jpeg24MP/djpeg", jpeg24Djpeg)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("Jpeg24MP/QImageMill::load", jpeg24Mill)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("Jpeg24MP/toolkit reader", jpeg24Qt)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     if (qEnvironmentVariableIntValue("LUMIVUE_BENCH_QUICK") == 0)
         registerBig();
     benchmark::Initialize(&argc, argv);

@@ -9,21 +9,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImageIOPlugin>
 #include <QImageReader>
-#include <QLibraryInfo>
 #include <QMap>
-#include <QPluginLoader>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <memory>
 #include <qimagemill.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "cprintservice.h"
 #include "cprintsource.h"
+#include "lvbench.h"
 
 namespace {
 
@@ -55,42 +50,18 @@ double processCpu()
 // Runs a command to its end; its wall and processor time.
 bool run(const QStringList &command, double *wall = nullptr, double *cpu = nullptr)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<QByteArray> args;
-        for (const QString &a : command)
-            args.push_back(a.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage = {};
-    wait4(pid, &status, 0, &usage);
+    const LvBench::ProcessRun done = LvBench::runProcess(command);
     if (wall)
-        *wall = timer.nsecsElapsed() / 1e9;
+        *wall = done.seconds;
     if (cpu)
-        *cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        *cpu = done.cpuSeconds;
+    return done.ok;
 }
 
 // 6000 x 4000 from the test photo, made once.
 QString photo24()
 {
-    const QString path = dataDir() + "/photo24.jpg";
-    if (QFile::exists(path))
-        return path;
-    fprintf(stderr, "making %s ...\n", qPrintable(path));
-    if (!run({"vips", "resize", Source, path + "[Q=90,strip]", "3", "--vscale", "3.7314"})) {
-        QFile::remove(path);
-        return QString();
-    }
-    return path;
+    return LvBench::photo24(dataDir(), Source);
 }
 
 void note(benchmark::State &state, const QString &name, double wall, double cpu)
@@ -175,8 +146,7 @@ void wholeDecode(benchmark::State &state)
 void toolkitDecode(benchmark::State &state)
 {
     const QString file = photo24();
-    QPluginLoader loader(QLibraryInfo::location(QLibraryInfo::PluginsPath) + "/imageformats/libqjpeg.so");
-    auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance());
+    QImageIOPlugin *plugin = LvBench::toolkitJpeg();
     if (!plugin) {
         state.SkipWithError("the toolkit's JPEG plug-in is missing");
         return;
@@ -186,9 +156,8 @@ void toolkitDecode(benchmark::State &state)
         QFile device(file);
         device.open(QIODevice::ReadOnly);
         if (!timed(state, wall, cpu, [&] {
-                std::unique_ptr<QImageIOHandler> handler(plugin->create(&device, "jpeg"));
                 QImage image;
-                return handler->read(&image) && image.size() == QSize(6000, 4000);
+                return LvBench::readWithToolkit(plugin, &device, &image) && image.size() == QSize(6000, 4000);
             })) {
             state.SkipWithError("read failed");
             return;

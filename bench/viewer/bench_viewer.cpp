@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
+#include "lvbench.h"
 #include "shell/cksappsetting.h"
 #include "viewer/config.h"
 #include "viewer/imagecache.h"
@@ -111,18 +112,6 @@ void BM_NextPicToPainted(benchmark::State &state)
     state.SetLabel(preReading ? "pre-reading on" : "pre-reading off");
 }
 
-qint64 residentKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // One walk through 100 pictures with pre-reading on: resident memory after
 // the first ten steps, at the end and at most, and the cache's largest size.
 void BM_StepThroughHundred(benchmark::State &state)
@@ -149,13 +138,13 @@ void BM_StepThroughHundred(benchmark::State &state)
                 QCoreApplication::processEvents();
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
-            largest = qMax(largest, residentKiB("VmRSS:"));
+            largest = qMax(largest, LvBench::residentKiB("VmRSS:"));
             entries = qMax(entries, ImageCache::entries().size());
             if (step == 10)
-                afterTen = residentKiB("VmRSS:");
+                afterTen = LvBench::residentKiB("VmRSS:");
         }
         state.counters["rss_after_10_MiB"] = afterTen / 1024.0;
-        state.counters["rss_after_100_MiB"] = residentKiB("VmRSS:") / 1024.0;
+        state.counters["rss_after_100_MiB"] = LvBench::residentKiB("VmRSS:") / 1024.0;
         state.counters["rss_max_MiB"] = largest / 1024.0;
         state.counters["cache_entries_max"] = entries;
     }
