@@ -2,73 +2,20 @@
 // the PC's side played by the test through the message library.
 
 #include <QDir>
-#include <QDirIterator>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qrcodegen/qrcodegen.hpp>
 
 #include "lvpcclient.h"
-#include "lvserviceprocess.h"
+#include "lvphoneprocess.h"
+#include "lvrelayprocess.h"
 #include "lvtestfixture.h"
 #include "lvtokenservice.h"
+#include "lvtransferpicture.h"
 
 namespace {
 
 const QString kAccount = QStringLiteral("alice@example.com");
-
-// A phone run: started at once, waited for with the test's event loop going.
-class Phone
-{
-public:
-    explicit Phone(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LV_PHONESIM_BIN), arguments);
-    }
-    ~Phone()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool waitLine(const QString &line, int timeoutMs = 10000)
-    {
-        return QTest::qWaitFor([&] { return lines().contains(line); }, timeoutMs);
-    }
-    bool finish(int timeoutMs = 20000)
-    {
-        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
-    }
-    int exitCode() const { return m_process.exitCode(); }
-    QStringList lines()
-    {
-        m_output += m_process.readAll();
-        return QString::fromUtf8(m_output).split('\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
-// A picture somebody else made, small enough to send at once.
-QString testPicture()
-{
-    const QString root = LvTest::testDataDir();
-    if (root.isEmpty())
-        return QString();
-    QDirIterator it(root + "/jpeg", {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList found;
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.size() > 10000 && info.size() < 400000)
-            found.append(info.filePath());
-    }
-    found.sort();
-    return found.value(0);
-}
 
 // The pairing code drawn as the PC draws it, 8 pixels a module, with a
 // margin so a reader finds it.
@@ -116,7 +63,7 @@ private slots:
     void twoInstancesThroughRedis();
 
 private:
-    bool startRelay(LvServiceProcess &relay, const QStringList &extra = {});
+    bool startRelay(LvRelayProcess &relay, const QStringList &extra = {});
 
     LvTokenService m_tokens;
     QString m_picture;
@@ -127,13 +74,13 @@ void TestRelay::initTestCase()
 {
     m_tokens.addToken("tok-alice", kAccount);
     m_tokens.addToken("tok-bob", "bob@example.com");
-    m_picture = testPicture();
+    m_picture = LvTransferTest::smallPicture();
     if (m_picture.isEmpty())
         QSKIP("no test pictures (LUMIVUE_TESTDATA)");
     m_pictureBytes = LvTest::readFile(m_picture);
 }
 
-bool TestRelay::startRelay(LvServiceProcess &relay, const QStringList &extra)
+bool TestRelay::startRelay(LvRelayProcess &relay, const QStringList &extra)
 {
     return relay.startRelay(QStringList{"--token-check-url", m_tokens.url(), "--idle-seconds", "20"} + extra);
 }
@@ -156,14 +103,14 @@ void TestRelay::registerStatuses()
     QFETCH(QString, token);
     QFETCH(bool, required);
     QFETCH(int, status);
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay, required ? QStringList{"--require-token"} : QStringList{}));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount(token), status);
     // A phone reaches the PC only when it is registered, and where tokens are
     // required a phone without one is refused too.
-    Phone phone(
+    LvPhoneProcess phone(
         {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
     IMMessage offer;
     if (status == 200 && !required) {
@@ -177,7 +124,7 @@ void TestRelay::registerStatuses()
 
 void TestRelay::signedInPcCannotBeTakenOver()
 {
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay));
     LvPcClient pc(kAccount), intruder(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
@@ -185,7 +132,7 @@ void TestRelay::signedInPcCannotBeTakenOver()
     QVERIFY(intruder.connectRelay(relay.port()));
     QCOMPARE(intruder.registerAccount(), 403);
     // The phone still reaches the real PC.
-    Phone phone(
+    LvPhoneProcess phone(
         {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
     IMMessage offer;
     QVERIFY(pc.waitRequest("send", &offer));
@@ -210,7 +157,7 @@ void TestRelay::phoneToPc()
     QFETCH(QString, url);
     QFETCH(int, pcStatus);
     QFETCH(QStringList, expected);
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay));
     LvPcClient pc(kAccount);
     pc.listenDirect();
@@ -219,7 +166,7 @@ void TestRelay::phoneToPc()
     QStringList arguments{"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture};
     if (!url.isEmpty())
         arguments << "--url" << url;
-    Phone phone(arguments);
+    LvPhoneProcess phone(arguments);
     IMMessage request;
     QVERIFY(pc.waitRequest(url.isEmpty() ? "exchange" : "send", &request));
     QCOMPARE(request.userfrom, kAccount);
@@ -240,7 +187,7 @@ void TestRelay::phoneToPc()
 
 void TestRelay::nobodyToReach()
 {
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
@@ -250,7 +197,7 @@ void TestRelay::nobodyToReach()
     IMMessage answer;
     QVERIFY(pc.waitAnswer(unregistration.seqid, &answer));
     QCOMPARE(answer.status, 200);
-    Phone phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture});
+    LvPhoneProcess phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture});
     QVERIFY(phone.finish());
     QVERIFY2(phone.lines().contains("exchange 404"), qPrintable(phone.lines().join('|')));
 }
@@ -279,7 +226,7 @@ void TestRelay::pairingCodeToDirect()
     } else {
         arguments << "--qr" << text;
     }
-    Phone phone(arguments);
+    LvPhoneProcess phone(arguments);
     IMMessage offer;
     QByteArray bytes;
     QVERIFY(pc.receiveDirect(&offer, &bytes));
@@ -309,11 +256,11 @@ void TestRelay::pcToPhone()
 {
     QFETCH(QString, offered);
     QFETCH(QStringList, expected);
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay));
     QTemporaryDir home;
     const QString out = home.filePath("phone/download");
-    Phone phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out, "--count", "2"});
+    LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out, "--count", "2"});
     QVERIFY(phone.waitLine("register 200"));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
@@ -337,11 +284,11 @@ void TestRelay::pcToPhone()
 
 void TestRelay::phoneRefusesExchange()
 {
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay));
     QTemporaryDir home;
-    Phone phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", home.path(),
-                 "--exchange-status", "405"});
+    LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", home.path(),
+                          "--exchange-status", "405"});
     QVERIFY(phone.waitLine("register 200"));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
@@ -369,9 +316,10 @@ void TestRelay::hostilePhone()
     QFETCH(QString, mode);
     QFETCH(double, atLeast);
     QFETCH(double, atMost);
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay, {"--idle-seconds", "2"}));
-    Phone phone({"hostile", "--mode", mode, "--target", relay.address(), "--account", kAccount, "--seconds", "8"});
+    LvPhoneProcess phone(
+        {"hostile", "--mode", mode, "--target", relay.address(), "--account", kAccount, "--seconds", "8"});
     QVERIFY(phone.finish());
     const QString line = phone.lines().value(0);
     QVERIFY2(line.startsWith("closed after "), qPrintable(line));
@@ -385,12 +333,12 @@ void TestRelay::hostilePhone()
 
 void TestRelay::wrongAccount()
 {
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
-    Phone phone({"hostile", "--mode", "wrong-account", "--target", relay.address(), "--account", kAccount});
+    LvPhoneProcess phone({"hostile", "--mode", "wrong-account", "--target", relay.address(), "--account", kAccount});
     QVERIFY(phone.finish());
     QCOMPARE(phone.lines(), (QStringList{"answer 403", "answer 403"}));
     IMMessage leaked;
@@ -399,7 +347,7 @@ void TestRelay::wrongAccount()
 
 void TestRelay::connectionsPerAddress()
 {
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(startRelay(relay, {"--max-per-address", "5"}));
     QList<QTcpSocket *> sockets;
     for (int i = 0; i < 8; ++i) {
@@ -425,7 +373,7 @@ void TestRelay::connectionsPerAddress()
 
 void TestRelay::twoInstancesThroughRedis()
 {
-    LvServiceProcess redis, a, b;
+    LvRelayProcess redis, a, b;
     if (QStandardPaths::findExecutable("redis-server").isEmpty())
         QSKIP("redis-server is not installed (scripts/deps.sh test)");
     QVERIFY(redis.startRedis());
@@ -438,7 +386,7 @@ void TestRelay::twoInstancesThroughRedis()
     QVERIFY(pc.connectRelay(b.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
     {
-        Phone phone({"send", "--relay", a.address(), "--account", kAccount, "--file", m_picture});
+        LvPhoneProcess phone({"send", "--relay", a.address(), "--account", kAccount, "--file", m_picture});
         IMMessage exchange, offer;
         QByteArray bytes;
         QVERIFY(pc.waitRequest("exchange", &exchange));
@@ -456,14 +404,15 @@ void TestRelay::twoInstancesThroughRedis()
     QVERIFY(a.stop());
     QVERIFY(QTest::qWaitFor([&] { return !pc.isConnected(); }, 5000));
     {
-        Phone phone(
+        LvPhoneProcess phone(
             {"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
         QVERIFY(phone.finish());
         QVERIFY2(phone.lines().contains("answer 404"), qPrintable(phone.lines().join('|')));
     }
     QVERIFY(pc.connectRelay(b.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
-    Phone phone({"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+    LvPhoneProcess phone(
+        {"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
     IMMessage offer;
     QVERIFY(pc.waitRequest("send", &offer));
     QCOMPARE(offer.url, QString("http://x/y"));

@@ -15,26 +15,11 @@
 #include "ctransferframereader.h"
 #include "immessage.h"
 #include "lvphoneprocess.h"
-#include "lvserviceprocess.h"
+#include "lvrelayprocess.h"
 #include "lvtestfixture.h"
+#include "lvtransferpicture.h"
 
 namespace {
-
-QString testPicture()
-{
-    const QString root = LvTest::testDataDir();
-    if (root.isEmpty())
-        return QString();
-    QDirIterator it(root + "/jpeg", {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList found;
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.size() > 10000 && info.size() < 400000)
-            found.append(info.filePath());
-    }
-    found.sort();
-    return found.value(0);
-}
 
 // Every file below root, relative, so a test sees what a peer made anywhere.
 QStringList filesBelow(const QString &root)
@@ -134,7 +119,7 @@ private:
 void TestTransferDirect::initTestCase()
 {
     IMMessage::setLocalUid("PC-TEST");
-    m_picture = testPicture();
+    m_picture = LvTransferTest::smallPicture();
     if (m_picture.isEmpty())
         QSKIP("no test pictures (LUMIVUE_TESTDATA)");
     m_pictureBytes = LvTest::readFile(m_picture);
@@ -441,7 +426,7 @@ void TestTransferDirect::idleSocketsAreCappedAndClosed()
 
 void TestTransferDirect::pcSendsPictureToPhone()
 {
-    LvServiceProcess relay;
+    LvRelayProcess relay;
     QVERIFY(relay.startRelay({"--idle-seconds", "20"}));
     QTemporaryDir out;
     LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", "alice", "--out", out.path()});

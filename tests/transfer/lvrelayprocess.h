@@ -7,10 +7,10 @@
 // A server the test starts on 127.0.0.1 and stops with SIGTERM (killed when
 // it does not end): the relay, which prints its port, or redis-server on a
 // free port in a private folder without persistence.
-class LvServiceProcess
+class LvRelayProcess
 {
 public:
-    ~LvServiceProcess();
+    ~LvRelayProcess();
 
     bool startRelay(const QStringList &arguments);
     bool startRedis();

@@ -1,4 +1,4 @@
-#include "lvserviceprocess.h"
+#include "lvrelayprocess.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -7,13 +7,13 @@
 
 #include "lvtestfixture.h"
 
-LvServiceProcess::~LvServiceProcess()
+LvRelayProcess::~LvRelayProcess()
 {
     if (m_process.state() != QProcess::NotRunning)
         stop();
 }
 
-bool LvServiceProcess::startRelay(const QStringList &arguments)
+bool LvRelayProcess::startRelay(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(LV_RELAY_BIN), QStringList{"--host", "127.0.0.1", "--port", "0"} + arguments);
@@ -30,7 +30,7 @@ bool LvServiceProcess::startRelay(const QStringList &arguments)
     return started && m_port != 0;
 }
 
-bool LvServiceProcess::startRedis()
+bool LvRelayProcess::startRedis()
 {
     // A free port, taken back from a listener of the test just before.
     QTcpServer probe;
@@ -54,7 +54,7 @@ bool LvServiceProcess::startRedis()
         10000);
 }
 
-bool LvServiceProcess::stop()
+bool LvRelayProcess::stop()
 {
     m_process.terminate();
     if (QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 5000))
