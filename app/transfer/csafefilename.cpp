@@ -15,6 +15,46 @@ bool isDeviceName(const QString &name)
     return device.match(name).hasMatch();
 }
 
+// A surrogate half without its partner cannot be written as a file name.
+QString withoutLoneSurrogates(const QString &name)
+{
+    QString kept;
+    kept.reserve(name.size());
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += name.at(++i);
+        } else if (!c.isSurrogate()) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+// Leading dots hide a file; Windows drops trailing dots and spaces, which
+// would join two names. Stripping one can uncover another, hence the loop.
+QString stripped(QString name)
+{
+    for (QString before; before != name;) {
+        before = name;
+        name = name.trimmed();
+        while (name.startsWith('.'))
+            name.remove(0, 1);
+        while (name.endsWith('.') || name.endsWith(' '))
+            name.chop(1);
+    }
+    return name;
+}
+
+// The first count characters, one fewer rather than half a surrogate pair.
+QString leftWhole(const QString &text, int count)
+{
+    if (count > 0 && count < text.size() && text.at(count - 1).isHighSurrogate())
+        --count;
+    return text.left(count);
+}
+
 // Cuts the stem so that stem + suffix fit; a very long suffix is cut too.
 QString shorten(const QString &name)
 {
@@ -23,7 +63,7 @@ QString shorten(const QString &name)
     // An extension is kept only when it looks like one.
     const int dot = name.lastIndexOf('.');
     const QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-    return name.left(CSafeFileName::kMaxLength - suffix.size()) + suffix;
+    return stripped(leftWhole(name, CSafeFileName::kMaxLength - suffix.size()) + suffix);
 }
 
 QString numbered(const QString &name, int n)
@@ -38,14 +78,11 @@ QString numbered(const QString &name, int n)
 
 QString CSafeFileName::baseName(const QString &offered)
 {
-    QString name = offered.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    // Regular expressions see nothing in a string that is not valid UTF-16,
+    // so the lone surrogates go first.
+    QString name = withoutLoneSurrogates(offered).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
     name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f:*?\"<>|]")));
-    name = name.trimmed();
-    while (name.startsWith('.'))
-        name.remove(0, 1);
-    // Windows drops trailing dots and spaces, which would join two names.
-    while (name.endsWith('.') || name.endsWith(' '))
-        name.chop(1);
+    name = stripped(name);
     if (isDeviceName(name))
         name.prepend('_');
     name = shorten(name);

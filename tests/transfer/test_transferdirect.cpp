@@ -217,6 +217,19 @@ void TestTransferDirect::safeBaseName_data()
                          << "x.jpga=1";
     QTest::newRow("part") << "x.jpg.part"
                           << "x.jpg.part";
+    // A lone surrogate (JSON can carry one escaped) used to blind the
+    // separator and control-character scans.
+    const QString lone(QChar(0xd800));
+    QTest::newRow("lone surrogate before path") << ".." + lone + "/../x.jpg"
+                                                << "x.jpg";
+    QTest::newRow("lone surrogate hides nul") << "a" + lone + QString::fromLatin1("\0b.png", 6) << "ab.png";
+    QTest::newRow("pair kept") << QString::fromUtf8("\xf0\x9f\x93\xb7.jpg")
+                               << QString::fromUtf8("\xf0\x9f\x93\xb7.jpg");
+    QTest::newRow("long cut before a pair")
+        << QString(119, 'a') + QString::fromUtf8("\xf0\x9f\x93\xb7") << QString(119, 'a');
+    QTest::newRow("long cut at a space") << QString(119, 'a') + " bbbb" << QString(119, 'a');
+    QTest::newRow("dot then space") << ". .x.jpg"
+                                    << "x.jpg";
 }
 
 void TestTransferDirect::safeBaseName()
