@@ -168,8 +168,14 @@ void CPhoneReceiver::writeFileBytes(Incoming &incoming, const QByteArray &bytes)
 
 void CPhoneReceiver::finished()
 {
-    if (++m_done >= m_options.count)
-        QCoreApplication::exit(0);
+    if (++m_done < m_options.count)
+        return;
+    // The last answer must reach the relay before the process ends.
+    if (m_relay && m_relay->state() == QAbstractSocket::ConnectedState) {
+        m_relay->flush();
+        while (m_relay->bytesToWrite() > 0 && m_relay->waitForBytesWritten(2000)) { }
+    }
+    QCoreApplication::exit(0);
 }
 
 QString CPhoneReceiver::uniquePath(const QString &offeredName) const

@@ -15,7 +15,9 @@ LvRelayProcess::~LvRelayProcess()
 
 bool LvRelayProcess::startRelay(const QStringList &arguments)
 {
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Not forwarded: a relay left behind by a crashed test must not hold the
+    // test runner's output open.
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral(LV_RELAY_BIN), QStringList{"--host", "127.0.0.1", "--port", "0"} + arguments);
     const QRegularExpression listening(QStringLiteral("listening on 127.0.0.1:(\\d+)"));
     QRegularExpressionMatch match;
