@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cphonesender.h"
+#include "cphoneservice.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ void CPhoneReceiver::onRelayMessage(const IMMessage &message)
     IMMessage answer = IMMessage::responseTo(message, 200, IMMessage::localUid());
     if (message.method == QLatin1String("exchange")) {
         answer.status = m_options.exchangeStatus;
-        answer.ipaddr = m_options.listenAddress;
-        answer.ipport = m_server.serverPort();
+        answer.ipaddr = m_options.announceHost.isEmpty() ? m_options.listenAddress : m_options.announceHost;
+        answer.ipport = m_options.announceHost.isEmpty() ? m_server.serverPort() : m_options.announcePort;
         say(QStringLiteral("exchange from %1 answered %2").arg(message.ipaddr).arg(answer.status));
     } else if (message.method == QLatin1String("send")) {
         say(QStringLiteral("offer %1 %2").arg(message.file, message.url));
@@ -90,8 +91,23 @@ void CPhoneReceiver::onRelayMessage(const IMMessage &message)
         return;
     }
     m_relay->write(answer.toFrame(QDateTime::currentSecsSinceEpoch()));
-    if (message.method == QLatin1String("send"))
+    if (message.method == QLatin1String("send")) {
+        m_relay->flush();
+        fetchOffered(message);
         finished();
+    }
+}
+
+// An offer with a download address is fetched, as a phone would.
+void CPhoneReceiver::fetchOffered(const IMMessage &offer)
+{
+    if (!m_options.fetch || offer.url.isEmpty())
+        return;
+    const QString path = uniquePath(offer.file);
+    if (CPhoneService::download(offer.url, path, m_options.maxFileBytes))
+        say(QStringLiteral("downloaded %1 %2").arg(QFileInfo(path).fileName()).arg(QFileInfo(path).size()));
+    else
+        say("download failed " + offer.url);
 }
 
 void CPhoneReceiver::onNewConnection()

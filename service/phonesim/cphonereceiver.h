@@ -25,6 +25,11 @@ public:
         QString relayHost;
         quint16 relayPort = 0;
         QString listenAddress = QStringLiteral("127.0.0.1");
+        // Told to a PC's exchange instead of the listening address, when set.
+        QString announceHost;
+        quint16 announcePort = 0;
+        // Offers with a download address are fetched.
+        bool fetch = false;
         QString outDir;
         int exchangeStatus = 200;
         int count = 1;
@@ -48,6 +53,7 @@ private:
     void onRelayMessage(const IMMessage &message);
     void onNewConnection();
     void onDirectReadyRead(QTcpSocket *socket);
+    void fetchOffered(const IMMessage &offer);
     void acceptOffer(QTcpSocket *socket, Incoming &incoming, const IMMessage &offer);
     void writeFileBytes(Incoming &incoming, const QByteArray &bytes);
     void finished();

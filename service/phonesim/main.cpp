@@ -1,7 +1,9 @@
 // lumivue-phonesim: a phone of the device transfer on the command line.
 //   scan    (--qr TEXT | --qr-png FILE)
-//   send    --file F (--qr TEXT | --qr-png FILE | --direct HOST:PORT | --relay HOST:PORT [--url URL]) [--account A]
+//   send    --file F (--qr TEXT | --qr-png FILE | --direct HOST:PORT | --relay HOST:PORT [--url URL | --service BASE])
+//           [--account A]
 //   receive --relay HOST:PORT --account A --out DIR [--count N] [--exchange-status S] [--listen ADDRESS]
+//           [--announce HOST:PORT] [--fetch]
 //   hostile --mode oversize|garbage|slowloris|wrong-account --target HOST:PORT [--account A] [--seconds S]
 
 #include <QCommandLineParser>
@@ -13,6 +15,7 @@
 #include "cphoneqr.h"
 #include "cphonereceiver.h"
 #include "cphonesender.h"
+#include "cphoneservice.h"
 #include "immessage.h"
 
 namespace {
@@ -44,7 +47,15 @@ int send(const QCommandLineParser &parser)
     if (parser.isSet("relay")) {
         if (!splitAddress(parser.value("relay"), &host, &port) || account.isEmpty())
             return 2;
-        return CPhoneSender(account, parser.value("file")).sendThroughRelay(host, port, parser.value("url"));
+        QString url = parser.value("url");
+        if (parser.isSet("service")) {
+            url = CPhoneService::upload(parser.value("service"), parser.value("file"));
+            std::printf("uploaded %s\n", qPrintable(url));
+            std::fflush(stdout);
+            if (url.isEmpty())
+                return 1;
+        }
+        return CPhoneSender(account, parser.value("file")).sendThroughRelay(host, port, url);
     }
     if (parser.isSet("direct")) {
         if (!splitAddress(parser.value("direct"), &host, &port))
@@ -70,6 +81,10 @@ int receive(const QCommandLineParser &parser)
     options.count = parser.value("count").toInt();
     options.exchangeStatus = parser.value("exchange-status").toInt();
     options.listenAddress = parser.value("listen");
+    options.fetch = parser.isSet("fetch");
+    if (parser.isSet("announce")
+        && !splitAddress(parser.value("announce"), &options.announceHost, &options.announcePort))
+        return 2;
     if (options.account.isEmpty() || options.outDir.isEmpty() || options.count < 1
         || !splitAddress(parser.value("relay"), &options.relayHost, &options.relayPort))
         return 2;
@@ -94,6 +109,9 @@ int main(int argc, char *argv[])
                        {"direct", "The PC's address for a direct connection.", "host:port"},
                        {"relay", "The relay's address.", "host:port"},
                        {"url", "Offer the file through the relay as this download address.", "url"},
+                       {"service", "Upload the file to this service and offer its address.", "base-url"},
+                       {"fetch", "Download offered files from their address."},
+                       {"announce", "Answer an exchange with this address instead of its own.", "host:port"},
                        {"account", "The account name.", "name"},
                        {"out", "Folder for received files.", "dir"},
                        {"count", "Files to receive before ending.", "n", "1"},
