@@ -1,0 +1,433 @@
+#include "cmaincontroller.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUuid>
+#include <limits>
+
+#include "cdirectfilesender.h"
+#include "cimclient.h"
+#include "crelayclient.h"
+#include "csafefilename.h"
+#include "csendfiletask.h"
+#include "ctransferdownload.h"
+#include "ctransferupload.h"
+
+CMainController::CMainController(const CTransferConfig &config, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_imClient(new CIMClient(this))
+    , m_relay(new CRelayClient(m_imClient, this))
+    , m_server(new CDirectTransferServer(CDirectLimits(), this))
+    , m_tasks(new CSendFileTask(this))
+{
+    qRegisterMetaType<CSendFileItem>();
+    qRegisterMetaType<QList<CSendFileItem>>();
+    if (!m_config.terminalCode.isEmpty())
+        IMMessage::setLocalUid(m_config.terminalCode);
+    QDir().mkpath(m_config.downloadPath);
+    if (!m_server->listen(QHostAddress(m_config.listenAddress), quint16(m_config.p2pPort)))
+        qDebug() << m_server->errorString();
+    setFolders(m_account);
+    connect(m_server, &CDirectTransferServer::fileOffered, this, &CMainController::onDirectOffer);
+    connect(m_server, &CDirectTransferServer::fileReceived, this, &CMainController::onDirectReceived);
+    connect(m_server, &CDirectTransferServer::fileFailed, this, &CMainController::onDirectFailed);
+    connect(m_server, &CDirectTransferServer::progress, this, [this](const QString &guid, qint64 done, qint64 total) {
+        emitUpdate(m_tasks->setProgress(guid, done));
+        emit downloadProgress(guid, done, total);
+    });
+    m_relay->setIntervals(m_config.registerIntervalMs, m_config.retryIntervalMs);
+    m_relay->setLocalAddress(m_config.localAddress, m_server->port());
+    connect(m_relay, &CRelayClient::userRegister, this, &CMainController::onRegistered);
+    connect(m_relay, &CRelayClient::userUnregister, this, &CMainController::userUnregister);
+    connect(m_relay, &CRelayClient::fileSendRequest, this,
+            [this](const QString &guid, const QString &from, const QString &file, int size, const QString &desc,
+                   const QString &url) { onRelayOffer(guid, from, file, size, desc, url); });
+    connect(m_relay, &CRelayClient::fileSendReponse, this, &CMainController::onSendAnswered);
+    connect(m_relay, &CRelayClient::exchangeAnswered, this, &CMainController::onExchangeAnswered);
+    if (!m_config.relayHost.isEmpty())
+        m_relay->connectToRelay(m_config.relayHost, quint16(m_config.relayPort));
+}
+
+CMainController::~CMainController() = default;
+
+void CMainController::setFolders(const QString &account)
+{
+    // The account names a folder: it must stay one folder below the downloads.
+    m_userFolder = m_config.downloadPath + '/' + CSafeFileName::baseName(account) + '/';
+    m_userFileFolder = m_userFolder + "file/";
+    QDir().mkpath(m_userFolder);
+    m_server->setDownloadFolder(receiveFolder());
+}
+
+QString CMainController::receiveFolder() const
+{
+    return QDir::cleanPath(m_userFolder);
+}
+
+void CMainController::setLogin(const QString &account, const QString &token)
+{
+    m_loggedIn = true;
+    m_account = account;
+    m_token = token;
+    setFolders(account);
+    QDir().mkpath(m_userFileFolder);
+    QDir().mkpath(m_userFolder + "db");
+    if (!m_historyOpen) {
+        QList<CHistoryRow> rows;
+        m_historyOpen = m_imClient->openHistory(m_userFolder + "db", &rows);
+        emit addSendFiles(m_tasks->loadHistory(account, rows));
+    }
+    m_relay->setLogin(account, token);
+    if (m_relay->isConnected())
+        m_relay->setRegistered(true);
+}
+
+void CMainController::setRegistered(bool on)
+{
+    if (!on) {
+        m_loggedIn = false;
+        m_tasks->clear();
+        emit clearSendFiles();
+        if (m_historyOpen) {
+            m_imClient->closeHistory();
+            m_historyOpen = false;
+        }
+    }
+    m_relay->setRegistered(on);
+    if (!on) {
+        m_account = QStringLiteral("anonymous");
+        m_token.clear();
+        setFolders(m_account);
+    }
+}
+
+void CMainController::reconnectRelay(const QString &host, quint16 port)
+{
+    m_relay->reconnectRelay(host, port);
+}
+
+void CMainController::setLocalAddress(const QString &address, quint16 port)
+{
+    m_relay->setLocalAddress(address, port);
+}
+
+void CMainController::emitUpdate(const CSendFileItem &item)
+{
+    if (!item.guid.isEmpty())
+        emit updateSendFile(item);
+}
+
+void CMainController::onRegistered(bool ok, int status)
+{
+    emit userRegister(ok, status);
+    if (status != 200)
+        return;
+    for (const QString &guid : m_tasks->pendingOffers())
+        offerUploaded(m_tasks->findByGuid(guid));
+}
+
+// Receiving.
+
+void CMainController::onRelayOffer(const QString &guid, const QString &from, const QString &fileName, int fileSize,
+                                   const QString &fileDesc, const QString &url)
+{
+    auto *item = new CTaskItem;
+    item->guid = guid;
+    item->isReceive = true;
+    item->peer = from;
+    item->fileName = fileName;
+    item->fileDesc = fileDesc;
+    item->fileSize = fileSize;
+    item->url = url;
+    item->status = CTaskItem::OfferedHere;
+    item->sendType = CTaskItem::ThroughService;
+    item->described = true;
+    emit addSendFile(m_tasks->add(item, false)->copy(), false);
+    emit fileSendRequest(guid, from, fileName, fileSize, fileDesc, url, false);
+}
+
+void CMainController::onDirectOffer(const QString &guid, const QString &from, const QString &fileName, int fileSize)
+{
+    auto *item = new CTaskItem;
+    item->guid = guid;
+    item->isReceive = true;
+    item->peer = from;
+    item->fileName = fileName;
+    item->fileSize = fileSize;
+    item->status = CTaskItem::OfferedHere;
+    item->sendType = CTaskItem::Direct;
+    item->described = item->peerConnected = true;
+    IMMessage offer;
+    offer.method = QStringLiteral("send");
+    offer.seqid = guid;
+    offer.userfrom = from;
+    offer.userto = m_account;
+    offer.platformfrom = 0;
+    offer.file = fileName;
+    offer.filesize = fileSize;
+    m_imClient->onSendRequested(offer, true);
+    emit addSendFile(m_tasks->add(item, false)->copy(), false);
+    emit fileSendRequest(guid, from, fileName, fileSize, QString(), QString(), true);
+}
+
+bool CMainController::answerFileRequest(const QString &guid, const QString &from, bool accept, bool isP2P,
+                                        const QString &fileName)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item || !item->isReceive || item->status != CTaskItem::OfferedHere)
+        return false;
+    const int status = accept ? 200 : 500;
+    if (isP2P) {
+        if (!m_server->answer(guid, accept))
+            return false;
+        // The connection wrote its own answer; this records it.
+        m_imClient->answerRequest(guid, status);
+        item->receiving = accept;
+        emitUpdate(accept ? m_tasks->setStatus(guid, CTaskItem::OfferedHere, 0)
+                          : m_tasks->setStatus(guid, CTaskItem::Done, status));
+        return true;
+    }
+    if (!m_relay->isConnected() || !m_loggedIn || !m_relay->answerFileRequest(guid, accept))
+        return false;
+    emitUpdate(m_tasks->setStatus(guid, CTaskItem::Done, status));
+    if (accept)
+        downloadFile(guid, from, item->url, fileName);
+    return true;
+}
+
+void CMainController::downloadFile(const QString &guid, const QString &from, const QString &url,
+                                   const QString &fileName)
+{
+    Q_UNUSED(from) // Files land in the signed-in account's folder, whatever a peer claims.
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    item->url = url;
+    item->fileName = fileName;
+    startDownload(guid);
+}
+
+void CMainController::startDownload(const QString &guid)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    QDir().mkpath(receiveFolder());
+    const QString part = receiveFolder() + "/." + guid + ".part";
+    const qint64 limit = item->fileSize > 0 ? item->fileSize : CDirectLimits().maxFileBytes;
+    auto *download = new CTransferDownload(&m_network, this);
+    connect(download, &CTransferDownload::progress, this, [this, guid](qint64 done, qint64 total) {
+        emitUpdate(m_tasks->setProgress(guid, done));
+        emit downloadProgress(guid, done, total);
+    });
+    connect(download, &CTransferDownload::finished, this,
+            [this, guid, part](bool ok) { onDownloadFinish(guid, ok, part); });
+    download->start(QUrl(item->url), part, limit);
+    emitUpdate(m_tasks->setTransferring(guid, true));
+}
+
+void CMainController::onDownloadFinish(const QString &guid, bool ok, const QString &partPath)
+{
+    qDebug() << "onDownloadFinish strTag=" << guid << " ,bSuccess=" << ok;
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item) {
+        QFile::remove(partPath);
+        return;
+    }
+    if (!ok && item->retries < m_config.retryLimit) {
+        m_tasks->countRetry(guid);
+        qDebug() << "onDownloadFinish retry to downloadFile";
+        QTimer::singleShot(m_config.transferRetryDelayMs, this, [this, guid] { startDownload(guid); });
+        return;
+    }
+    QString path;
+    if (ok)
+        path = CSafeFileName::renameToFree(partPath, receiveFolder(), CSafeFileName::baseName(item->fileName));
+    if (path.isEmpty())
+        QFile::remove(partPath);
+    finishReceive(guid, !path.isEmpty(), path);
+}
+
+void CMainController::onDirectReceived(const QString &guid, const QString &path)
+{
+    finishReceive(guid, true, path);
+}
+
+void CMainController::onDirectFailed(const QString &guid)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (item && item->receiving)
+        finishReceive(guid, false, QString());
+}
+
+void CMainController::finishReceive(const QString &guid, bool ok, const QString &path)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    item->receiving = false;
+    item->filePath = path;
+    const int result = ok ? 200 : 502;
+    m_imClient->setResult(guid, result);
+    emitUpdate(m_tasks->setStatus(guid, CTaskItem::Done, result));
+    emit downloadFinish(guid, ok, path);
+}
+
+// Sending.
+
+bool CMainController::sendFile(const QString &peer, const QString &fileName, const QString &filePath,
+                               const QString &fileDesc, const QString &url, bool overDirect, QString *guid)
+{
+    // Sending back over a phone's own connection to this PC is not offered.
+    if (overDirect || !m_relay->isConnected() || !m_loggedIn)
+        return false;
+    auto *item = new CTaskItem;
+    item->guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    item->peer = peer;
+    item->fileName = fileName;
+    item->filePath = filePath;
+    item->fileDesc = fileDesc;
+    item->fileSize = int(qMin<qint64>(QFileInfo(filePath).size(), std::numeric_limits<qint32>::max()));
+    item->url = url;
+    item->sendType = CTaskItem::ThroughService;
+    item->described = true;
+    if (!m_relay->sendExchange(peer, m_config.localAddress, m_server->port(), &item->exchangeId)) {
+        delete item;
+        return false;
+    }
+    qDebug() << "sendFile not p2p exchange" << item->exchangeId;
+    if (guid)
+        *guid = item->guid;
+    emit addSendFile(m_tasks->add(item, false)->copy(), false);
+    return true;
+}
+
+void CMainController::onExchangeAnswered(const QString &exchangeId, int status, const QString &ipaddr, quint16 ipport)
+{
+    CTaskItem *item = m_tasks->findByExchangeId(exchangeId);
+    if (!item || item->isReceive)
+        return;
+    if (status == 200)
+        connectPeer(item, ipaddr, ipport);
+    else if (status == 405 && !item->fileName.isEmpty())
+        uploadFile(item->guid);
+    else
+        emitUpdate(m_tasks->setStatus(item->guid, CTaskItem::AnsweredByPeer, status));
+}
+
+void CMainController::connectPeer(CTaskItem *item, const QString &ipaddr, quint16 ipport)
+{
+    const QString guid = item->guid;
+    auto *sender = new CDirectFileSender(m_account, item->filePath, this);
+    sender->setGuid(guid);
+    connect(sender, &CDirectFileSender::connected, this, [this, guid](bool ok) {
+        CTaskItem *item = m_tasks->findByGuid(guid);
+        if (!item)
+            return;
+        item->peerConnected = ok;
+        if (ok) {
+            // Records the offer the sender makes, under the same seqid.
+            QString seqid = guid;
+            m_imClient->buildSendRequest(m_account, item->peer, QFileInfo(item->filePath).fileName(), item->fileSize,
+                                         item->fileDesc, QString(), true, &seqid);
+            emitUpdate(m_tasks->setStatus(guid, CTaskItem::OfferSent, 0));
+            return;
+        }
+        qDebug() << "onP2PError: no direct connection, uploading";
+        uploadFile(guid);
+    });
+    connect(sender, &CDirectFileSender::progress, this, [this, guid](qint64 sent, qint64 total) {
+        emitUpdate(m_tasks->setProgress(guid, sent));
+        emit uploadProgress(guid, sent, total);
+    });
+    connect(sender, &CDirectFileSender::finished, this, [this, guid, sender](bool ok, int status) {
+        sender->deleteLater();
+        onDirectSent(guid, ok, status);
+    });
+    item->sendType = CTaskItem::Direct;
+    sender->start(ipaddr, ipport);
+}
+
+void CMainController::onDirectSent(const QString &guid, bool ok, int status)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    // Without a connection the upload has taken over.
+    if (!item || !item->peerConnected)
+        return;
+    item->peerConnected = false;
+    IMMessage answer;
+    answer.isResponse = true;
+    answer.origmethod = QStringLiteral("send");
+    answer.seqid = guid;
+    answer.status = ok ? status : (status == 200 || status == 0 ? 500 : status);
+    m_imClient->onSendAnswered(answer);
+    emitUpdate(m_tasks->setStatus(guid, CTaskItem::AnsweredByPeer, answer.status));
+    emit fileSendReponse(guid, answer.status);
+}
+
+void CMainController::uploadFile(const QString &guid)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    item->sendType = CTaskItem::ThroughService;
+    if (m_config.uploadUrl.isEmpty())
+        return onUploadFinish(guid, false, QString());
+    QString url = m_config.uploadUrl;
+    if (!m_token.isEmpty())
+        url += "?token=" + QString::fromLatin1(QUrl::toPercentEncoding(m_token));
+    auto *upload = new CTransferUpload(&m_network, this);
+    connect(upload, &CTransferUpload::progress, this, [this, guid](qint64 sent, qint64 total) {
+        emitUpdate(m_tasks->setProgress(guid, sent));
+        emit uploadProgress(guid, sent, total);
+    });
+    connect(upload, &CTransferUpload::finished, this,
+            [this, guid](bool ok, const QString &url) { onUploadFinish(guid, ok, url); });
+    upload->start(url, item->filePath);
+    emitUpdate(m_tasks->setTransferring(guid, true));
+}
+
+void CMainController::onUploadFinish(const QString &guid, bool ok, const QString &url)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item || item->exchangeId.isEmpty())
+        return;
+    if (!ok && item->retries < m_config.retryLimit && !m_config.uploadUrl.isEmpty()) {
+        m_tasks->countRetry(guid);
+        qDebug() << "onUploadFinish retry to uploadFile";
+        QTimer::singleShot(m_config.transferRetryDelayMs, this, [this, guid] { uploadFile(guid); });
+        return;
+    }
+    item->receiving = false;
+    if (!ok) {
+        emitUpdate(m_tasks->setStatus(guid, CTaskItem::AnsweredByPeer, 500));
+        emit uploadFinish(guid, false, url);
+        return;
+    }
+    emitUpdate(m_tasks->markOffered(guid, url, CTaskItem::NotOffered));
+    if (m_relay->isConnected() && m_loggedIn)
+        offerUploaded(item);
+    else
+        qDebug() << "onUploadFinish wait for registering to send";
+    emit uploadFinish(guid, true, url);
+}
+
+void CMainController::offerUploaded(CTaskItem *item)
+{
+    QString guid = item->guid;
+    if (!m_relay->sendFileOffer(item->peer, item->fileName, item->fileSize, item->fileDesc, item->url, &guid))
+        return;
+    emitUpdate(m_tasks->markOffered(guid, item->url, CTaskItem::OfferSent));
+}
+
+void CMainController::onSendAnswered(const QString &guid, int status)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item || item->isReceive)
+        return;
+    emitUpdate(m_tasks->setStatus(guid, CTaskItem::AnsweredByPeer, status));
+    emit fileSendReponse(guid, status);
+}

@@ -1,0 +1,23 @@
+#include "ctaskitem.h"
+
+CSendFileItem CTaskItem::copy() const
+{
+    CSendFileItem item;
+    item.guid = guid;
+    item.peer = peer;
+    item.isReceive = isReceive;
+    item.fileName = fileName;
+    item.fileDesc = fileDesc;
+    item.fileSize = fileSize;
+    item.url = url;
+    item.filePath = filePath;
+    item.status = status;
+    item.result = result;
+    item.sendType = sendType;
+    item.created = created;
+    item.modified = modified;
+    item.transfering = receiving;
+    item.bytesDone = received;
+    item.bytesTotal = fileSize;
+    return item;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "csendfileitem.h"
+
+// One transfer as the controller keeps it. The direct connection itself
+// lives in its own object (a receive connection of the server, or a file
+// sender), found by the guid.
+class CTaskItem : public QObject
+{
+    Q_OBJECT
+public:
+    // Transfer states.
+    enum Status { NotOffered = -1, OfferedHere = 0, OfferSent = 1, AnsweredByPeer = 2, Done = 3 };
+    enum SendType { ThroughService = 0, Direct = 1 };
+
+    explicit CTaskItem(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
+
+    CSendFileItem copy() const;
+
+    QString guid;
+    QString peer;
+    bool isReceive = false;
+    QString fileName;
+    QString fileDesc;
+    int fileSize = 0;
+    QString url;
+    int result = 0;
+    int status = NotOffered;
+    int sendType = Direct;
+    qint64 created = 0;
+    qint64 modified = 0;
+    bool peerConnected = false;
+    QString filePath;
+    qint64 received = 0;
+    bool receiving = false;
+    bool described = false;
+    QString exchangeId;
+    int retries = 0;
+};

@@ -1,0 +1,370 @@
+// The transfer controller against the real relay, the reference service and
+// the phone simulator, all on 127.0.0.1: a signed-in PC registers, receives
+// through the relay (by download) and directly, sends directly and, when the
+// phone cannot be reached, by upload, and registers again after a relay
+// restart.
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "chistorydbdata.h"
+#include "cmaincontroller.h"
+#include "csendfilemodel.h"
+#include "lvphoneprocess.h"
+#include "lvrelayprocess.h"
+#include "lvserviceprocess.h"
+#include "lvtestfixture.h"
+#include "lvtransferpicture.h"
+
+namespace {
+
+const QString kAccount = QStringLiteral("alice@example.com");
+const QString kPassword = QStringLiteral("pw-alice-1");
+
+// The service's token for account, as the program's login gets it.
+QString loginToken(const LvServiceProcess &service)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(service.url("/api/v1/pc/pclogin")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const QJsonObject body{
+        {"account", kAccount},
+        {"password",
+         QString::fromLatin1(QCryptographicHash::hash(kPassword.toLatin1(), QCryptographicHash::Md5).toHex())},
+        {"source", "1"}};
+    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(10000))
+        return QString();
+    const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return envelope.value("data").toObject().value("token").toString();
+}
+
+bool waitRegister(QSignalSpy &spy, bool success, int status, int timeoutMs = 8000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &call : qAsConst(spy))
+                if (call.at(0).toBool() == success && call.at(1).toInt() == status)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+// A port nobody listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestTransferController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sendingNeedsRegistration();
+    void registrationNeedsTheAccountsToken();
+    void phoneSendsThroughRelay();
+    void phoneSendsDirectly();
+    void pcSendsDirectly();
+    void pcUploadsWhenDirectFails_data();
+    void pcUploadsWhenDirectFails();
+    void exchangeAnswered404();
+    void downloadRetriesThenFails();
+    void relayRestartRegistersAgain();
+    void logoutUnregistersAndForgets();
+
+private:
+    void makeController();
+    bool logIn();
+    QString downloadFolder() const { return m_download->path() + '/' + kAccount; }
+
+    std::unique_ptr<LvServiceProcess> m_service;
+    QString m_token;
+    QString m_picture;
+    QByteArray m_pictureBytes;
+    std::unique_ptr<LvRelayProcess> m_relay;
+    std::unique_ptr<QTemporaryDir> m_download;
+    std::unique_ptr<CMainController> m_controller;
+    std::unique_ptr<CSendFileModel> m_model;
+};
+
+void TestTransferController::initTestCase()
+{
+    IMMessage::setLocalUid("PC-CONTROLLER-TEST");
+    m_picture = LvTransferTest::smallPicture();
+    if (m_picture.isEmpty())
+        QSKIP("no test pictures (LUMIVUE_TESTDATA)");
+    m_pictureBytes = LvTest::readFile(m_picture);
+    m_service = std::make_unique<LvServiceProcess>();
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorText()));
+    QVERIFY(m_service->addUser(kAccount, kPassword));
+    m_token = loginToken(*m_service);
+    QVERIFY(!m_token.isEmpty());
+}
+
+void TestTransferController::init()
+{
+    m_relay = std::make_unique<LvRelayProcess>();
+    // The relay checks the PC's token against the service itself; the
+    // simulated phones have none.
+    QVERIFY(
+        m_relay->startRelay({"--token-check-url", m_service->url("/api/v1/pc/getUserInfo"), "--idle-seconds", "30"}));
+    m_download = std::make_unique<QTemporaryDir>();
+    makeController();
+}
+
+void TestTransferController::cleanup()
+{
+    m_model.reset();
+    m_controller.reset();
+    m_relay.reset();
+    m_download.reset();
+}
+
+void TestTransferController::makeController()
+{
+    CTransferConfig config;
+    config.relayHost = "127.0.0.1";
+    config.relayPort = m_relay->port();
+    config.localAddress = config.listenAddress = "127.0.0.1";
+    config.p2pPort = 0;
+    config.retryLimit = 2;
+    config.downloadPath = m_download->path();
+    config.uploadUrl = m_service->url("/api/v1/upload");
+    config.retryIntervalMs = 300;
+    config.transferRetryDelayMs = 100;
+    m_controller = std::make_unique<CMainController>(config);
+    m_model = std::make_unique<CSendFileModel>();
+    connect(m_controller.get(), &CMainController::addSendFile, m_model.get(), &CSendFileModel::addSendFile);
+    connect(m_controller.get(), &CMainController::addSendFiles, m_model.get(), &CSendFileModel::addSendFiles);
+    connect(m_controller.get(), &CMainController::updateSendFile, m_model.get(), &CSendFileModel::updateSendFile);
+    connect(m_controller.get(), &CMainController::removeSendFile, m_model.get(), &CSendFileModel::removeSendFile);
+    connect(m_controller.get(), &CMainController::clearSendFiles, m_model.get(), &CSendFileModel::clearSendFiles);
+}
+
+bool TestTransferController::logIn()
+{
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    m_controller->setLogin(kAccount, m_token);
+    return waitRegister(registered, true, 200);
+}
+
+void TestTransferController::sendingNeedsRegistration()
+{
+    QString guid;
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(logIn());
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(!guid.isEmpty());
+    QCOMPARE(m_model->rowCount(), 1);
+}
+
+void TestTransferController::registrationNeedsTheAccountsToken()
+{
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    m_controller->setLogin(kAccount, "0123456789abcdef0123456789abcdef");
+    QVERIFY(waitRegister(registered, false, 401));
+    QVERIFY(!waitRegister(registered, true, 200, 500));
+}
+
+void TestTransferController::phoneSendsThroughRelay()
+{
+    QVERIFY(logIn());
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    QSignalSpy finished(m_controller.get(), &CMainController::downloadFinish);
+    LvPhoneProcess phone({"send", "--relay", m_relay->address(), "--account", kAccount, "--file", m_picture,
+                          "--service", m_service->baseUrl()});
+    QVERIFY2(offers.wait(15000), qPrintable(phone.lines().join('\n')));
+    const QList<QVariant> offer = offers.at(0);
+    const QString guid = offer.at(0).toString();
+    QCOMPARE(offer.at(2).toString(), QFileInfo(m_picture).fileName());
+    QCOMPARE(offer.at(6).toBool(), false);
+    QVERIFY(offer.at(5).toString().startsWith(m_service->baseUrl()));
+    QCOMPARE(m_model->rowCount(), 1);
+    QVERIFY(m_controller->answerFileRequest(guid, offer.at(1).toString(), true, false, offer.at(2).toString()));
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.at(0).at(0).toString(), guid);
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+    const QString path = finished.at(0).at(2).toString();
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(downloadFolder()).absoluteFilePath());
+    QCOMPARE(LvTest::readFile(path), m_pictureBytes);
+    QVERIFY(phone.finish());
+    QVERIFY(phone.lines().contains("answer 200"));
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::StatusRole).toInt(), 3);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt(), 200);
+    // The history has it after the next login.
+    m_controller->setRegistered(false);
+    CHistoryDBData history;
+    QList<CHistoryRow> rows;
+    QVERIFY(history.openAndLoad(downloadFolder() + "/db", &rows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].guid, guid);
+    QCOMPARE(rows[0].status, 3);
+    QCOMPARE(rows[0].result, 200);
+    QCOMPARE(rows[0].sendtype, 0);
+}
+
+void TestTransferController::phoneSendsDirectly()
+{
+    QVERIFY(logIn());
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    QSignalSpy finished(m_controller.get(), &CMainController::downloadFinish);
+    // No address: the phone asks the PC's through the relay, then connects.
+    LvPhoneProcess phone({"send", "--relay", m_relay->address(), "--account", kAccount, "--file", m_picture});
+    QVERIFY2(offers.wait(15000), qPrintable(phone.lines().join('\n')));
+    QCOMPARE(offers.at(0).at(6).toBool(), true);
+    const QString guid = offers.at(0).at(0).toString();
+    QVERIFY(m_controller->answerFileRequest(guid, kAccount, true, true, offers.at(0).at(2).toString()));
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+    const QString path = finished.at(0).at(2).toString();
+    QVERIFY(path.startsWith(downloadFolder() + '/'));
+    QCOMPARE(LvTest::readFile(path), m_pictureBytes);
+    QVERIFY(phone.finish());
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::SendTypeRole).toInt(), 1);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt(), 200);
+}
+
+void TestTransferController::pcSendsDirectly()
+{
+    QTemporaryDir out;
+    LvPhoneProcess phone({"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path()});
+    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    QVERIFY(logIn());
+    QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
+    QString guid;
+    QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
+                                   &guid));
+    QVERIFY(answers.wait(15000));
+    QCOMPARE(answers.at(0).at(0).toString(), guid);
+    QCOMPARE(answers.at(0).at(1).toInt(), 200);
+    const QString name = QFileInfo(m_picture).fileName();
+    QVERIFY2(phone.waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_pictureBytes.size())),
+             qPrintable(phone.lines().join('\n')));
+    QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::SendTypeRole).toInt(), 1);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::StatusRole).toInt(), 2);
+}
+
+void TestTransferController::pcUploadsWhenDirectFails_data()
+{
+    QTest::addColumn<QStringList>("phoneOptions");
+    QTest::newRow("direct port unreachable")
+        << QStringList{"--announce", QStringLiteral("127.0.0.1:%1").arg(closedPort())};
+    QTest::newRow("phone answers 405") << QStringList{"--exchange-status", "405"};
+}
+
+void TestTransferController::pcUploadsWhenDirectFails()
+{
+    QFETCH(QStringList, phoneOptions);
+    QTemporaryDir out;
+    LvPhoneProcess phone(
+        QStringList{"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path(), "--fetch"}
+        + phoneOptions);
+    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    QVERIFY(logIn());
+    QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
+    QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
+    QString guid;
+    QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
+                                   &guid));
+    QVERIFY(uploaded.wait(15000));
+    QCOMPARE(uploaded.at(0).at(1).toBool(), true);
+    QVERIFY(uploaded.at(0).at(2).toString().startsWith(m_service->baseUrl()));
+    QVERIFY(answers.wait(15000));
+    QCOMPARE(answers.at(0).at(0).toString(), guid);
+    QCOMPARE(answers.at(0).at(1).toInt(), 200);
+    const QString name = QFileInfo(m_picture).fileName();
+    QVERIFY2(phone.waitLine(QStringLiteral("downloaded %1 %2").arg(name).arg(m_pictureBytes.size())),
+             qPrintable(phone.lines().join('\n')));
+    QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::SendTypeRole).toInt(), 0);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt(), 200);
+}
+
+void TestTransferController::exchangeAnswered404()
+{
+    QTemporaryDir out;
+    LvPhoneProcess phone({"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path(),
+                          "--exchange-status", "404"});
+    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    QVERIFY(logIn());
+    QSignalSpy updates(m_controller.get(), &CMainController::updateSendFile);
+    QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
+    QString guid;
+    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(QTest::qWaitFor([&] { return m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt() == 404; },
+                            10000));
+    QCOMPARE(uploaded.count(), 0);
+}
+
+void TestTransferController::downloadRetriesThenFails()
+{
+    QVERIFY(logIn());
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    QSignalSpy finished(m_controller.get(), &CMainController::downloadFinish);
+    const QString missing = m_service->url("/api/v1/download/0123456789abcdef0123456789abcdef/gone.jpg");
+    LvPhoneProcess phone(
+        {"send", "--relay", m_relay->address(), "--account", kAccount, "--file", m_picture, "--url", missing});
+    QVERIFY(offers.wait(15000));
+    const QString guid = offers.at(0).at(0).toString();
+    QVERIFY(m_controller->answerFileRequest(guid, kAccount, true, false, "gone.jpg"));
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt(), 502);
+    // Three tries (the first and two retries), and nothing left behind.
+    QCOMPARE(m_service->log().count("/api/v1/download/0123456789abcdef"), 3);
+    QCOMPARE(QDir(downloadFolder()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+void TestTransferController::relayRestartRegistersAgain()
+{
+    QVERIFY(logIn());
+    const quint16 port = m_relay->port();
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    QVERIFY(m_relay->stop());
+    QVERIFY(waitRegister(registered, false, 0));
+    registered.clear();
+    m_relay = std::make_unique<LvRelayProcess>();
+    QVERIFY(m_relay->startRelay(
+        {"--token-check-url", m_service->url("/api/v1/pc/getUserInfo"), "--port", QString::number(port)}));
+    QCOMPARE(m_relay->port(), port);
+    // Within a few retry intervals (300 ms here), not the register minute.
+    QVERIFY(waitRegister(registered, true, 200, 3000));
+}
+
+void TestTransferController::logoutUnregistersAndForgets()
+{
+    QVERIFY(logIn());
+    QString guid;
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QCOMPARE(m_model->rowCount(), 1);
+    QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
+    m_controller->setRegistered(false);
+    QVERIFY(unregistered.wait(5000));
+    QCOMPARE(unregistered.at(0).at(0).toBool(), true);
+    QCOMPARE(m_model->rowCount(), 0);
+    QCOMPARE(m_controller->account(), QStringLiteral("anonymous"));
+    QVERIFY(m_controller->userFolder().endsWith("/anonymous/"));
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+}
+
+QTEST_GUILESS_MAIN(TestTransferController)
+#include "test_transfercontroller.moc"
