@@ -216,7 +216,8 @@ void CMainController::startDownload(const QString &guid)
     if (!item)
         return;
     QDir().mkpath(receiveFolder());
-    const QString part = receiveFolder() + "/." + guid + ".part";
+    // The guid is the phone's seqid, any text: it names no file.
+    const QString part = receiveFolder() + "/." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part";
     const qint64 limit = item->fileSize > 0 ? item->fileSize : CDirectLimits().maxFileBytes;
     auto *download = new CTransferDownload(&m_network, this);
     connect(download, &CTransferDownload::progress, this, [this, guid](qint64 done, qint64 total) {

@@ -18,6 +18,8 @@
 #include "chistorydbdata.h"
 #include "cmaincontroller.h"
 #include "csendfilemodel.h"
+#include "ctransferframereader.h"
+#include "ctransferupload.h"
 #include "lvphoneprocess.h"
 #include "lvrelayprocess.h"
 #include "lvserviceprocess.h"
@@ -82,6 +84,7 @@ private slots:
     void registrationNeedsTheAccountsToken();
     void phoneSendsThroughRelay();
     void phoneSendsDirectly();
+    void offeredPathsStayInTheAccountFolder();
     void pcSendsDirectly();
     void pcUploadsWhenDirectFails_data();
     void pcUploadsWhenDirectFails();
@@ -240,6 +243,54 @@ void TestTransferController::phoneSendsDirectly()
     QVERIFY(phone.finish());
     QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::SendTypeRole).toInt(), 1);
     QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt(), 200);
+}
+
+void TestTransferController::offeredPathsStayInTheAccountFolder()
+{
+    QVERIFY(logIn());
+    QNetworkAccessManager network;
+    auto *upload = new CTransferUpload(&network);
+    QSignalSpy uploaded(upload, &CTransferUpload::finished);
+    upload->start(m_service->url("/api/v1/upload"), m_picture);
+    QVERIFY(uploaded.wait(10000));
+    QVERIFY(uploaded.at(0).at(0).toBool());
+    // A phone made by hand, whose offer puts paths in its seqid and file name.
+    QTcpSocket phone;
+    phone.connectToHost(QHostAddress::LocalHost, m_relay->port());
+    QVERIFY(phone.waitForConnected(5000));
+    IMMessage registration;
+    registration.method = "register";
+    registration.userfrom = registration.userto = kAccount;
+    registration.platformfrom = 2;
+    phone.write(registration.toFrame(0));
+    CTransferFrameReader reader;
+    QByteArray payload;
+    IMMessage answer;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            reader.append(phone.read(reader.room()));
+            return reader.next(&payload) && IMMessage::parse(payload, &answer);
+        },
+        5000));
+    QCOMPARE(answer.status, 200);
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    QSignalSpy finished(m_controller.get(), &CMainController::downloadFinish);
+    IMMessage offer = registration;
+    offer.method = "send";
+    offer.seqid = "../../../escaped";
+    offer.file = "../../outside.jpg";
+    offer.filesize = m_pictureBytes.size();
+    offer.url = uploaded.at(0).at(1).toString();
+    phone.write(offer.toFrame(0));
+    QVERIFY(offers.wait(10000));
+    QVERIFY(m_controller->answerFileRequest(offer.seqid, kAccount, true, false, offer.file));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(2).toString(), downloadFolder() + "/outside.jpg");
+    QDirIterator it(m_download->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QVERIFY2(file.startsWith(downloadFolder() + '/'), qPrintable(file));
+    }
 }
 
 void TestTransferController::pcSendsDirectly()
