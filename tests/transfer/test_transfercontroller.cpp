@@ -89,12 +89,13 @@ private slots:
     void pcUploadsWhenDirectFails_data();
     void pcUploadsWhenDirectFails();
     void exchangeAnswered404();
+    void uploadRetriesThenFails();
     void downloadRetriesThenFails();
     void relayRestartRegistersAgain();
     void logoutUnregistersAndForgets();
 
 private:
-    void makeController();
+    void makeController(const QString &uploadUrl = QString());
     bool logIn();
     QString downloadFolder() const { return m_download->path() + '/' + kAccount; }
 
@@ -141,7 +142,7 @@ void TestTransferController::cleanup()
     m_download.reset();
 }
 
-void TestTransferController::makeController()
+void TestTransferController::makeController(const QString &uploadUrl)
 {
     CTransferConfig config;
     config.relayHost = "127.0.0.1";
@@ -150,7 +151,7 @@ void TestTransferController::makeController()
     config.p2pPort = 0;
     config.retryLimit = 2;
     config.downloadPath = m_download->path();
-    config.uploadUrl = m_service->url("/api/v1/upload");
+    config.uploadUrl = uploadUrl.isEmpty() ? m_service->url("/api/v1/upload") : uploadUrl;
     config.retryIntervalMs = 300;
     config.transferRetryDelayMs = 100;
     m_controller = std::make_unique<CMainController>(config);
@@ -364,6 +365,27 @@ void TestTransferController::exchangeAnswered404()
     QVERIFY(QTest::qWaitFor([&] { return m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt() == 404; },
                             10000));
     QCOMPARE(uploaded.count(), 0);
+}
+
+void TestTransferController::uploadRetriesThenFails()
+{
+    m_model.reset();
+    m_controller.reset();
+    makeController(QStringLiteral("http://127.0.0.1:%1/api/v1/upload").arg(closedPort()));
+    QTemporaryDir out;
+    LvPhoneProcess phone({"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path(),
+                          "--exchange-status", "405"});
+    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    QVERIFY(logIn());
+    QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
+    QString guid;
+    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(uploaded.wait(10000));
+    QCOMPARE(uploaded.count(), 1);
+    QCOMPARE(uploaded.at(0).at(0).toString(), guid);
+    QCOMPARE(uploaded.at(0).at(1).toBool(), false);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt(), 500);
+    QVERIFY(!phone.lines().join(' ').contains("offer"));
 }
 
 void TestTransferController::downloadRetriesThenFails()
