@@ -51,7 +51,12 @@ CMainController::CMainController(const CTransferConfig &config, QObject *parent)
         m_relay->connectToRelay(m_config.relayHost, quint16(m_config.relayPort));
 }
 
-CMainController::~CMainController() = default;
+CMainController::~CMainController()
+{
+    // Transfers in flight go before the network manager their replies belong to.
+    qDeleteAll(findChildren<CTransferDownload *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<CTransferUpload *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void CMainController::setFolders(const QString &account)
 {

@@ -49,19 +49,18 @@ signals:
     void userRegister(bool bSuccess, int errNo);
     void userUnregister(bool bSuccess, int errNo);
     void fileSendReponse(QString strGUID, int nReponse);
+    // A phone offers a file: answer with answerFileRequest(strGUID, strFrom, accept, bP2P, strFilename).
     void fileSendRequest(QString strGUID, QString strFrom, QString strFilename, int nFileSize, QString strFileDesc,
                          QString strUrl, bool bP2P);
-    void p2pConnected(QString strGUID, bool bConnected);
     void uploadProgress(QString strTag, qint64 bytesSent, qint64 bytesTotal);
     void uploadFinish(QString strTag, bool bSuccess, QString strUrl);
     void downloadProgress(QString strTag, qint64 bytesReceived, qint64 bytesTotal);
     // A received file is complete (or failed) at strFilePath.
     void downloadFinish(QString strTag, bool bSuccess, QString strFilePath);
-    // The transfer list.
+    // The transfer list, for CSendFileModel's slots of the same names.
     void addSendFile(CSendFileItem item, bool bAppend);
     void addSendFiles(QList<CSendFileItem> listItems);
     void updateSendFile(CSendFileItem item);
-    void removeSendFile(QString strGUID);
     void clearSendFiles();
 
 private:

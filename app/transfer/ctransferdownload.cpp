@@ -10,6 +10,16 @@ CTransferDownload::CTransferDownload(QNetworkAccessManager *network, QObject *pa
     connect(&m_silence, &QTimer::timeout, this, [this] { end(false); });
 }
 
+CTransferDownload::~CTransferDownload()
+{
+    if (m_done)
+        return;
+    if (m_reply)
+        m_reply->disconnect(this);
+    m_part.close();
+    m_part.remove();
+}
+
 void CTransferDownload::start(const QUrl &url, const QString &partPath, qint64 maxBytes, int timeoutMs)
 {
     m_maxBytes = maxBytes;

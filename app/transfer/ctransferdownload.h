@@ -18,6 +18,7 @@ public:
     static constexpr int kTimeoutMs = 45000;
 
     CTransferDownload(QNetworkAccessManager *network, QObject *parent = nullptr);
+    ~CTransferDownload() override;
 
     void start(const QUrl &url, const QString &partPath, qint64 maxBytes, int timeoutMs = kTimeoutMs);
 

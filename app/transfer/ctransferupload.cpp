@@ -28,6 +28,12 @@ CTransferUpload::CTransferUpload(QNetworkAccessManager *network, QObject *parent
     connect(&m_silence, &QTimer::timeout, this, &CTransferUpload::fail);
 }
 
+CTransferUpload::~CTransferUpload()
+{
+    if (m_reply && !m_done)
+        m_reply->disconnect(this);
+}
+
 QString CTransferUpload::uploadName(const QString &filePath, QString *md5)
 {
     QFile file(filePath);

@@ -18,6 +18,7 @@ public:
     static constexpr qint64 kReplyLimit = 64 * 1024;
 
     CTransferUpload(QNetworkAccessManager *network, QObject *parent = nullptr);
+    ~CTransferUpload() override;
 
     // The stored name: the content's MD5 in lower-case hex and the file's
     // extension; md5 receives the digest. Empty when the file cannot be read.

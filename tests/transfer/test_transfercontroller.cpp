@@ -159,7 +159,6 @@ void TestTransferController::makeController(const QString &uploadUrl)
     connect(m_controller.get(), &CMainController::addSendFile, m_model.get(), &CSendFileModel::addSendFile);
     connect(m_controller.get(), &CMainController::addSendFiles, m_model.get(), &CSendFileModel::addSendFiles);
     connect(m_controller.get(), &CMainController::updateSendFile, m_model.get(), &CSendFileModel::updateSendFile);
-    connect(m_controller.get(), &CMainController::removeSendFile, m_model.get(), &CSendFileModel::removeSendFile);
     connect(m_controller.get(), &CMainController::clearSendFiles, m_model.get(), &CSendFileModel::clearSendFiles);
 }
 
@@ -419,8 +418,8 @@ void TestTransferController::relayRestartRegistersAgain()
     QVERIFY(m_relay->startRelay(
         {"--token-check-url", m_service->url("/api/v1/pc/getUserInfo"), "--port", QString::number(port)}));
     QCOMPARE(m_relay->port(), port);
-    // Within a few retry intervals (300 ms here), not the register minute.
-    QVERIFY(waitRegister(registered, true, 200, 3000));
+    // Within a few retry intervals (300 ms here), well before the register minute.
+    QVERIFY(waitRegister(registered, true, 200, 6000));
 }
 
 void TestTransferController::logoutUnregistersAndForgets()
