@@ -3,8 +3,16 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "cstandinbands.h"
 #include "cthreadpriority.h"
+#include "imageviewer.h"
 #include "imagewrapper.h"
+
+namespace {
+// About 200 ms of whole decode here: from this size a decode on the
+// user-interface thread would be felt as a frozen window.
+qint64 g_asidePixels = 40000000;
+} // namespace
 
 CFirstPicture *CFirstPicture::instance()
 {
@@ -12,11 +20,38 @@ CFirstPicture *CFirstPicture::instance()
     return &first;
 }
 
+CFirstPicture::~CFirstPicture()
+{
+    discard();
+}
+
+qint64 CFirstPicture::asidePixels()
+{
+    return g_asidePixels;
+}
+
+void CFirstPicture::setAsidePixels(qint64 pixels)
+{
+    g_asidePixels = pixels;
+}
+
+QSize CFirstPicture::standInSize(const DisplayRequest &display, const QSize &pictureSize)
+{
+    const QSize copy = display.copySize(pictureSize);
+    if (copy.isValid() || pictureSize.isEmpty() || display.view.isEmpty())
+        return copy;
+    const double scale = ImageViewer::fitScale(display.scaleMode, display.view, pictureSize);
+    if (scale * display.devicePixelRatio >= 1.0)
+        return {};
+    return CDisplayScaler::deviceSize(pictureSize, scale, display.devicePixelRatio);
+}
+
 void CFirstPicture::start(const QString &path, const DisplayRequest &display, bool autoRotate)
 {
     discard();
     m_path = QFileInfo(path).absoluteFilePath();
     m_wrapper = new ImageWrapper;
+    m_wrapper->setRowObserver(&CFirstPicture::onRows, this);
     m_standInFinished = false;
     ImageWrapper *wrapper = m_wrapper;
     const QString absolutePath = m_path;
@@ -28,26 +63,36 @@ void CFirstPicture::start(const QString &path, const DisplayRequest &display, bo
         if (decodeStandIn(path, display, autoRotate))
             CThreadPriority::lowerCurrentThread();
         wrapper->load(path, false, display, autoRotate);
+        m_bands.reset();
         emit decoded(absolutePath);
     });
 }
 
 // Only JPEG reduces in the decoder (DCT scaling): others would decode whole
-// twice. The reader is asked for the copy's size before its own turn.
+// twice. The reader is asked for the copy's size before its own turn. Bands
+// follow the decoder's rows only for a picture shown as it is stored.
 bool CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate)
 {
-    QImage reduced;
-    QSize pictureSize;
+    QImageMill reduced;
     QImageReader reader(path);
-    if (reader.format() == "jpeg") {
-        reader.setAutoTransform(autoRotate);
-        const bool turned = autoRotate && (reader.transformation() & QImageIOHandler::TransformationRotate90);
-        pictureSize = turned ? reader.size().transposed() : reader.size();
-        const QSize copy = display.copySize(pictureSize);
-        if (copy.isValid()) {
-            reader.setScaledSize(turned ? copy.transposed() : copy);
-            reduced = reader.read();
-        }
+    reader.setAutoTransform(autoRotate);
+    const bool turned = autoRotate && (reader.transformation() & QImageIOHandler::TransformationRotate90);
+    const bool upright = !autoRotate || reader.transformation() == QImageIOHandler::TransformationNone;
+    const QSize pictureSize = turned ? reader.size().transposed() : reader.size();
+    m_aside = qint64(pictureSize.width()) * pictureSize.height() >= g_asidePixels;
+    if (m_aside && upright)
+        startBands(standInSize(display, pictureSize));
+    const QSize copy = display.copySize(pictureSize);
+    if (reader.format() == "jpeg" && copy.isValid()) {
+        reader.setScaledSize(turned ? copy.transposed() : copy);
+        reduced.setCallback(&CFirstPicture::onRows, this);
+        reader.read(&reduced);
+        reduced.setCallback(nullptr, nullptr);
+    }
+    if (!reduced.isNull()) {
+        m_bands.reset();
+        if (m_aside)
+            emit standInBand(m_path, reduced, 0);
     }
     QMutexLocker lock(&m_mutex);
     m_standIn = reduced;
@@ -57,14 +102,42 @@ bool CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &dis
     return !reduced.isNull();
 }
 
+void CFirstPicture::startBands(const QSize &size)
+{
+    if (size.isEmpty())
+        return;
+    const QString path = m_path;
+    m_bandPercent = -1;
+    m_bands.reset(
+        new CStandInBands(size, [this, path](const QImage &band, int top) { emit standInBand(path, band, top); }));
+}
+
+bool CFirstPicture::onRows(void *self, int percent, void *image)
+{
+    auto *first = static_cast<CFirstPicture *>(self);
+    if (first->m_cancel.load(std::memory_order_relaxed))
+        return false;
+    if (first->m_bands && percent != first->m_bandPercent) {
+        first->m_bandPercent = percent;
+        const QImageMill &rows = *static_cast<const QImageMill *>(image);
+        first->m_bands->advance(rows, int(qint64(percent) * rows.height() / 100));
+    }
+    return true;
+}
+
+bool CFirstPicture::isFor(const QString &path) const
+{
+    return m_wrapper && m_path == QFileInfo(path).absoluteFilePath();
+}
+
 bool CFirstPicture::isDecoded(const QString &path) const
 {
-    return m_wrapper && m_path == QFileInfo(path).absoluteFilePath() && m_wrapper->ready.load();
+    return isFor(path) && m_wrapper->ready.load();
 }
 
 bool CFirstPicture::standIn(const QString &path, QImage &reduced, QSize &pictureSize)
 {
-    if (!m_wrapper || m_path != QFileInfo(path).absoluteFilePath())
+    if (!isFor(path))
         return false;
     QMutexLocker lock(&m_mutex);
     while (!m_standInFinished)
@@ -78,7 +151,7 @@ bool CFirstPicture::standIn(const QString &path, QImage &reduced, QSize &picture
 
 bool CFirstPicture::take(const QString &path, QImageMill &image, QImageMill &displayCopy)
 {
-    if (!m_wrapper || m_path != QFileInfo(path).absoluteFilePath())
+    if (!isFor(path))
         return false;
     m_wrapper->waitUntilReady();
     if (m_wrapper->loadedImage().isNull())
@@ -93,7 +166,9 @@ void CFirstPicture::discard()
 {
     if (!m_wrapper)
         return;
+    m_cancel.store(true);
     m_thread.join();
+    m_cancel.store(false);
     delete m_wrapper;
     m_wrapper = nullptr;
     m_path.clear();

@@ -15,7 +15,7 @@ QList<ImageWrapper *> &cacheList()
     static QList<ImageWrapper *> list;
     return list;
 }
-}
+} // namespace
 
 const QList<ImageWrapper *> &ImageCache::entries()
 {
@@ -66,8 +66,7 @@ ImageWrapper *ImageCache::obtainWrapper()
     return wrapper;
 }
 
-void ImageCache::startDecode(ImageWrapper *wrapper, const QString &path, bool preReading,
-                             const DisplayRequest &display)
+void ImageCache::startDecode(ImageWrapper *wrapper, const QString &path, bool preReading, const DisplayRequest &display)
 {
     if (wrapper->key == 0)
         wrapper->ready.store(true);
@@ -123,6 +122,13 @@ ImageWrapper *ImageCache::findDecoded(const QString &path)
     if (wrapper->getPath() != QFileInfo(path).absoluteFilePath() && wrapper->getPath() != path)
         return nullptr;
     return wrapper->loadedImage().isNull() ? nullptr : wrapper;
+}
+
+bool ImageCache::holdsDecoded(const QString &path)
+{
+    const int key = fileFingerprint(path);
+    const int index = key == 0 ? -1 : indexOfKey(key);
+    return index >= 0 && cacheList().at(index)->ready.load();
 }
 
 void ImageCache::clearCache()

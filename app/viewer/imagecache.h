@@ -22,6 +22,8 @@ public:
     // A finished decode of path that the picture manager can show as it is,
     // or null. Waits for a decode of that file that is still running.
     static ImageWrapper *findDecoded(const QString &path);
+    // Whether a decode of path has finished, without waiting for one that runs.
+    static bool holdsDecoded(const QString &path);
     // Waits for every decode and deletes every entry.
     static void clearCache();
 

@@ -411,6 +411,17 @@ void ImageViewer::showStandIn(const QImage &reduced, const QSize &pictureSize, c
     emit setBrowseImageInfo(describe(displayName, pictureSize, byteSize));
 }
 
+void ImageViewer::fillStandIn(const QImage &band, int top)
+{
+    if (m_standIn.isNull())
+        return;
+    QPainter painter(&m_standIn);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, top, band);
+    painter.end();
+    update();
+}
+
 QString ImageViewer::describe(const QString &displayName, const QSize &pictureSize, qint64 byteSize)
 {
     return QStringLiteral("%1  [w: %2px , h: %3px]  [size: %4]")

@@ -26,12 +26,13 @@ public:
     ~ImageViewer() override;
 
     // Shows a new picture; turns, mirroring and the user's zoom start afresh.
-    void setImage(const QImageMill &image, const QString &statusText, const QString &displayName,
-                  qint64 byteSize);
+    void setImage(const QImageMill &image, const QString &statusText, const QString &displayName, qint64 byteSize);
     // Until the next setImage: no picture yet, but reduced drawn fitted where
     // a picture of pictureSize will be, and that picture's description.
     void showStandIn(const QImage &reduced, const QSize &pictureSize, const QString &displayName, qint64 byteSize);
     bool isShowingStandIn() const { return !m_standIn.isNull(); }
+    // Draws rows of the stand-in from top on, as the decoder finishes them.
+    void fillStandIn(const QImage &band, int top);
     void rotate(int degrees);
     void showTimedMessage(const QString &text);
     // Places the zoom and message label for a view of size.

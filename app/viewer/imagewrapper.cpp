@@ -10,8 +10,7 @@
 
 ImageWrapper::ImageWrapper(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ImageWrapper::~ImageWrapper()
 {
@@ -46,6 +45,12 @@ void ImageWrapper::clear()
             m_svgRenderer->deleteLater();
         m_svgRenderer = nullptr;
     }
+}
+
+void ImageWrapper::setRowObserver(QImageMill::ProgressCallback observer, void *userData)
+{
+    m_rowObserver = observer;
+    m_rowObserverData = userData;
 }
 
 void ImageWrapper::load(const QString &path, bool preReading, const DisplayRequest &display, bool autoRotate)
@@ -139,7 +144,10 @@ void ImageWrapper::decodeStill(QImageReader &reader, bool autoRotate)
     // so that a pre-read picture can be shown as it is. That load already
     // honours the orientation tag.
     QImageMill image;
-    if (!image.load(m_path))
+    image.setCallback(m_rowObserver, m_rowObserverData);
+    const bool loaded = image.load(m_path);
+    image.setCallback(nullptr, nullptr);
+    if (!loaded)
         return;
     m_image = image;
     m_sameAsLoad = true;

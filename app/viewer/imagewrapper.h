@@ -31,6 +31,9 @@ public:
               bool autoRotate = true);
     // Stops the animation and forgets the movie and the renderer.
     void clear();
+    // Told of the still picture's finished rows while load() decodes it (see
+    // QImageMill::setCallback, on load's thread); returning false stops the decode.
+    void setRowObserver(QImageMill::ProgressCallback observer, void *userData);
 
     // The picture to show: the movie's current frame or the decoded picture;
     // empty until the decode has finished.
@@ -82,4 +85,6 @@ private:
     QMovie *m_movie = nullptr;
     QSvgRenderer *m_svgRenderer = nullptr;
     ExifReader m_exifReader;
+    QImageMill::ProgressCallback m_rowObserver = nullptr;
+    void *m_rowObserverData = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QImageReader>
 #include <QTimer>
 #include <QTransform>
 #include <algorithm>
@@ -41,6 +42,8 @@ PicManager::PicManager(QWidget *parent)
             [this] { changeAntialiasMode(Config::instance()->getAntialiasMode()); });
     setWrapper(ImageCache::getImage(QString()));
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &PicManager::fileChanged);
+    connect(CFirstPicture::instance(), &CFirstPicture::standInBand, this, &PicManager::onStandInBand);
+    connect(CFirstPicture::instance(), &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded);
 }
 
 PicManager::~PicManager()
@@ -190,7 +193,11 @@ void PicManager::loadImage(const QString &path)
         byteSize = info.size();
     }
 
-    if (showFirstPictureStandIn(byteSize))
+    // A decode of another picture is of no use any more: it stops.
+    if (!CFirstPicture::instance()->isFor(m_currentPath))
+        CFirstPicture::instance()->discard();
+    m_decodingAside = false;
+    if (decodeAside(byteSize) || showFirstPictureStandIn(byteSize))
         return;
     const QImageMill image = loadPixels(path, suffix);
     if (image.isNull() && path != QLatin1String(kNullImagePath))
@@ -209,24 +216,58 @@ bool PicManager::showFirstPictureStandIn(qint64 byteSize)
         return false;
     showStandIn(reduced, pictureSize, m_displayName, byteSize);
     m_preReadAfterPaint = true;
-    connect(first, &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded, Qt::UniqueConnection);
     return true;
+}
+
+// A big picture decodes on the first picture's thread however it was opened:
+// the view shows its reduced rows as they come and answers meanwhile.
+bool PicManager::decodeAside(qint64 byteSize)
+{
+    CFirstPicture *first = CFirstPicture::instance();
+    if (first->isDecoded(m_currentPath) || (!first->isFor(m_currentPath) && ImageCache::holdsDecoded(m_currentPath)))
+        return false;
+    const QSize size = uprightSize(m_currentPath);
+    const QSize standIn = CFirstPicture::standInSize(displayRequest(), size);
+    if (qint64(size.width()) * size.height() < CFirstPicture::asidePixels() || standIn.isEmpty())
+        return false;
+    if (!first->isFor(m_currentPath))
+        first->start(m_currentPath, displayRequest(), Config::instance()->getAutoRotate());
+    QImage canvas(standIn, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    showStandIn(canvas, size, m_displayName, byteSize);
+    m_decodingAside = true;
+    m_preReadAfterPaint = true;
+    return true;
+}
+
+QSize PicManager::uprightSize(const QString &path)
+{
+    QImageReader reader(path);
+    const bool turned =
+        Config::instance()->getAutoRotate() && (reader.transformation() & QImageIOHandler::TransformationRotate90);
+    return turned ? reader.size().transposed() : reader.size();
+}
+
+void PicManager::onStandInBand(const QString &path, const QImage &band, int top)
+{
+    if (path == m_currentPath && isShowingStandIn())
+        fillStandIn(band, top);
 }
 
 void PicManager::onFirstPictureDecoded(const QString &path)
 {
-    disconnect(CFirstPicture::instance(), &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded);
-    // Another picture may be shown by now; then the decode is only dropped.
+    // Another picture may be shown by now, or this is the word of a decode
+    // that was replaced: a running one reports itself.
+    CFirstPicture *first = CFirstPicture::instance();
+    if (path != m_currentPath || !isShowingStandIn() || !first->isDecoded(path))
+        return;
     QImageMill image;
     QImageMill copy;
-    if (path != m_currentPath || !isShowingStandIn()) {
-        CFirstPicture::instance()->discard();
-        return;
-    }
-    if (CFirstPicture::instance()->take(path, image, copy))
+    if (first->take(path, image, copy))
         adoptDisplayCopy(image, copy);
-    else
+    else if (!m_decodingAside)
         image.load(path);
+    m_decodingAside = false;
     if (image.isNull())
         showTimedMessage(CKSTranslator::instance()->getString(QStringLiteral("IDS_BROWSER_LOADERROR"),
                                                               QStringLiteral("Load error")));
@@ -255,6 +296,11 @@ void PicManager::preReadNext()
     int next = m_currentIndex + 1;
     if (next == m_list.size())
         next = 0;
+    // A big picture decodes aside when it is shown; read ahead, it would take
+    // the cores and its memory for a step that may not come.
+    const QSize size = uprightSize(pathAt(next));
+    if (qint64(size.width()) * size.height() >= CFirstPicture::asidePixels())
+        return;
     ImageCache::preRead(pathAt(next), displayRequest());
 }
 

@@ -70,6 +70,12 @@ private:
     // replaced when the decode ends (onFirstPictureDecoded).
     bool showFirstPictureStandIn(qint64 byteSize);
     void onFirstPictureDecoded(const QString &path);
+    // A picture of the first picture's aside size, decoded off this thread
+    // with its stand-in filling in bands; false when it is not one.
+    bool decodeAside(qint64 byteSize);
+    void onStandInBand(const QString &path, const QImage &band, int top);
+    // The size the picture of path shows with, after its orientation tag.
+    static QSize uprightSize(const QString &path);
     QImageMill loadPixels(const QString &path, const QString &suffix);
     void readFolderList(const QString &file);
     void preReadNext();
@@ -86,6 +92,8 @@ private:
     bool m_listMode = false;
     // Set while the command-line picture is not yet painted (see paintEvent).
     bool m_preReadAfterPaint = false;
+    // Set while the shown picture is decoded aside; its failure is not retried here.
+    bool m_decodingAside = false;
     QString m_folder;
     QStringList m_list;
     int m_currentIndex = -1;

@@ -245,6 +245,26 @@ void bigMill(benchmark::State &state, const QString &file, const QString &name, 
     }
 }
 
+// The viewer's first view of a big JPEG: reduced in the decoder to a 1920-wide
+// screen, with the time its first rows could be shown.
+void bigStandIn(benchmark::State &state, const QString &file, const QString &name)
+{
+    if (file.isEmpty()) {
+        state.SkipWithError("vips could not make the picture");
+        return;
+    }
+    for (auto _ : state) {
+        const Run run = runProcess({LV_LOAD_TOOL, "standin", file, "1920"});
+        if (!run.ok || qRound(field(run.output, "width")) != 1920) {
+            state.SkipWithError("the reduced read failed");
+            return;
+        }
+        reportProcess(state, name, run);
+        state.counters["first_rows_s"] = field(run.output, "first_rows_ms") / 1000.0;
+        note(name + " (first rows)", field(run.output, "first_rows_ms") / 1000.0);
+    }
+}
+
 void registerBig()
 {
     const QString out = dataDir() + "/copy-out.v";
@@ -271,6 +291,19 @@ void registerBig()
                                          [=](benchmark::State &s) {
                                              bigTool(s, file, tag + " djpeg", {"djpeg", "-outfile", "/dev/null", file});
                                          })
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(
+                qPrintable("Big/" + QString(f.suffix) + "/djpeg -scale 1/8"),
+                [=](benchmark::State &s) {
+                    bigTool(s, file, tag + " djpeg 1/8", {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file});
+                })
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/stand-in 1920"),
+                                         [=](benchmark::State &s) { bigStandIn(s, file, tag + " stand-in"); })
                 ->UseManualTime()
                 ->Unit(benchmark::kSecond)
                 ->Iterations(1);
@@ -347,6 +380,9 @@ int main(int argc, char **argv)
         printRatio(tag + " toolkit (load only)", reference);
         printRatio(tag + " vips copy", reference);
         printRatio(tag + " vipsthumbnail", reference);
+        printRatio(tag + " stand-in", tag + " djpeg 1/8");
+        printRatio(tag + " stand-in (first rows)", tag + " djpeg 1/8");
+        printRatio(tag + " stand-in", tag + " vipsthumbnail");
     }
     return 0;
 }

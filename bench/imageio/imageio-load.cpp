@@ -1,8 +1,13 @@
 // Loads one picture and reports on standard output, for whole-process runs:
 //   imageio-load mill|qt FILE [FIT_WIDTH] [X Y W H REFERENCE.png]...
+//   imageio-load standin FILE FIT_WIDTH
 // "mill" reads through QImageMill::load with our plug-ins first, as the
 // program does; "qt" reads with the toolkit's own handlers only.
 // Output: load_ms=… fit_ms=… big=0|1 width=… height=… crop_diff=…
+// "standin" reads the picture reduced in the decoder to FIT_WIDTH, as the
+// viewer's first view of a big picture, timing from the start of main the
+// first rows the view could show and the whole reduced picture.
+// Output: first_rows_ms=… standin_ms=… width=… height=…
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +38,38 @@ int cropDifference(const QImageMill &image, const QRect &rect, const QString &re
     return worst;
 }
 
+struct FirstRows
+{
+    QElapsedTimer *clock;
+    qint64 firstMs = -1;
+};
+
+bool onRows(void *userData, int percent, void *)
+{
+    auto *first = static_cast<FirstRows *>(userData);
+    if (percent >= 1 && first->firstMs < 0)
+        first->firstMs = first->clock->elapsed();
+    return true;
+}
+
+int loadStandIn(const QString &file, int fitWidth, QElapsedTimer &clock)
+{
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../bin/plugins");
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isEmpty() || fitWidth <= 0)
+        return 1;
+    reader.setScaledSize(QSize(fitWidth, int(qint64(fitWidth) * size.height() / size.width())));
+    FirstRows first{&clock};
+    QImageMill reduced;
+    reduced.setCallback(onRows, &first);
+    if (!reader.read(&reduced))
+        return 1;
+    printf("first_rows_ms=%lld standin_ms=%lld width=%d height=%d\n", static_cast<long long>(first.firstMs),
+           static_cast<long long>(clock.elapsed()), reduced.width(), reduced.height());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -42,7 +79,11 @@ int main(int argc, char **argv)
         return 2;
     }
     qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QCoreApplication app(argc, argv);
+    if (qstrcmp(argv[1], "standin") == 0)
+        return loadStandIn(QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : 0, sinceStart);
     const bool mill = qstrcmp(argv[1], "mill") == 0;
     const QString file = QString::fromLocal8Bit(argv[2]);
     if (mill)
@@ -75,7 +116,8 @@ int main(int argc, char **argv)
     int cropDiff = 0;
     for (int i = 4; i + 4 < argc; i += 5) {
         const QRect rect(atoi(argv[i]), atoi(argv[i + 1]), atoi(argv[i + 2]), atoi(argv[i + 3]));
-        cropDiff = qMax(cropDiff, image.format() == QImage::Format_ARGB32 ? cropDifference(image, rect, argv[i + 4]) : 256);
+        cropDiff =
+            qMax(cropDiff, image.format() == QImage::Format_ARGB32 ? cropDifference(image, rect, argv[i + 4]) : 256);
     }
     printf("load_ms=%lld fit_ms=%lld big=%d width=%d height=%d crop_diff=%d\n", static_cast<long long>(loadMs),
            static_cast<long long>(fitMs), image.isBigImage() ? 1 : 0, image.width(), image.height(), cropDiff);

@@ -35,8 +35,7 @@ struct DeviceSource
 };
 
 void initSource(j_decompress_ptr)
-{
-}
+{ }
 
 boolean fillInput(j_decompress_ptr info)
 {
@@ -68,13 +67,12 @@ void skipInput(j_decompress_ptr info, long count)
 }
 
 void termSource(j_decompress_ptr)
-{
-}
+{ }
 
 struct DeviceDestination
 {
     jpeg_destination_mgr pub;
-    QIODevice *device;  // null: only count the bytes (size-only mode)
+    QIODevice *device; // null: only count the bytes (size-only mode)
     qint64 written;
     JOCTET buffer[BufferSize];
 };
@@ -148,7 +146,9 @@ struct LvJpegReader
     // A read's working state is kept here, not on the stack, so that a
     // decoder error's jump passes over nothing that needs destroying and the
     // colour transforms and the second decoder still stop.
-    QImage scaled;
+    // A reduced read decodes here first; its rows report progress to the
+    // caller's picture, so that a reduced first view can fill as they come.
+    QImageMill scaled;
     std::unique_ptr<LvJpegRowSink> sink;
     std::unique_ptr<LvJpegBand> band;
 
@@ -162,7 +162,8 @@ struct LvJpegReader
     {
         band.reset();
         sink.reset();
-        scaled = QImage();
+        scaled = QImageMill();
+        scaled.setCallback(nullptr, nullptr);
     }
 
     // A decoder that failed gives its memory back now, not with the handler.
@@ -178,8 +179,7 @@ class ReadCleanup
 public:
     explicit ReadCleanup(LvJpegReader &reader)
         : m_reader(reader)
-    {
-    }
+    { }
     ~ReadCleanup()
     {
         m_reader.endRead();
@@ -222,7 +222,9 @@ bool finishLowerBand(LvJpegReader &r, int height)
 {
     LvJpegRowSink &sink = *r.sink;
     const int upperEnd = r.band->firstRow();
-    const auto report = [&sink, upperEnd](int bandRows) { return sink.target().row(upperEnd + bandRows - 1) != nullptr; };
+    const auto report = [&sink, upperEnd](int bandRows) {
+        return sink.target().row(upperEnd + bandRows - 1) != nullptr;
+    };
     const bool banded = !sink.isStopped() && sink.done() == upperEnd && r.band->finish(report);
     const bool cancelled = r.band->isCancelled();
     r.band.reset();
@@ -299,7 +301,12 @@ void deliver(LvJpegReader &r, const LvJpegDecodePlan &plan, QImage *image)
     if (r.isCmyk() && r.sink->target().mill())
         r.sink->target().mill()->setOrgFileCmyk(true);
     if (plan.isScaled()) {
-        FormatTarget(image).assign(r.scaled.scaled(plan.wanted(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        // The toolkit's smooth reduce where the decoded rows are one plain picture.
+        const QImage &plain = r.scaled;
+        const QSize wanted = plan.wanted();
+        FormatTarget(image).assign(r.scaled.isBigImage()
+                                       ? r.scaled.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       : plain.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         if (r.isCmyk() && QImageMill::getQimageMill(image))
             QImageMill::getQimageMill(image)->setOrgFileCmyk(true);
     }
@@ -385,6 +392,8 @@ bool LvJpegHandler::readImage(QImage *image)
     // A damaged file or a refused allocation stops the decoder midway; the
     // colour transform, the second decoder and libjpeg's memory must not outlive it.
     ReadCleanup cleanup(r);
+    if (const QImageMill *caller = QImageMill::getQimageMill(image); caller && plan.isScaled())
+        r.scaled.copyCallback(*caller);
     r.sink.reset(new LvJpegRowSink(FormatTarget(plan.isScaled() ? &r.scaled : image)));
     if (setjmp(r.errors.jump))
         return false;
@@ -401,7 +410,7 @@ namespace {
 // that an encoder error jumps past nothing that needs destroying.
 struct JpegWrite
 {
-    QImage::Format format;  // of the rows handed out
+    QImage::Format format; // of the rows handed out
     bool cmyk;
     int quality;
     bool progressive;
@@ -462,7 +471,8 @@ bool compress(jpeg_compress_struct &info, RowSource &source, const JpegWrite &w)
     setParameters(info, w);
     jpeg_start_compress(&info, TRUE);
     if (w.cmyk && !w.profile.isEmpty())
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(w.profile.constData()), unsigned(w.profile.size()));
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(w.profile.constData()),
+                               unsigned(w.profile.size()));
     for (int y = 0; y < source.height(); ++y) {
         const uchar *in = source.row(y);
         if (!in)
@@ -510,8 +520,15 @@ bool LvJpegHandler::write(const QImage &original)
 bool LvJpegHandler::writeImage(const QImage &original)
 {
     RowSource source(original);
-    JpegWrite w{original.format(), source.saveAsCmyk(), m_quality, m_progressive, m_optimize,
-                original.dotsPerMeterX(), original.dotsPerMeterY(), original.colorTable(), QByteArray()};
+    JpegWrite w{original.format(),
+                source.saveAsCmyk(),
+                m_quality,
+                m_progressive,
+                m_optimize,
+                original.dotsPerMeterX(),
+                original.dotsPerMeterY(),
+                original.colorTable(),
+                QByteArray()};
     // CMYK goes through a transform made for the rows as handed out, and
     // the colour library has one for RGB rows only: others are converted.
     QVector<QImage::Format> taken{QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888};

@@ -37,6 +37,9 @@ private slots:
     void firstPictureIsTakenOnceWithItsCopy();
     void firstPictureStandInIsReplacedByTheWholePicture();
     void firstPictureIsPaintedBeforeReadingAhead();
+    void bigPictureDecodesAsideInBands_data();
+    void bigPictureDecodesAsideInBands();
+    void openingAnotherPictureStopsTheAsideDecode();
     void jpegOrientationTurnedOnce_data();
     void jpegOrientationTurnedOnce();
     void missingFileWrapperIsReadyAtOnce();
@@ -64,6 +67,10 @@ private:
     QString m_data;
 };
 
+namespace {
+const qint64 kAsidePixels = CFirstPicture::asidePixels();
+} // namespace
+
 void TestPicManager::initTestCase()
 {
     m_env = std::make_unique<LvTestEnvironment>();
@@ -84,6 +91,8 @@ void TestPicManager::init()
 void TestPicManager::cleanup()
 {
     m_manager.reset();
+    CFirstPicture::instance()->discard();
+    CFirstPicture::setAsidePixels(kAsidePixels);
 }
 
 void TestPicManager::setPreReading(bool on)
@@ -391,6 +400,97 @@ void TestPicManager::firstPictureIsPaintedBeforeReadingAhead()
     QVERIFY(!readAhead());
     QTRY_VERIFY(!m_manager->isShowingStandIn());
     QTRY_VERIFY(readAhead());
+}
+
+void TestPicManager::bigPictureDecodesAsideInBands_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("reducedFirst");
+    // A JPEG's stand-in comes from its reduced decode, a PNG's from its whole one.
+    QTest::newRow("JPEG") << "big.jpg" << QSize(6000, 4000) << true;
+    QTest::newRow("PNG") << "big.png" << QSize(3000, 2000) << false;
+}
+
+// However it is opened, a picture of the aside size decodes off the
+// user-interface thread: the open returns with the picture's stand-in, which
+// fills top to bottom while the event loop goes on; the whole picture replaces
+// it, and zooming to 100 % before that does nothing.
+void TestPicManager::bigPictureDecodesAsideInBands()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(bool, reducedFirst);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(LvTest::noiseField(size).save(path, nullptr, 90));
+    QImageMill expected;
+    QVERIFY(expected.load(path));
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    CFirstPicture::setAsidePixels(qint64(size.width()) * size.height());
+    const QSize standIn = CFirstPicture::standInSize(m_manager->displayRequest(), size);
+
+    QStringList events;
+    QList<QRect> bands;
+    connect(CFirstPicture::instance(), &CFirstPicture::standInBand, m_manager.get(),
+            [&](const QString &, const QImage &band, int top) {
+                bands.append(QRect(QPoint(0, top), band.size()));
+                events.append(QStringLiteral("band"));
+            });
+    connect(m_manager.get(), &PicManager::imageChanged, m_manager.get(), [&] { events.append("whole"); });
+    bool answeredWhileDecoding = false;
+    QTimer::singleShot(0, m_manager.get(), [&] {
+        answeredWhileDecoding = m_manager->isShowingStandIn() && m_manager->getImage().isNull();
+    });
+    m_manager->openFile(path, -1);
+    QVERIFY(m_manager->isShowingStandIn());
+    QVERIFY(m_manager->getImage().isNull());
+    m_manager->zoomToActualSize();
+    QVERIFY(!m_manager->isZoomedByUser());
+
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains("whole"), 30000);
+    QVERIFY2(answeredWhileDecoding, "the event loop turned before the picture was decoded");
+    QCOMPARE(events.last(), QStringLiteral("whole"));
+    QCOMPARE(events.count("whole"), 1);
+    // Bands follow one another down the stand-in and cover it.
+    const QList<QRect> progressive = reducedFirst ? bands.mid(0, bands.size() - 1) : bands;
+    QVERIFY2(progressive.size() >= 3, qPrintable(QString::number(progressive.size())));
+    int next = 0;
+    for (const QRect &band : progressive) {
+        QCOMPARE(band.top(), next);
+        QCOMPARE(band.width(), standIn.width());
+        next = band.bottom() + 1;
+    }
+    QCOMPARE(next, standIn.height());
+    if (reducedFirst)
+        QCOMPARE(bands.last(), QRect(QPoint(), standIn));
+    QVERIFY(!m_manager->isShowingStandIn());
+    QCOMPARE(m_manager->getImage().toImage(), expected.toImage());
+    m_manager->zoomToActualSize();
+    QCOMPARE(m_manager->getScale(), 1.0);
+    QCOMPARE(m_manager->getImage().size(), size);
+}
+
+// Leaving a big picture before its decode ends stops that decode: the next
+// picture shows at once and nothing of the first comes after it.
+void TestPicManager::openingAnotherPictureStopsTheAsideDecode()
+{
+    const QString folder = makeFolder(QStringLiteral("stop"), {"small.png"});
+    const QString big = folder + "/big.jpg";
+    QVERIFY(LvTest::noiseField(QSize(6000, 4000)).save(big, "JPG", 90));
+    CFirstPicture::setAsidePixels(6000 * 4000);
+    QSignalSpy changed(m_manager.get(), &PicManager::imageChanged);
+    m_manager->openFile(big, -1);
+    QVERIFY(CFirstPicture::instance()->isFor(big));
+    m_manager->openFile(folder + "/small.png", -1);
+    QVERIFY(!CFirstPicture::instance()->isFor(big));
+    QVERIFY(!m_manager->isShowingStandIn());
+    QCOMPARE(m_manager->getDisplayName(), QStringLiteral("small.png"));
+    QCOMPARE(changed.count(), 1);
+    // The stopped decode's thread is joined: whatever it sent is queued by now.
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_manager->getImage().size(), QSize(41, 31));
 }
 
 void TestPicManager::jpegOrientationTurnedOnce_data()
