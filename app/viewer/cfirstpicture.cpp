@@ -92,7 +92,7 @@ bool CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &dis
     if (!reduced.isNull()) {
         m_bands.reset();
         if (m_aside)
-            emit standInBand(m_path, reduced, 0);
+            emit standInBand(m_path, reduced, 0, reduced.size());
     }
     QMutexLocker lock(&m_mutex);
     m_standIn = reduced;
@@ -108,8 +108,8 @@ void CFirstPicture::startBands(const QSize &size)
         return;
     const QString path = m_path;
     m_bandPercent = -1;
-    m_bands.reset(
-        new CStandInBands(size, [this, path](const QImage &band, int top) { emit standInBand(path, band, top); }));
+    m_bands.reset(new CStandInBands(
+        size, [this, path, size](const QImage &band, int top) { emit standInBand(path, band, top, size); }));
 }
 
 bool CFirstPicture::onRows(void *self, int percent, void *image)

@@ -58,9 +58,9 @@ public:
     void discard();
 
 signals:
-    // From the decode thread: rows of the stand-in of path from top on (the
-    // finished reduced picture comes last, whole, at top 0).
-    void standInBand(const QString &path, const QImage &band, int top);
+    // From the decode thread: rows of the stand-in of path from top on, for a
+    // stand-in of size whole (the finished reduced picture comes last, at top 0).
+    void standInBand(const QString &path, const QImage &band, int top, const QSize &whole);
     // From the decode thread: the whole picture of path is decoded (or failed).
     void decoded(const QString &path);
 

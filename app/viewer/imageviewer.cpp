@@ -411,13 +411,21 @@ void ImageViewer::showStandIn(const QImage &reduced, const QSize &pictureSize, c
     emit setBrowseImageInfo(describe(displayName, pictureSize, byteSize));
 }
 
-void ImageViewer::fillStandIn(const QImage &band, int top)
+void ImageViewer::fillStandIn(const QImage &band, int top, const QSize &whole)
 {
-    if (m_standIn.isNull())
+    if (m_standIn.isNull() || whole.isEmpty())
         return;
     QPainter painter(&m_standIn);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, top, band);
+    if (whole == m_standIn.size()) {
+        painter.drawImage(0, top, band);
+    } else {
+        const double scale = double(m_standIn.height()) / whole.height();
+        const int y = int(std::floor(top * scale));
+        const int bottom = int(std::ceil((top + band.height()) * scale));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, y, m_standIn.width(), bottom - y), band);
+    }
     painter.end();
     update();
 }

@@ -31,8 +31,9 @@ public:
     // a picture of pictureSize will be, and that picture's description.
     void showStandIn(const QImage &reduced, const QSize &pictureSize, const QString &displayName, qint64 byteSize);
     bool isShowingStandIn() const { return !m_standIn.isNull(); }
-    // Draws rows of the stand-in from top on, as the decoder finishes them.
-    void fillStandIn(const QImage &band, int top);
+    // Draws rows of a stand-in of size whole from top on, as the decoder
+    // finishes them; a decode begun for another view size is scaled to this one.
+    void fillStandIn(const QImage &band, int top, const QSize &whole);
     void rotate(int degrees);
     void showTimedMessage(const QString &text);
     // Places the zoom and message label for a view of size.

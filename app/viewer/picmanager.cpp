@@ -248,10 +248,10 @@ QSize PicManager::uprightSize(const QString &path)
     return turned ? reader.size().transposed() : reader.size();
 }
 
-void PicManager::onStandInBand(const QString &path, const QImage &band, int top)
+void PicManager::onStandInBand(const QString &path, const QImage &band, int top, const QSize &whole)
 {
     if (path == m_currentPath && isShowingStandIn())
-        fillStandIn(band, top);
+        fillStandIn(band, top, whole);
 }
 
 void PicManager::onFirstPictureDecoded(const QString &path)

@@ -73,7 +73,7 @@ private:
     // A picture of the first picture's aside size, decoded off this thread
     // with its stand-in filling in bands; false when it is not one.
     bool decodeAside(qint64 byteSize);
-    void onStandInBand(const QString &path, const QImage &band, int top);
+    void onStandInBand(const QString &path, const QImage &band, int top, const QSize &whole);
     // The size the picture of path shows with, after its orientation tag.
     static QSize uprightSize(const QString &path);
     QImageMill loadPixels(const QString &path, const QString &suffix);

@@ -115,9 +115,10 @@ case_args() {
   esac
 }
 
-# One launch; appends "case mode name round ms" (ms: a number or "fail") to times.tsv.
+# One launch; appends "case mode name round ms cpu_ms" (ms: a number or "fail";
+# cpu_ms: the program's processor time by then) to times.tsv.
 launch() {
-  local round=$1 case=$2 name=$3 mode=$4 home ms look picture
+  local round=$1 case=$2 name=$3 mode=$4 home ms cpu look picture
   home=$work/homes/$name
   [ "$mode" = cold ] && { home=$work/homes/cold; rm -rf "$home"; }
   mkdir -p "$home/runtime"
@@ -129,7 +130,9 @@ launch() {
     LUMIVUE_SCOPE="launchbench$$" \
     "$probe" --still "$still" --shot "$work/shot.ppm" "${look[@]}" -- ${command[$name]} "${picture[@]}" \
     2> >(sed "s/^/$case $mode $name $round: /" >>"$results/probe.log")) || ms=fail
-  printf '%s\t%s\t%s\t%s\t%s\n' "$case" "$mode" "$name" "$round" "$ms" >>"$results/times.tsv"
+  read -r ms cpu <<<"$ms"
+  [ "$ms" = fail ] && cpu=fail
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$case" "$mode" "$name" "$round" "$ms" "${cpu:-fail}" >>"$results/times.tsv"
   if [ "${KEEP_SHOTS:-0}" = 1 ] && [ -f "$work/shot.ppm" ]; then
     mkdir -p "$results/shots"
     mv "$work/shot.ppm" "$results/shots/$case-$mode-$name-$round$([ "$ms" = fail ] && echo -failed).ppm"
@@ -169,6 +172,8 @@ report() {
   for case in "${cases[@]}"; do
     echo
     echo "$(case_title "$case") — ms, median (min-max) of $runs, ratio to the fastest peer"
-    awk -F '\t' -v c="$case" -v names="${names[*]}" -v ours="$ours" -f "$here/report.awk" "$results/times.tsv"
+    awk -F '\t' -v c="$case" -v col=5 -v names="${names[*]}" -v ours="$ours" -f "$here/report.awk" "$results/times.tsv"
+    echo "  the same launches: processor ms the program had spent when the picture showed"
+    awk -F '\t' -v c="$case" -v col=6 -v names="${names[*]}" -v ours="$ours" -f "$here/report.awk" "$results/times.tsv"
   done | tee "$results/tables.txt"
 }

@@ -8,7 +8,9 @@
 // of another colour than the window showed when it appeared (the program
 // painted its own background).
 // Either must hold, unchanged, for --still ms (300 by default). Prints the
-// milliseconds from the start to the first moment of that unchanged run, and,
+// milliseconds from the start to the first moment of that unchanged run and
+// the processor milliseconds the program's process group had spent by then
+// (a loaded machine stretches the first, hardly the second), and,
 // with --shot, writes the screen at the moment it fires (or gives up) as a PPM
 // picture.
 #include <X11/Xatom.h>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <iterator>
 #include <set>
 #include <string>
@@ -293,6 +296,33 @@ long msSince(std::chrono::steady_clock::time_point start)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
+// User and system time of every process in the group, from /proc.
+long groupCpuMs(pid_t group)
+{
+    long ticks = 0;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    while (const dirent *entry = readdir(proc)) {
+        const std::string stat = std::string("/proc/") + entry->d_name + "/stat";
+        FILE *file = entry->d_name[0] >= '1' && entry->d_name[0] <= '9' ? std::fopen(stat.c_str(), "r") : nullptr;
+        if (!file)
+            continue;
+        char line[1024] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, file);
+        std::fclose(file);
+        // The fields after the command's closing parenthesis: state, ppid, pgrp, …, utime (14), stime (15).
+        const char *rest = n ? std::strrchr(line, ')') : nullptr;
+        long pgrp = 0;
+        unsigned long utime = 0, stime = 0;
+        if (rest && std::sscanf(rest + 2, "%*c %*d %ld %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &pgrp, &utime,
+                                &stime) == 3 && pgrp == group)
+            ticks += long(utime + stime);
+    }
+    closedir(proc);
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 bool childEnded(pid_t child)
 {
     int status = 0;
@@ -330,7 +360,7 @@ void forgetGone(Display *display, std::set<Window> &before)
 // the moment it began, or -1. Looks again when the screen changed or the
 // window did (the window manager may list it after its first drawing).
 long watch(Display *display, const Options &o, std::set<Window> &before, pid_t child,
-           std::chrono::steady_clock::time_point start, int damageEvent, Damage damage)
+           std::chrono::steady_clock::time_point start, int damageEvent, Damage damage, long *cpuMs)
 {
     Look last;
     Rect lastWindow;
@@ -343,8 +373,10 @@ long watch(Display *display, const Options &o, std::set<Window> &before, pid_t c
         if (damaged || window != lastWindow) {
             lastWindow = window;
             const Look now = look(display, o, window, first);
-            if (now.holds != last.holds || now.fingerprint != last.fingerprint)
+            if (now.holds != last.holds || now.fingerprint != last.fingerprint) {
                 since = now.holds ? msSince(start) : -1;
+                *cpuMs = now.holds ? groupCpuMs(child) : -1;
+            }
             last = now;
         }
         if (since >= 0 && msSince(start) - since >= o.stillMs)
@@ -385,7 +417,8 @@ int main(int argc, char **argv)
         _exit(127);
     }
     setpgid(child, child);
-    const long shown = watch(display, o, before, child, start, damageEvent, damage);
+    long cpuMs = -1;
+    const long shown = watch(display, o, before, child, start, damageEvent, damage, &cpuMs);
     if (o.shot)
         writeShot(display, o.shot);
     endProgram(child);
@@ -395,6 +428,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "launchprobe: %s did not show %s\n", o.program[0], o.patch ? "the patch" : "a window");
         return 1;
     }
-    std::printf("%ld\n", shown);
+    std::printf("%ld %ld\n", shown, cpuMs);
     return 0;
 }

@@ -1,4 +1,5 @@
-# One case's table from times.tsv (case, mode, name, round, ms); round 0 is the
+# One case's table from times.tsv (case, mode, name, round, ms, cpu_ms), of
+# the column col (5: wall ms, 6: processor ms); round 0 is the
 # warm-up. names: the programs in order; the first `ours` are ours, the rest
 # the peers whose fastest median is the yardstick.
 function median(list, n,    i, j, v) {
@@ -12,10 +13,10 @@ function median(list, n,    i, j, v) {
 }
 $1 == c && $4 > 0 {
     key = $3 SUBSEP $2
-    if ($5 == "fail") {
+    if ($col == "fail" || $col == "" || $col < 0) {
         ++fails[key]
     } else {
-        times[key, ++count[key]] = $5
+        times[key, ++count[key]] = $col
     }
 }
 END {

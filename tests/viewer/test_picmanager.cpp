@@ -433,7 +433,7 @@ void TestPicManager::bigPictureDecodesAsideInBands()
     QStringList events;
     QList<QRect> bands;
     connect(CFirstPicture::instance(), &CFirstPicture::standInBand, m_manager.get(),
-            [&](const QString &, const QImage &band, int top) {
+            [&](const QString &, const QImage &band, int top, const QSize &) {
                 bands.append(QRect(QPoint(0, top), band.size()));
                 events.append(QStringLiteral("band"));
             });
