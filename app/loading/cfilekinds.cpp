@@ -2,17 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageReader>
 
+#include "cimageformatplugins.h"
 #include "rawcam/rawsuffixes.h"
 
 QString CFileKinds::openableExtensions()
 {
-    return QStringLiteral(
-               ".zpd .zpt .zmd .zmt .jpg .jpeg .png .tif .tiff .bmp .psd .zpg .pdf .gif .eps .webp "
-               "*.crw *.nef *.raf *.orf *.mrw *.dcr *.mos *.raw *.pef *.srf *.dng *.x3f *.cr2 *.erf "
-               "*.sr2 *.kdc *.mfw *.mef *.arw *.nrw *.rw2 *.rwl *.iiq *.3fr *.fff *.srw *.gpr *.dxo "
-               "*.arq *.cr3 ")
+    return QStringLiteral(".zpd .zpt .zmd .zmt .jpg .jpeg .png .tif .tiff .bmp .psd .zpg .pdf .gif .eps .webp "
+                          "*.crw *.nef *.raf *.orf *.mrw *.dcr *.mos *.raw *.pef *.srf *.dng *.x3f *.cr2 *.erf "
+                          "*.sr2 *.kdc *.mfw *.mef *.arw *.nrw *.rw2 *.rwl *.iiq *.3fr *.fff *.srw *.gpr *.dxo "
+                          "*.arq *.cr3 ")
         + QStringLiteral(".pcx .tga .dds .svg")
         // Read through the toolkit's plug-ins where they are installed.
         + QStringLiteral(" .avif .heic .heif .jxl .xcf .exr .qoi");
@@ -20,11 +19,10 @@ QString CFileKinds::openableExtensions()
 
 QString CFileKinds::dropExtensions()
 {
-    return QStringLiteral(
-               ".zpd .zpt .jpg .jpeg .png .tif .tiff .bmp .psd .zpg .pdf .gif .eps .webp "
-               "*.crw *.nef *.raf *.orf *.mrw *.dcr *.mos *.raw *.pef *.srf *.dng *.x3f *.cr2 *.erf "
-               "*.sr2 *.kdc *.mfw *.mef *.arw *.nrw *.rw2 *.rwl *.iiq *.3fr *.fff *.srw *.gpr *.dxo "
-               "*.arq *.cr3 ")
+    return QStringLiteral(".zpd .zpt .jpg .jpeg .png .tif .tiff .bmp .psd .zpg .pdf .gif .eps .webp "
+                          "*.crw *.nef *.raf *.orf *.mrw *.dcr *.mos *.raw *.pef *.srf *.dng *.x3f *.cr2 *.erf "
+                          "*.sr2 *.kdc *.mfw *.mef *.arw *.nrw *.rw2 *.rwl *.iiq *.3fr *.fff *.srw *.gpr *.dxo "
+                          "*.arq *.cr3 ")
         + QStringLiteral(".pcx .tga .dds .svg")
         // Read through the toolkit's plug-ins where they are installed.
         + QStringLiteral(" .avif .heic .heif .jxl .xcf .exr .qoi");
@@ -77,20 +75,18 @@ bool CFileKinds::isRawExtension(const QString &suffix)
 QStringList CFileKinds::filterPatterns(const QString &filterWord)
 {
     if (filterWord == QLatin1String("all"))
-        return { QStringLiteral("*.*") };
+        return {QStringLiteral("*.*")};
     if (filterWord.isEmpty() || filterWord == QLatin1String("all_supported")) {
         return {
-            "*.webp", "*.tiff", "*.tif", "*.gif", "*.jpeg", "*.png", "*.jpg", "*.bmp",
-            "*.cr3", "*.arq", "*.dxo", "*.gpr", "*.srw", "*.fff", "*.3fr", "*.iiq",
-            "*.rwl", "*.rw2", "*.nrw", "*.arw", "*.mef", "*.mfw", "*.kdc", "*.sr2",
-            "*.erf", "*.cr2", "*.x3f", "*.dng", "*.srf", "*.pef", "*.raw", "*.mos",
-            "*.dcr", "*.mrw", "*.orf", "*.raf", "*.nef", "*.crw", "*.zpt", "*.zpd",
-            "*.eps", "*.svg", "*.psd", "*.dds", "*.tga", "*.pcx", "*.ai", "*.pdf",
-            "*.avif", "*.heic", "*.heif", "*.jxl", "*.xcf", "*.exr", "*.qoi",
+            "*.webp", "*.tiff", "*.tif", "*.gif", "*.jpeg", "*.png",  "*.jpg",  "*.bmp", "*.cr3", "*.arq", "*.dxo",
+            "*.gpr",  "*.srw",  "*.fff", "*.3fr", "*.iiq",  "*.rwl",  "*.rw2",  "*.nrw", "*.arw", "*.mef", "*.mfw",
+            "*.kdc",  "*.sr2",  "*.erf", "*.cr2", "*.x3f",  "*.dng",  "*.srf",  "*.pef", "*.raw", "*.mos", "*.dcr",
+            "*.mrw",  "*.orf",  "*.raf", "*.nef", "*.crw",  "*.zpt",  "*.zpd",  "*.eps", "*.svg", "*.psd", "*.dds",
+            "*.tga",  "*.pcx",  "*.ai",  "*.pdf", "*.avif", "*.heic", "*.heif", "*.jxl", "*.xcf", "*.exr", "*.qoi",
         };
     }
     const QString word = filterWord.toLower();
-    QStringList patterns { QStringLiteral("*.") + word };
+    QStringList patterns{QStringLiteral("*.") + word};
     if (word == QLatin1String("jpg"))
         patterns << QStringLiteral("*.jpeg");
     else if (word == QLatin1String("tif"))
@@ -103,11 +99,7 @@ QStringList CFileKinds::filterPatterns(const QString &filterWord)
 
 QString CFileKinds::readableFormatFilter()
 {
-    QStringList formats;
-    const QList<QByteArray> supported = QImageReader::supportedImageFormats();
-    for (const QByteArray &format : supported)
-        formats << QString::fromLatin1(format);
-    return QStringLiteral("*.") + formats.join(QStringLiteral(" *."));
+    return QStringLiteral("*.") + CImageFormatPlugins::readableFormats().join(QStringLiteral(" *."));
 }
 
 QString CFileKinds::openDialogFilter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Our image-format plug-ins (JPEG, PNG, TIFF, BMP, EPS, camera RAW) must read
 // their file types whatever else is installed: KDE's EPS plug-in runs
@@ -21,4 +22,9 @@ public:
     static void putFirst(const QString &programFolder);
     // The folder of the running program, known before the application object.
     static QString programFolder();
+    // The file types the toolkit's readers and the installed plug-ins name,
+    // sorted, as the toolkit's supportedImageFormats() would give them, but
+    // read from the plug-ins' metadata: asking the toolkit loads every plug-in
+    // with its libraries (HEIF, JPEG XL, AVIF …), a fifth of a second at start.
+    static QStringList readableFormats();
 };

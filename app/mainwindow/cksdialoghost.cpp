@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ccodeimageprovider.h"
+#include "shell/cskiniconprovider.h"
 
 namespace {
 const char kColorSelection[] = "KsObjectPhotoColorSelection.qml";
@@ -61,6 +62,7 @@ QWidget *CKSDialogHost::createContainer(const QString &qmlName, bool top)
     view->setAttribute(Qt::WA_AcceptTouchEvents);
     view->setFocusPolicy(Qt::StrongFocus);
     view->engine()->addImageProvider(CCodeImageProvider::kName, new CCodeImageProvider);
+    view->engine()->addImageProvider(CSkinIconProvider::kName, new CSkinIconProvider);
     m_setup(view->rootContext(), view, qmlName);
     m_containers.insert(qmlName, container);
     m_views.insert(qmlName, view);

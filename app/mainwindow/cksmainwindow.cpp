@@ -29,6 +29,7 @@
 #include "browsing/cfoldertree.h"
 #include "browsing/displayfilesystemmodel.h"
 #include "ccodeimageprovider.h"
+#include "shell/cskiniconprovider.h"
 #include "cfilebrowser.h"
 #include "ckscursortable.h"
 #include "cksdialoghost.h"
@@ -213,6 +214,7 @@ void CKSMainWindow::createRootView()
     setupContext(m_rootView->rootContext(), QString());
     m_rootView->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_rootView->engine()->addImageProvider(CCodeImageProvider::kName, new CCodeImageProvider);
+    m_rootView->engine()->addImageProvider(CSkinIconProvider::kName, new CSkinIconProvider);
     m_rootView->setAttribute(Qt::WA_AcceptTouchEvents);
     m_rootView->setSource(QUrl("qrc:///qml/KsMain.qml"));
     m_mainFrame->layout()->addWidget(m_rootView);

@@ -37,7 +37,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10 * appSetting.widthRatio
         Image {
-            source: "qrc:/images/logo.svg"
+            source: "image://icon/" + encodeURIComponent("qrc:/images/logo.svg")
             width: 26 * appSetting.widthRatio
             height: width
             sourceSize: Qt.size(width * 2, height * 2)

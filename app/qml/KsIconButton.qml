@@ -30,7 +30,8 @@ Item {
         spacing: 10 * button.ratio
         Image {
             id: image
-            source: button.icon === "" ? "" : appSetting.fullSkinPath + "top_icon/" + button.icon
+            // Through the icon provider: a plain file address loads every image plug-in first.
+            source: button.icon === "" ? "" : "image://icon/" + encodeURIComponent(appSetting.fullSkinPath + "top_icon/" + button.icon)
             width: 24 * button.ratio
             height: width
             sourceSize: Qt.size(width * 2, height * 2)

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
-#include <QImageReader>
 #include <QSettings>
 #include <QThread>
 
 #include "action.h"
+#include "loading/cimageformatplugins.h"
 #include "platform/cprograminfo.h"
 #include "shell/cksappsetting.h"
 
@@ -21,7 +21,7 @@ bool above(int value, uint limit)
 {
     return uint(value) > limit;
 }
-}
+} // namespace
 
 Config *Config::instance()
 {
@@ -41,9 +41,7 @@ Config::Config(const QString &folder, QObject *parent)
     initConfigValue();
     registerActions();
 
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const QByteArray &format : formats)
-        m_supportedFormats.append(QString::fromLatin1(format));
+    m_supportedFormats = CImageFormatPlugins::readableFormats();
     m_nameFilter = QStringLiteral("*.") + m_supportedFormats.join(QStringLiteral(" *."));
 
     QDir().mkpath(folder);
@@ -82,7 +80,8 @@ void Config::initConfigValue()
     if (above(m_antialiasMode, 2))
         m_antialiasMode = AntialiasWhenZoomIn;
     m_enableBgColor = settings.value(QStringLiteral("Effect/EnableBgColor"), true).toBool();
-    m_bgColor = QColor(settings.value(QStringLiteral("Effect/BgColor"), QString::fromLatin1(kDefaultBgColor)).toString());
+    m_bgColor =
+        QColor(settings.value(QStringLiteral("Effect/BgColor"), QString::fromLatin1(kDefaultBgColor)).toString());
     if (!m_bgColor.isValid())
         m_bgColor = QColor(kDefaultBgColor);
     m_timerInterval = settings.value(QStringLiteral("AutoPlay/TimerInterval"), 4).toInt();
@@ -137,7 +136,12 @@ void Config::registerActions()
               new Plain(tr("Setting: Enable/Disable Pre-reading"), this, &Config::changePreReadingMode));
 
     const QString scale = tr("Setting Scale Mode: ");
-    const struct { const char *name; const char *label; ScaleMode mode; } scaleModes[] = {
+    const struct
+    {
+        const char *name;
+        const char *label;
+        ScaleMode mode;
+    } scaleModes[] = {
         {"ScaleLargeImageToFitWidget", QT_TR_NOOP("Scale Large Image to Fit Window"), ScaleLargeImageToFitWidget},
         {"KeepImageSize", QT_TR_NOOP("Keep Image Size"), KeepImageSize},
         {"FitWidgetWidth", QT_TR_NOOP("Fit Window Width"), FitWidgetWidth},
@@ -150,7 +154,12 @@ void Config::registerActions()
                   new ScaleAction(scale + tr(entry.label), this, &Config::changeScaleMode, entry.mode));
 
     const QString align = tr("Setting Align Mode: ");
-    const struct { const char *name; const char *label; AlignMode mode; } alignModes[] = {
+    const struct
+    {
+        const char *name;
+        const char *label;
+        AlignMode mode;
+    } alignModes[] = {
         {"AlignLeftTop", QT_TR_NOOP("Align Left Top"), AlignLeftTop},
         {"AlignLeftCenter", QT_TR_NOOP("Align Left Center"), AlignLeftCenter},
         {"AlignLeftBottom", QT_TR_NOOP("Align Left Bottom"), AlignLeftBottom},
@@ -166,7 +175,12 @@ void Config::registerActions()
                   new AlignAction(align + tr(entry.label), this, &Config::changeAlignMode, entry.mode));
 
     const QString antialias = tr("Setting Antialias Mode: ");
-    const struct { const char *name; const char *label; AntialiasMode mode; } antialiasModes[] = {
+    const struct
+    {
+        const char *name;
+        const char *label;
+        AntialiasMode mode;
+    } antialiasModes[] = {
         {"AntialiasWhenZoomIn", QT_TR_NOOP("Using When Pictures Zoom In"), AntialiasWhenZoomIn},
         {"AlwaysAntialias", QT_TR_NOOP("Always Using"), AlwaysAntialias},
         {"NoAntialias", QT_TR_NOOP("Never Using"), NoAntialias},

@@ -50,6 +50,7 @@ private:
 
 void TestLoginWindow::initTestCase()
 {
+    Q_INIT_RESOURCE(lvdata);
     Q_INIT_RESOURCE(qml);
     m_env = std::make_unique<LvTestEnvironment>();
     QVERIFY(m_env->isValid());

@@ -1,3 +1,4 @@
+#include <QImageReader>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -186,6 +187,13 @@ void TestViewerConfig::nameFilterListsReadableFormats()
     QVERIFY(patterns.contains(QStringLiteral("*.png")));
     QVERIFY(patterns.contains(QStringLiteral("*.jpg")));
     QVERIFY(patterns.contains(QStringLiteral("*.gif")));
+    // Read from the plug-ins' metadata, the list is what the toolkit answers
+    // after loading every plug-in.
+    QStringList toolkit;
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const QByteArray &format : formats)
+        toolkit << QString::fromLatin1(format);
+    QCOMPARE(config->getSupportedFormats(), toolkit);
 }
 
 QTEST_MAIN(TestViewerConfig)
