@@ -40,6 +40,7 @@ private slots:
     void bigPictureDecodesAsideInBands_data();
     void bigPictureDecodesAsideInBands();
     void openingAnotherPictureStopsTheAsideDecode();
+    void bigNextPictureIsNotReadAhead();
     void jpegOrientationTurnedOnce_data();
     void jpegOrientationTurnedOnce();
     void missingFileWrapperIsReadyAtOnce();
@@ -491,6 +492,26 @@ void TestPicManager::openingAnotherPictureStopsTheAsideDecode()
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(m_manager->getImage().size(), QSize(41, 31));
+}
+
+// A big next picture would take the cores and its memory for a step that may
+// not come; it decodes aside when it is shown. A small one is read ahead.
+void TestPicManager::bigNextPictureIsNotReadAhead()
+{
+    const QString folder = makeFolder(QStringLiteral("ahead"), {"a.png", "c.png"});
+    QVERIFY(LvTest::noiseField(QSize(600, 400)).save(folder + "/b.jpg", "JPG", 90));
+    CFirstPicture::setAsidePixels(600 * 400);
+    QVERIFY(restartWithPreReading());
+    const auto readAhead = [](const QString &path) {
+        const int key = ImageCache::fileFingerprint(path);
+        const QList<ImageWrapper *> &entries = ImageCache::entries();
+        return std::any_of(entries.begin(), entries.end(), [key](const ImageWrapper *w) { return w->key == key; });
+    };
+    m_manager->openFile(folder + "/c.png", -1);
+    QTRY_VERIFY(readAhead(folder + "/a.png"));
+    m_manager->openFile(folder + "/a.png", -1);
+    QCoreApplication::processEvents();
+    QVERIFY(!readAhead(folder + "/b.jpg"));
 }
 
 void TestPicManager::jpegOrientationTurnedOnce_data()
