@@ -44,12 +44,18 @@
 #include "loading/cadvancerawreader.h"
 #include "loading/cfilekinds.h"
 #include "loading/czephrolapreview.h"
+#include "online/cfuncparammanage.h"
+#include "online/chttpapi.h"
 #include "online/cksappinstance.h"
+#include "online/conlineservices.h"
 #include "online/cpdfplugindownload.h"
 #include "online/crememberedlogin.h"
 #include "online/csecretstore.h"
 #include "online/cstartupthread.h"
+#include "online/cusermessagemodel.h"
+#include "online/cuserrecordmanage.h"
 #include "online/filedownloadcontroller.h"
+#include "online/fileupdaterequestcontroller.h"
 #include "printing/cprintservice.h"
 #include "shell/cksappsetting.h"
 #include "shell/cksinstanceguard.h"
@@ -82,6 +88,7 @@ constexpr int kBigPreview = 2048;
 constexpr int kListingHoldMs = 2000;
 const char kMultiImgPreview[] = "KsMultiImgPreview.qml";
 const char kProgressBar[] = "KsProgressBar.qml";
+const char kMessagePage[] = "KsMessage.qml";
 constexpr int kStripHeight = 180;
 constexpr int kStripThumbnailHeight = 130;
 
@@ -126,6 +133,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
                                         },
                                         this);
 
+    createUserRecords();
     createViewer();
     createAccount();
     m_dialogs = new CKSDialogHost(
@@ -136,6 +144,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     connect(m_dialogs, &CKSDialogHost::shortcutsEnabled, this, [this](bool enabled) { m_shortcutsEnabled = enabled; });
     createRootView();
     createDocumentPages();
+    createOnlineServices();
     createRawReader();
     startStartUpThread();
 
@@ -162,6 +171,8 @@ CKSMainWindow::~CKSMainWindow()
     m_downloads = nullptr;
     m_listings->stopAll();
     delete m_startUpThread; // asks it to end and waits
+    delete m_userRecords; // writes the last change and ends
+    m_userRecords = nullptr;
     // The pages read the settings while they go; they leave first.
     m_dialogs->deleteAll();
     delete m_rootView;
@@ -229,6 +240,57 @@ void CKSMainWindow::createAccount()
             [this](const QString &title, const QString &text) { showMessage(title, text, "OK", "INFO"); });
     connect(m_appInstance, &CKSAppInstance::openReceivedPicture, this,
             [this](const QString &path) { processArgument({path}); });
+    m_userMessageModel = new CUserMessageModel(this);
+    connect(m_appInstance, &CKSAppInstance::updateUserMessage, m_userMessageModel, &CUserMessageModel::applyMessages);
+    connect(m_appInstance, &CKSAppInstance::userMessagesRead, m_userMessageModel, &CUserMessageModel::markReadUpTo);
+    m_appInstance->startMessagePolling();
+}
+
+// The record of the last use comes back from its file; a thread writes each change.
+void CKSMainWindow::createUserRecords()
+{
+    const QString appData = CKSAppSetting::instance()->getAppDataPath(false);
+    m_userOperRecord = CUserRecordManage::load(CUserRecordManage::recordFile(appData));
+    m_userRecords = new CUserRecordManage(appData, &m_recordMutex, &m_userOperRecord, &m_recordChanges);
+    m_userRecords->start();
+}
+
+void CKSMainWindow::createOnlineServices()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_online = new COnlineServices(setting, m_downloads, setting->getSoftWareVersion(), this);
+    m_online->setQuestion([this](const QString &title, const QString &text) {
+        return showMessage(title, text, CKSMsgBox::ButtonYesNo, CKSMsgBox::IconQuestion) == CKSMsgBox::ResultYes;
+    });
+    connect(m_online->funcParams(), &CFuncParamManage::loadSysFuncParamFinished, this,
+            &CKSMainWindow::notifySysFuncParamFinished);
+    connect(m_online->httpApi(), &CHttpApi::notifyHttpPostEnd, this, &CKSMainWindow::notifyHttpPostEnd);
+    m_online->start();
+}
+
+void CKSMainWindow::userFeedback(const QString &feedbackJsonStr)
+{
+    m_online->userFeedback(feedbackJsonStr);
+}
+
+bool CKSMainWindow::isFuncEnabled(const QString &name) const
+{
+    return m_online->funcParams()->isFuncEnabled(name);
+}
+
+void CKSMainWindow::showMyInfo()
+{
+    const QUrl page(CKSAppSetting::instance()->getAccountCenterUrl());
+    if (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"))
+        CShellExecute::execute(page.toString(), "open");
+}
+
+void CKSMainWindow::showMessageInfo()
+{
+    const int w = int(400 * CKSAppSetting::instance()->getObjectWidthRatio());
+    const int h = int(520 * CKSAppSetting::instance()->getObjectHeightRatio());
+    const int top = int(kHeaderHeight * CKSAppSetting::instance()->getObjectHeightRatio());
+    showDialog(kMessagePage, QString(), false, width() - w - 8, top, w, h, true);
 }
 
 CKSAppInstance *CKSMainWindow::appInstance() const
@@ -249,7 +311,10 @@ void CKSMainWindow::startStartUpThread()
         return;
     CKSAppSetting *setting = CKSAppSetting::instance();
     m_startUpThread = new CStartUpThread(this);
+    m_startUpThread->setUpgradeCheck(setting->getUpgradeUrl(), m_online->version(),
+                                     FileUpdateRequestController::osType());
     m_startUpThread->setAutoLogin(setting->getBackEndUrl(), setting->getUserToken(), setting->getAutoLogin());
+    connect(m_startUpThread, &CStartUpThread::upgradeAnswered, m_online, &COnlineServices::onUpgradeAnswer);
     connect(m_startUpThread, &CStartUpThread::autoLoginReplied, m_appInstance, &CKSAppInstance::applyAutoLogin);
     connect(m_startUpThread, &QThread::finished, m_startUpThread, &QObject::deleteLater);
     m_startUpThread->start();
@@ -289,6 +354,8 @@ void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
         context->setContextProperty("photoListModel", m_photoListModel);
     if (qmlName == kMultiImgPreview)
         context->setContextProperty("multiImgPreviewModel", m_documentPages->pageModel());
+    if (qmlName == kMessagePage)
+        context->setContextProperty("userMessageModel", m_userMessageModel);
 }
 
 QSize CKSMainWindow::minimumWindowSize() const
@@ -1064,7 +1131,12 @@ void CKSMainWindow::setRunCache(const QVariantMap &cache)
 
 void CKSMainWindow::setUserOperRecord(const QVariantMap &record)
 {
-    m_userOperRecord = record;
+    {
+        QMutexLocker locker(&m_recordMutex);
+        m_userOperRecord = record;
+        ++m_recordChanges;
+    }
+    m_userRecords->wake();
     emit updateUserOperRecord();
 }
 

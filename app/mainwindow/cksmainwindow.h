@@ -25,6 +25,9 @@ class CKSTooltip;
 class CFolderListings;
 class CFolderTree;
 class CObjectListModel;
+class COnlineServices;
+class CUserMessageModel;
+class CUserRecordManage;
 class CPhotoRowUpdates;
 class CPrintService;
 class CPrintSource;
@@ -222,6 +225,15 @@ public:
     Q_INVOKABLE QVariantMap getUserNamePassword();
     CKSAppInstance *appInstance() const;
 
+    // The service: the feedback form, the function switches, the inbox page.
+    Q_INVOKABLE void userFeedback(const QString &feedbackJsonStr);
+    Q_INVOKABLE bool isFuncEnabled(const QString &name) const;
+    Q_INVOKABLE void showMessageInfo();
+    // The user's account page of the service, in the web browser.
+    Q_INVOKABLE void showMyInfo();
+    COnlineServices *onlineServices() const { return m_online; }
+    CUserMessageModel *userMessageModel() const { return m_userMessageModel; }
+
     // ICodeImageSource
     QImage getCurrentImage() const override;
     QImage getRawPreviewImage() const override;
@@ -261,6 +273,8 @@ signals:
     void turnChanged();
     // The RAW reader's progress on the preview (100: a new preview or a failure).
     void rawPreviewProgress(int percent);
+    void notifySysFuncParamFinished();
+    void notifyHttpPostEnd(QString apiType, QString strReply);
 
 public slots:
     void showInformationBox(const QString &info);
@@ -291,6 +305,8 @@ private:
     void createViewer();
     void createRootView();
     void createAccount();
+    void createUserRecords();
+    void createOnlineServices();
     void startStartUpThread();
     void setupContext(QQmlContext *context, const QString &qmlName);
     bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
@@ -348,6 +364,12 @@ private:
     bool m_englishSystem = false;
     QVariantMap m_runCache;
     QVariantMap m_userOperRecord;
+    // Guards m_userOperRecord and m_recordChanges against the record thread's copy.
+    QMutex m_recordMutex;
+    int m_recordChanges = 0;
+    CUserRecordManage *m_userRecords = nullptr;
+    COnlineServices *m_online = nullptr;
+    CUserMessageModel *m_userMessageModel = nullptr;
     QMap<int, QString> m_onlineList;
     QString m_currentFolder;
     QString m_lastFilledFolder;

@@ -6,6 +6,9 @@
 #include <QImageReader>
 
 #include "cautoreceive.h"
+#include <QUrl>
+
+#include "cavatarfetch.h"
 #include "cloginrequests.h"
 #include "cnetworkutility.h"
 #include "controllerconfig.h"
@@ -19,6 +22,7 @@
 #include "shell/cksappsetting.h"
 #include "shell/cksprivatefiles.h"
 #include "shell/ckstranslator.h"
+#include "shell/kslog.h"
 
 namespace {
 
@@ -81,9 +85,13 @@ CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     , m_setting(setting)
     , m_network(new CNetworkUtility(configFor(setting), this))
     , m_loginRequests(new CLoginRequests(setting->getBackEndUrl(), setting->getTerminalCode(), this))
+    , m_avatar(new CAvatarFetch(setting->getAppDataPath(false) + QStringLiteral("avatar"), this))
     , m_config(configFor(setting))
     , m_autoReceive(new CAutoReceive(this))
 {
+    connect(m_avatar, &CAvatarFetch::fetched, this, [this](const QString &file) {
+        setAvatarFile(file.isEmpty() || !m_userLogined ? QString() : QUrl::fromLocalFile(file).toString());
+    });
     m_messageTimer.setSingleShot(true);
     m_messageTimer.setInterval(kMessageDelayMs);
     connect(&m_messageTimer, &QTimer::timeout, this,
@@ -95,6 +103,18 @@ CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     // Every way of logging on ends here: the user's information follows.
     connect(m_setting, &CKSAppSetting::userLogin, this, &CKSAppInstance::getUserInfo);
     connect(m_setting, &CKSAppSetting::afterUserLogout, this, &CKSAppInstance::onUserLogout);
+    // The inbox of whoever logged on is asked for at once.
+    connect(m_setting, &CKSAppSetting::afterUserLogin, this, [this] { getUserMessageList(0); });
+    connect(m_network, qOverload<int, QJsonArray>(&CNetworkUtility::queryParamByName), this,
+            &CKSAppInstance::onMessageParams);
+    connect(m_network, qOverload<int, QJsonArray>(&CNetworkUtility::getUserMessageList), this,
+            &CKSAppInstance::onMessageList);
+    connect(m_network, &CNetworkUtility::replyViewUserMessage, this, &CKSAppInstance::onViewMessage);
+    m_messagePoll.setInterval(kDefaultPollMs);
+    connect(&m_messagePoll, &QTimer::timeout, this, [this] {
+        if (m_setting->getUserLogon())
+            getUserMessageList(m_maxMessageId);
+    });
     initTransfer();
 }
 
@@ -403,6 +423,87 @@ void CKSAppInstance::logoutUser()
 void CKSAppInstance::onUserLogout()
 {
     setLogined(false, QString());
+    m_avatar->cancel();
+    setAvatarFile(QString());
+    m_maxMessageId = 0;
+    emit updateUserMessage(QJsonArray());
+}
+
+void CKSAppInstance::startMessagePolling()
+{
+    m_network->queryParamByName(QStringLiteral("messagetimer"), QStringLiteral("5"));
+    m_messagePoll.start();
+}
+
+// A value that is no positive number of seconds keeps the interval; a very
+// short one is raised, so the service cannot make the program poll it flat out.
+void CKSAppInstance::onMessageParams(int code, const QJsonArray &params)
+{
+    if (code != 0)
+        return;
+    for (const QJsonValue &value : params) {
+        const QJsonObject param = value.toObject();
+        const QString name = param.value(QStringLiteral("name")).toString();
+        if (name == QLatin1String("ai_model")) {
+            emit queryParamByName(0, params);
+            return;
+        }
+        if (name != QLatin1String("messagetimer"))
+            continue;
+        bool ok = false;
+        const qint64 seconds = param.value(QStringLiteral("value")).toString().toLongLong(&ok);
+        if (!ok || seconds <= 0)
+            continue;
+        m_messageInterval = int(qBound<qint64>(kMinimumPollMs, seconds * 1000, kDefaultPollMs * 144));
+        m_messagePoll.setInterval(m_messageInterval);
+    }
+}
+
+void CKSAppInstance::getUserMessageList(int id)
+{
+    KSLog::write(QStringLiteral("getUserMessageList id=%1 maxMessageId=%2").arg(id).arg(m_maxMessageId));
+    if (id == 0 && m_maxMessageId > 0)
+        return;
+    if (id == 0)
+        emit updateUserMessage(QJsonArray());
+    const QString token = m_setting->getUserToken();
+    if (!token.isEmpty())
+        m_network->getUserMessageList(token, id);
+}
+
+void CKSAppInstance::onMessageList(int code, const QJsonArray &messages)
+{
+    if (code != 0 || !m_setting->getUserLogon())
+        return;
+    bool unread = false;
+    for (const QJsonValue &value : messages) {
+        const QJsonObject message = value.toObject();
+        m_maxMessageId = qMax(m_maxMessageId, message.value(QStringLiteral("id")).toInt());
+        unread = unread || message.value(QStringLiteral("status")).toInt(-1) == 0;
+    }
+    if (messages.isEmpty())
+        return;
+    emit updateUserMessage(messages);
+    emit updateUserMessageStatus(unread);
+    m_setting->setUserMessageNotRead(unread);
+}
+
+void CKSAppInstance::viewUserMessage(int id)
+{
+    const QString token = m_setting->getUserToken();
+    if (token.isEmpty() || id <= 0)
+        return;
+    m_viewedMessageId = id;
+    m_network->viewUserMessage(token, id);
+}
+
+void CKSAppInstance::onViewMessage(int code)
+{
+    if (code != 0)
+        return;
+    m_setting->setUserMessageNotRead(false);
+    emit updateUserMessageStatus(false);
+    emit userMessagesRead(m_viewedMessageId);
 }
 
 bool CKSAppInstance::isMobileNumber(const QString &account) const
@@ -474,8 +575,10 @@ void CKSAppInstance::storeUserData(const QJsonObject &data)
     const auto text = [&data](const char *key) {
         return CReplyEnvelope::plainText(data.value(QLatin1String(key)).toString());
     };
-    if (data.contains(QStringLiteral("headimgurl")))
+    if (data.contains(QStringLiteral("headimgurl"))) {
         m_setting->setUserAvatar(text("headimgurl"));
+        m_avatar->fetch(m_setting->getUserAvatar());
+    }
     if (data.contains(QStringLiteral("nickName")))
         m_setting->setUserName(text("nickName"));
     if (data.contains(QStringLiteral("account")))
@@ -507,4 +610,12 @@ void CKSAppInstance::showDeferredMessage(const QString &key)
         + translator->getString(QStringLiteral("LANG_MSGBOX_INFO"));
     m_pendingMessage = translator->getString(key);
     m_messageTimer.start();
+}
+
+void CKSAppInstance::setAvatarFile(const QString &file)
+{
+    if (m_avatarFile == file)
+        return;
+    m_avatarFile = file;
+    emit avatarFileChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 #include "controllerconfig.h"
 
 class CAutoReceive;
+class CAvatarFetch;
 class CKSAppSetting;
 class CLoginRequests;
 class CNetworkUtility;
@@ -44,11 +46,16 @@ class CKSAppInstance : public QObject
     Q_PROPERTY(QString loginUserName READ loginUserName NOTIFY loginUserNameChanged)
     // The nick name when the service gave one, else the account: what the header shows.
     Q_PROPERTY(QString displayName READ displayName NOTIFY loginUserNameChanged)
+    // The user's picture as a file URL the header shows; empty when there is none.
+    Q_PROPERTY(QString avatarFile READ avatarFile NOTIFY avatarFileChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
 
 public:
     static const int kMessageDelayMs = 100;
+    static const int kDefaultPollMs = 600000;
+    // The shortest polling the service's "messagetimer" may ask for.
+    static const int kMinimumPollMs = 5000;
 
     // The process-wide session, made on first call for the process-wide
     // settings; it goes with those settings at the latest.
@@ -99,6 +106,7 @@ public:
     bool userLogined() const { return m_userLogined; }
     QString loginUserName() const { return m_loginUserName; }
     QString displayName() const;
+    QString avatarFile() const { return m_avatarFile; }
     QString username() const { return m_username; }
     void setUsername(const QString &name);
     QString password() const { return m_password; }
@@ -116,6 +124,13 @@ public:
     Q_INVOKABLE bool loginByPassword(const QString &account, const QString &password);
     Q_INVOKABLE bool loginByCode(const QString &account, const QString &code);
     Q_INVOKABLE bool isLoginBusy() const;
+
+    // Asks the service's "messagetimer" and starts the inbox polling.
+    void startMessagePolling();
+    Q_INVOKABLE void getUserMessageList(int id = 0);
+    Q_INVOKABLE void viewUserMessage(int id);
+    int maxMessageId() const { return m_maxMessageId; }
+    int messagePollInterval() const { return m_messagePoll.interval(); }
 
 public slots:
     // The start-up thread's automatic login.
@@ -136,12 +151,19 @@ signals:
     void userLoginedChanged();
     void loginUserNameChanged();
     void usernameChanged();
+    void avatarFileChanged();
     void passwordChanged();
     void showMessageDialog(QString strTitle, QString strMessage);
     // countdown: seconds until another code may be asked (0 on failure); message: the text to show.
     void codeRequested(int code, int countdown, QString message);
     // code 0: logged on; otherwise message is the text to show (may be empty).
     void dialogLoginReplied(int code, QString message);
+    void updateUserMessage(QJsonArray userMessageObj);
+    void updateUserMessageStatus(bool bMsgNotRead);
+    // The service marked message id and every older one read.
+    void userMessagesRead(int id);
+    // The server parameters for the AI panels ("ai_model").
+    void queryParamByName(int retCode, QJsonArray arrParam);
 
     void qrcodeStringChanged();
     void selectFileChanged();
@@ -163,6 +185,9 @@ private:
     void onUserInfo(int code, const QJsonObject &data);
     void onDialogLogin(int code, const QString &message, const QJsonObject &data);
     void onUserLogout();
+    void onMessageParams(int code, const QJsonArray &params);
+    void onMessageList(int code, const QJsonArray &messages);
+    void onViewMessage(int code);
     void storeUserData(const QJsonObject &data);
     void setLogined(bool logined, const QString &name);
     void showDeferredMessage(const QString &key);
@@ -170,11 +195,18 @@ private:
     void rebuildQrcode();
     void addRecentTarget(const QString &name);
     void setUserIMLogined(bool logined);
+    void setAvatarFile(const QString &file);
 
     CKSAppSetting *const m_setting;
     CNetworkUtility *m_network;
     CLoginRequests *m_loginRequests;
+    CAvatarFetch *m_avatar;
+    QString m_avatarFile;
     QTimer m_messageTimer;
+    QTimer m_messagePoll;
+    int m_maxMessageId = 0;
+    int m_messageInterval = -1;
+    int m_viewedMessageId = 0;
     QString m_pendingTitle;
     QString m_pendingMessage;
     QString m_dialogAccount;

@@ -10,6 +10,7 @@
 
 #include "cnetworkutility.h"
 #include "creplyenvelope.h"
+#include "fileupdaterequestcontroller.h"
 #include "onlinelog.h"
 
 namespace {
@@ -20,7 +21,9 @@ const int kInterruptPollMs = 50;
 
 CStartUpThread::CStartUpThread(QObject *parent)
     : QThread(parent)
-{ }
+{
+    qRegisterMetaType<FileUpdateRequestRsp_S>();
+}
 
 CStartUpThread::~CStartUpThread()
 {
@@ -41,10 +44,48 @@ bool CStartUpThread::wantsAutoLogin() const
     return m_handed && m_autoLogin != QLatin1String("n") && !m_token.isEmpty();
 }
 
+void CStartUpThread::setUpgradeCheck(const QString &upgradeUrl, const QString &version, const QString &osType)
+{
+    m_handed = true;
+    m_upgradeUrl = upgradeUrl;
+    m_version = version;
+    m_osType = osType;
+}
+
 void CStartUpThread::run()
 {
-    if (!wantsAutoLogin())
+    if (!m_handed)
         return;
+    if (!m_upgradeUrl.isEmpty())
+        checkUpgrade();
+    if (wantsAutoLogin() && !isInterruptionRequested())
+        autoLogin();
+}
+
+// One answer, or none when the thread is asked to end first.
+void CStartUpThread::checkUpgrade()
+{
+    QEventLoop loop;
+    QTimer interruption;
+    bool answered = false;
+    FileUpdateRequestController request;
+    request.checkUpgrade(m_upgradeUrl, m_version, m_osType, QStringLiteral("15"),
+                         [&](const FileUpdateRequestRsp_S &rsp) {
+                             answered = true;
+                             loop.quit();
+                             emit upgradeAnswered(rsp);
+                         });
+    connect(&interruption, &QTimer::timeout, &loop, [&] {
+        if (isInterruptionRequested())
+            loop.quit();
+    });
+    interruption.start(kInterruptPollMs);
+    if (!answered)
+        loop.exec();
+}
+
+void CStartUpThread::autoLogin()
+{
     const QByteArray body = fetchUserInfo();
     if (isInterruptionRequested())
         return;

@@ -73,24 +73,30 @@ void CUserRecordManage::wake()
 
 void CUserRecordManage::run()
 {
-    for (;;) {
+    bool running = true;
+    while (running) {
         {
             QMutexLocker locker(&m_waitMutex);
             while (m_running && !m_woken)
                 m_wake.wait(&m_waitMutex);
-            if (!m_running)
-                return;
+            running = m_running;
             m_woken = false;
         }
-        QVariantMap record;
-        {
-            QMutexLocker locker(m_recordMutex);
-            if (*m_changes <= 0)
-                continue;
-            record = *m_record;
-            *m_changes = 0;
-        }
-        if (!save(m_file, record))
-            qWarning() << "user record not saved to" << m_file;
+        // A change made just before the end is written too.
+        saveChanges();
     }
+}
+
+void CUserRecordManage::saveChanges()
+{
+    QVariantMap record;
+    {
+        QMutexLocker locker(m_recordMutex);
+        if (*m_changes <= 0)
+            return;
+        record = *m_record;
+        *m_changes = 0;
+    }
+    if (!save(m_file, record))
+        qWarning() << "user record not saved to" << m_file;
 }

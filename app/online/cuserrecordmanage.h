@@ -18,7 +18,8 @@ class CUserRecordManage : public QThread
 public:
     CUserRecordManage(const QString &appDataPath, QMutex *recordMutex, const QVariantMap *record, int *changes,
                       QObject *parent = nullptr);
-    // Clears the running flag, wakes the thread and waits for it.
+    // Clears the running flag, wakes the thread and waits for it (a pending
+    // change is written first).
     ~CUserRecordManage() override;
 
     // appDataPath + "user_record/" + the MD5 of that folder's path + ".ur".
@@ -33,6 +34,8 @@ protected:
     void run() override;
 
 private:
+    void saveChanges();
+
     const QString m_file;
     QMutex *m_recordMutex;
     const QVariantMap *m_record;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // The service's upgrade answer as the program reads it. code is -1 when no
@@ -17,3 +18,5 @@ struct FileUpdateRequestRsp_S
     QString url;
     QString eReadme;
 };
+
+Q_DECLARE_METATYPE(FileUpdateRequestRsp_S)

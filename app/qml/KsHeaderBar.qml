@@ -8,6 +8,7 @@ Rectangle {
     id: header
     objectName: "headerBar"
     property string imageInfo: ""
+    property bool messageNotRead: appSetting.getUserMessageNotRead()
     color: Theme.color(appSetting.themeColor, "moreDarkBg", "#1B1B1B")
     radius: 8 * appSetting.widthRatio
 
@@ -23,6 +24,14 @@ Rectangle {
     Connections {
         target: appMainWindow
         function onSetBrowseImageInfo(imgInfo) { header.imageInfo = imgInfo }
+    }
+    Connections {
+        target: appInstance
+        function onUpdateUserMessageStatus(bMsgNotRead) { header.messageNotRead = bMsgNotRead }
+        function onUserLoginedChanged() {
+            if (!appInstance.userLogined)
+                header.messageNotRead = false
+        }
     }
 
     MouseArea {
@@ -81,6 +90,47 @@ Rectangle {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: header.openLogin()
+            }
+        }
+        Item {
+            objectName: "headerMessage"
+            visible: appSetting.isOnlineMode() && appInstance.userLogined
+            width: messageButton.width
+            height: messageButton.height
+            anchors.verticalCenter: parent.verticalCenter
+            KsIconButton {
+                id: messageButton
+                icon: "message.svg"
+                tip: appTranslator.getString("IDS_MESSAGE_TITLE", "Messages")
+                onClicked: appMainWindow.showMessageInfo()
+            }
+            Rectangle {
+                objectName: "headerMessageUnread"
+                visible: header.messageNotRead
+                width: 8 * appSetting.widthRatio
+                height: width
+                radius: width / 2
+                color: "#FF4D4F"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 6 * appSetting.widthRatio
+            }
+        }
+        Image {
+            objectName: "headerAvatar"
+            visible: appSetting.isOnlineMode() && appInstance.userLogined
+            anchors.verticalCenter: parent.verticalCenter
+            width: 26 * appSetting.widthRatio
+            height: width
+            sourceSize: Qt.size(width * 2, height * 2)
+            fillMode: Image.PreserveAspectCrop
+            // The picture the program fetched itself, else the plain figure.
+            source: appInstance.avatarFile !== "" ? appInstance.avatarFile
+                                                  : appSetting.fullSkinPath + "top_icon/user.svg"
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: appMainWindow.showMyInfo()
             }
         }
         Text {

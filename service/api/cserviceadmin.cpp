@@ -56,7 +56,8 @@ int CServiceAdmin::addUser()
         || kind == CServiceForm::AccountKind::BadMobile || password.isEmpty())
         return fail(QStringLiteral("need a valid account and a password"));
     const QString hash = CPasswordHash::make(CPasswordHash::clientText(password));
-    if (hash.isEmpty() || !m_context.database().setUser(account, hash, m_context.options().nickName))
+    if (hash.isEmpty()
+        || !m_context.database().setUser(account, hash, m_context.options().nickName, m_context.options().avatarUrl))
         return fail(QStringLiteral("could not store the account"));
     print(QStringLiteral("account %1 stored").arg(account));
     return 0;

@@ -140,13 +140,14 @@ qint64 CServiceDatabase::ensureUser(const QString &account)
     return query.next() ? query.integer(0) : 0;
 }
 
-bool CServiceDatabase::setUser(const QString &account, const QString &passwordHash, const QString &nickName)
+bool CServiceDatabase::setUser(const QString &account, const QString &passwordHash, const QString &nickName,
+                               const QString &avatar)
 {
     QMutexLocker lock(&m_mutex);
     CSqlStatement upsert(m_db,
-                         "INSERT INTO users(account, nick, password_hash, created) VALUES(?1, ?2, ?3, ?4) "
-                         "ON CONFLICT(account) DO UPDATE SET nick = ?2, password_hash = ?3");
-    return upsert.bind(1, account).bind(2, nickName).bind(3, passwordHash).bind(4, nowText()).exec();
+                         "INSERT INTO users(account, nick, password_hash, created, avatar) VALUES(?1, ?2, ?3, ?4, ?5) "
+                         "ON CONFLICT(account) DO UPDATE SET nick = ?2, password_hash = ?3, avatar = ?5");
+    return upsert.bind(1, account).bind(2, nickName).bind(3, passwordHash).bind(4, nowText()).bind(5, avatar).exec();
 }
 
 bool CServiceDatabase::storeCode(const QString &account, const QString &code, qint64 expires, qint64 now)
@@ -234,10 +235,16 @@ QJsonArray CServiceDatabase::messages(qint64 userId, qint64 afterId, int page, i
     query.bind(1, userId).bind(2, afterId).bind(3, qint64(limit)).bind(4, qint64(page - 1) * limit);
     QJsonArray list;
     while (query.next()) {
+        // The names the program's inbox shows: plain notices, no link or icon.
         list.append(QJsonObject{{"id", query.integer(0)},
+                                {"messageid", query.integer(0)},
                                 {"title", query.text(1)},
-                                {"content", query.text(2)},
-                                {"createTime", query.text(3)},
+                                {"describtion", query.text(2)},
+                                {"createtime", query.text(3)},
+                                {"viewtime", QString()},
+                                {"type", 0},
+                                {"url", QString()},
+                                {"icon", QString()},
                                 {"status", query.integer(4) ? 1 : 0}});
     }
     return list;

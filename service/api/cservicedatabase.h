@@ -48,7 +48,8 @@ public:
     bool findUser(qint64 id, User *user);
     // The account, made when it is new (a code login registers it).
     qint64 ensureUser(const QString &account);
-    bool setUser(const QString &account, const QString &passwordHash, const QString &nickName);
+    bool setUser(const QString &account, const QString &passwordHash, const QString &nickName,
+                 const QString &avatar = QString());
 
     bool storeCode(const QString &account, const QString &code, qint64 expires, qint64 now);
     // When the last code for account was made, or 0.

@@ -41,6 +41,7 @@ void addOptions(QCommandLineParser &parser)
         {"token-lifetime", "Seconds a login token stays valid.", "seconds"},
         {"record-requests", "Record each request's shape (no secrets) for tests."},
         {"nick", "Nick name for --add-user.", "name"},
+        {"avatar", "Picture address for --add-user (the user's headimgurl).", "url"},
         {"to", "Receiver account for --post-message (default: everyone).", "account"},
         {"os", "Operating-system type for --publish-upgrade (default win64).", "type"},
         {"notes", "Release notes for --publish-upgrade.", "text"},
@@ -131,6 +132,7 @@ bool parseServiceOptions(const QStringList &arguments, CServiceOptions *options,
     text("key", &options->keyFile);
     text("signing-key", &options->signingKeyFile);
     text("nick", &options->nickName);
+    text("avatar", &options->avatarUrl);
     text("to", &options->account);
     text("os", &options->osType);
     text("notes", &options->releaseNotes);

@@ -24,6 +24,7 @@ struct CServiceOptions
     // Administration arguments, in the order the command names them.
     QStringList adminArguments;
     QString nickName;
+    QString avatarUrl;
     QString account; // the receiver of a posted message; empty for everyone
     QString osType = QStringLiteral("win64");
     QString releaseNotes;

@@ -208,6 +208,10 @@ void TestServiceAccounts::inbox()
     QCOMPARE(list.at(0).toObject().value("id").toInt(), int(second));
     QCOMPARE(list.at(0).toObject().value("title").toString(), QString("For Gina"));
     QCOMPARE(list.at(0).toObject().value("status").toInt(), 0);
+    // The inbox's own field names.
+    QCOMPARE(list.at(0).toObject().value("describtion").toString(), QString("Only yours"));
+    QCOMPARE(list.at(0).toObject().value("messageid").toInt(), int(second));
+    QVERIFY(!list.at(0).toObject().value("createtime").toString().isEmpty());
     QJsonObject newer = request;
     newer.insert("id", second);
     QCOMPARE(m_client->postJson(path, newer).data().toArray().size(), 0);
