@@ -1,0 +1,204 @@
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+#include <memory>
+
+#include "cwindowmessage.h"
+#include "lvserviceprocess.h"
+#include "lvtestfixture.h"
+#include "xserver.h"
+
+// The real program under openbox on a virtual display, against the real
+// reference service: a click on the header's "click login", the account and
+// password typed into the login dialog, the header then showing the user
+// (picture, name, log-out) instead of the control; logging out brings the
+// control back. The program runs from a copy of its folder whose settings
+// point at the service.
+class TestEndToEndLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginThroughTheDialogAndLogout();
+
+private:
+    bool makeProgramFolder();
+    bool startProgram();
+    QRect mainWindow() const;
+    // The leftmost bright header pixel right of the header's middle: where
+    // the user area begins.
+    int userAreaLeft(const QImage &shot, const QRect &window) const;
+    bool typeText(const QString &text) const { return m_x.xdotool({"type", "--delay", "40", text}); }
+    bool key(const QString &name) const { return m_x.xdotool({"key", name}); }
+    QByteArray log() const { return LvTest::readFile(m_env->path("tmp/kstmp/LumiVueLog.txt")); }
+
+    XServer m_x;
+    std::unique_ptr<LvTestEnvironment> m_env;
+    std::unique_ptr<LvServiceProcess> m_service;
+    QTemporaryDir m_program;
+    std::unique_ptr<QProcess> m_lumivue;
+};
+
+void TestEndToEndLogin::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "xdotool", "openbox"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("Xvfb, xdotool and openbox are installed by scripts/deps.sh test");
+    m_env = std::make_unique<LvTestEnvironment>();
+    QVERIFY(QDir().mkpath(m_env->path("tmp")));
+    m_service = std::make_unique<LvServiceProcess>();
+    QVERIFY2(m_service->start({"--record-requests"}), qPrintable(m_service->errorText()));
+    QVERIFY(m_service->addUser("june@example.org", "pw-june-1", "June Abernathy-Lindqvist"));
+    QVERIFY(makeProgramFolder());
+    QVERIFY(m_x.start(QSize(1600, 1000)));
+    QVERIFY2(m_x.startWindowManager(), "openbox and wmctrl are installed by scripts/deps.sh test");
+}
+
+void TestEndToEndLogin::cleanupTestCase()
+{
+    if (m_lumivue && m_lumivue->state() != QProcess::NotRunning) {
+        m_lumivue->kill();
+        m_lumivue->waitForFinished();
+    }
+    // A helper that missed the start-up reports waits for the next start.
+    for (int i = 0; i < 20 && CWindowMessage::post("kestrune_kill_msg", 2000, 0) > 0; ++i)
+        QTest::qWait(100);
+}
+
+// The program itself copied (its folder is where it finds its settings), the
+// rest of the built folder linked.
+bool TestEndToEndLogin::makeProgramFolder()
+{
+    const QDir built(LvTest::programDir());
+    const QDir copy(m_program.path());
+    for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = copy.filePath(entry.fileName());
+        if (entry.fileName() == "setting")
+            continue;
+        const bool made = entry.fileName() == "lumivue" ? QFile::copy(entry.absoluteFilePath(), target)
+                                                        : QFile::link(entry.absoluteFilePath(), target);
+        if (!made)
+            return false;
+    }
+    const QDir settings(built.filePath("setting"));
+    if (!copy.mkpath("setting"))
+        return false;
+    for (const QString &name : settings.entryList(QDir::Files))
+        if (!QFile::copy(settings.filePath(name), copy.filePath("setting/" + name)))
+            return false;
+    QSettings ini(copy.filePath("setting/setting.ini"), QSettings::IniFormat);
+    ini.setValue("transfer/BackEndUrl", m_service->baseUrl());
+    ini.sync();
+    // The dialog opens on the password page.
+    QDir().mkpath(m_env->appDataPath());
+    QSettings user(m_env->appDataPath() + "config_chs.ini", QSettings::IniFormat);
+    user.setValue("KSSetting/LoginModel", "pwd");
+    user.sync();
+    return ini.status() == QSettings::NoError && user.status() == QSettings::NoError;
+}
+
+bool TestEndToEndLogin::startProgram()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TMPDIR", m_env->path("tmp"));
+    // No desktop secret store: the login lasts for this run.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_env->path("no-bus"));
+    m_lumivue = std::make_unique<QProcess>();
+    m_lumivue->setProcessEnvironment(env);
+    m_lumivue->setProcessChannelMode(QProcess::MergedChannels);
+    m_lumivue->start(m_program.filePath("lumivue"), QStringList());
+    if (!m_lumivue->waitForStarted())
+        return false;
+    if (!QTest::qWaitFor([this] { return log().contains("CKSMainWindow init finished"); }, 20000))
+        return false;
+    // Give the pages time to draw.
+    QTest::qWait(2500);
+    return mainWindow().isValid();
+}
+
+QRect TestEndToEndLogin::mainWindow() const
+{
+    QRect largest;
+    for (const QRect &window : m_x.windowsOf(m_lumivue->processId()))
+        if (qint64(window.width()) * window.height() > qint64(largest.width()) * largest.height())
+            largest = window;
+    return largest;
+}
+
+int TestEndToEndLogin::userAreaLeft(const QImage &shot, const QRect &window) const
+{
+    const double r = m_x.size().width() / 1920.0;
+    const int headerHeight = int(45 * m_x.size().height() / 1080.0);
+    // The window buttons (four of 40 design pixels, 4 apart, 8 from the edge) are left out.
+    const int right = window.right() - int(184 * r) + 2;
+    const int left = window.left() + window.width() * 3 / 4;
+    for (int x = left; x < right; ++x)
+        for (int y = window.top() + 4; y < window.top() + headerHeight - 4; ++y)
+            if (qGray(shot.pixel(x, y)) > 150)
+                return x;
+    return right;
+}
+
+void TestEndToEndLogin::loginThroughTheDialogAndLogout()
+{
+    QVERIFY2(startProgram(), m_lumivue->readAll().right(4000).constData());
+    const QRect window = mainWindow();
+    const double r = m_x.size().width() / 1920.0;
+    const double hr = m_x.size().height() / 1080.0;
+    const int headerMiddle = window.top() + int(45 * hr) / 2;
+    const int controlsRight = window.right() - int(184 * r);
+    const QImage loggedOut = m_x.screenshot("e2e-login-1-start.png");
+    const int controlLeft = userAreaLeft(loggedOut, window);
+    QVERIFY2(controlLeft < controlsRight - 20, "no login control in the header");
+
+    // "click login" ends where the window buttons begin.
+    QVERIFY(m_x.click(QPoint((controlLeft + controlsRight) / 2, headerMiddle)));
+    // The dialog: 420 x 480 design pixels in the middle of the window, the
+    // fields below the page titles, 24 in from its edges.
+    const QRect dialog(window.left() + (window.width() - int(420 * r)) / 2,
+                       window.top() + (window.height() - int(480 * hr)) / 2, int(420 * r), int(480 * hr));
+    QTest::qWait(1500);
+    m_x.screenshot("e2e-login-2-dialog.png");
+    const int fieldsTop = dialog.top() + int(24 * r) + 22 + int(12 * hr);
+    QVERIFY(m_x.click(QPoint(dialog.center().x(), fieldsTop + 20)));
+    QVERIFY(typeText("june@example.org"));
+    QVERIFY(key("Tab"));
+    QVERIFY(typeText("pw-june-1"));
+    // Past the remember box to the agreement, ticked; then the login button.
+    QVERIFY(key("Tab"));
+    QVERIFY(key("Tab"));
+    QVERIFY(key("space"));
+    QVERIFY(key("Tab"));
+    m_x.screenshot("e2e-login-3-filled.png");
+    QVERIFY(key("space"));
+
+    // The header shows the user: picture, name and log-out take the control's place.
+    QTRY_VERIFY_WITH_TIMEOUT(userAreaLeft(m_x.screenshot(), window) < controlLeft - 100, 15000);
+    m_x.screenshot("e2e-login-4-logged-on.png");
+    QByteArray output = m_lumivue->readAll();
+    QTRY_VERIFY_WITH_TIMEOUT((output += m_lumivue->readAll()).contains("strLoginName= \"june@example.org\""), 10000);
+    bool userInfoAsked = false;
+    for (const QJsonObject &shape : m_service->recordedRequests())
+        userInfoAsked = userInfoAsked || shape.value("path").toString() == "/api/v1/pc/getUserInfo";
+    QVERIFY(userInfoAsked);
+
+    // "Log out" ends where the window buttons begin.
+    QVERIFY(m_x.click(QPoint(controlsRight - int(12 * r), headerMiddle)));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(userAreaLeft(m_x.screenshot(), window) - controlLeft) <= 3, 10000);
+    m_x.screenshot("e2e-login-5-logged-out.png");
+
+    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
+                         QString::number(m_lumivue->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
+    QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
+    QVERIFY(m_lumivue->waitForFinished(15000));
+    QCOMPARE(m_lumivue->exitStatus(), QProcess::NormalExit);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEndLogin)
+#include "test_e2e_login.moc"
