@@ -435,8 +435,6 @@ void CKSAppInstance::startMessagePolling()
     m_messagePoll.start();
 }
 
-// A value that is no positive number of seconds keeps the interval; a very
-// short one is raised, so the service cannot make the program poll it flat out.
 void CKSAppInstance::onMessageParams(int code, const QJsonArray &params)
 {
     if (code != 0)
@@ -448,15 +446,21 @@ void CKSAppInstance::onMessageParams(int code, const QJsonArray &params)
             emit queryParamByName(0, params);
             return;
         }
-        if (name != QLatin1String("messagetimer"))
+        const int interval = name == QLatin1String("messagetimer") ? pollIntervalMs(param) : -1;
+        if (interval < 0)
             continue;
-        bool ok = false;
-        const qint64 seconds = param.value(QStringLiteral("value")).toString().toLongLong(&ok);
-        if (!ok || seconds <= 0)
-            continue;
-        m_messageInterval = int(qBound<qint64>(kMinimumPollMs, seconds * 1000, kDefaultPollMs * 144));
+        m_messageInterval = interval;
         m_messagePoll.setInterval(m_messageInterval);
     }
+}
+
+int CKSAppInstance::pollIntervalMs(const QJsonObject &param)
+{
+    bool ok = false;
+    const qint64 seconds = param.value(QStringLiteral("value")).toString().toLongLong(&ok);
+    if (!ok || seconds <= 0)
+        return -1;
+    return int(qBound<qint64>(kMinimumPollMs, qMin<qint64>(seconds, kMaximumPollMs / 1000) * 1000, kMaximumPollMs));
 }
 
 void CKSAppInstance::getUserMessageList(int id)

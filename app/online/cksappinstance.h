@@ -56,6 +56,7 @@ public:
     static const int kDefaultPollMs = 600000;
     // The shortest polling the service's "messagetimer" may ask for.
     static const int kMinimumPollMs = 5000;
+    static const int kMaximumPollMs = 24 * 3600 * 1000;
 
     // The process-wide session, made on first call for the process-wide
     // settings; it goes with those settings at the latest.
@@ -131,6 +132,11 @@ public:
     Q_INVOKABLE void viewUserMessage(int id);
     int maxMessageId() const { return m_maxMessageId; }
     int messagePollInterval() const { return m_messagePoll.interval(); }
+    // The polling interval a "messagetimer" parameter asks for (its value in
+    // seconds), held between the minimum and the maximum; -1 when the value
+    // is no positive number, which keeps the interval as it is: the service
+    // cannot make the program poll it flat out.
+    static int pollIntervalMs(const QJsonObject &param);
 
 public slots:
     // The start-up thread's automatic login.
