@@ -21,7 +21,7 @@ build_pkgs=(
   fonts-noto-core
 )
 test_pkgs=(
-  xvfb xauth dbus xdotool openbox x11-utils wmctrl libx11-dev libxdamage-dev
+  xvfb xauth dbus xdotool openbox x11-utils wmctrl libx11-dev libxdamage-dev gnome-keyring
   libbenchmark-dev
   libjpeg-turbo-progs imagemagick libvips-tools libimage-exiftool-perl libjxl-tools
   clang libclang-rt-14-dev python3 openssl

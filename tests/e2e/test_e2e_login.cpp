@@ -11,11 +11,12 @@
 #include "xserver.h"
 
 // The real program under openbox on a virtual display, against the real
-// reference service: a click on the header's "click login", the account and
+// reference service and a real secret store (gnome-keyring on a private
+// session bus): a click on the header's "click login", the account and
 // password typed into the login dialog, the header then showing the user
-// (picture, name, log-out) instead of the control; logging out brings the
-// control back. The program runs from a copy of its folder whose settings
-// point at the service.
+// (picture, name, log-out) instead of the control; a restart logs in by
+// itself with the stored token; logging out brings the control back. The
+// program runs from a copy of its folder whose settings point at the service.
 class TestEndToEndLogin : public QObject
 {
     Q_OBJECT
@@ -23,11 +24,13 @@ class TestEndToEndLogin : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void loginThroughTheDialogAndLogout();
+    void loginThroughTheDialogRestartAndLogout();
 
 private:
     bool makeProgramFolder();
+    bool startSecretStore();
     bool startProgram();
+    bool quitProgram();
     QRect mainWindow() const;
     // The leftmost bright header pixel right of the header's middle: where
     // the user area begins.
@@ -41,19 +44,23 @@ private:
     std::unique_ptr<LvServiceProcess> m_service;
     QTemporaryDir m_program;
     std::unique_ptr<QProcess> m_lumivue;
+    QProcess m_bus;
+    QProcess m_keyring;
+    QString m_busAddress;
 };
 
 void TestEndToEndLogin::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool", "openbox"})
+    for (const char *tool : {"Xvfb", "xdotool", "openbox", "dbus-daemon", "gnome-keyring-daemon"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
-            QSKIP("Xvfb, xdotool and openbox are installed by scripts/deps.sh test");
+            QSKIP("Xvfb, xdotool, openbox, dbus and gnome-keyring are installed by scripts/deps.sh test");
     m_env = std::make_unique<LvTestEnvironment>();
     QVERIFY(QDir().mkpath(m_env->path("tmp")));
     m_service = std::make_unique<LvServiceProcess>();
     QVERIFY2(m_service->start({"--record-requests"}), qPrintable(m_service->errorText()));
     QVERIFY(m_service->addUser("june@example.org", "pw-june-1", "June Abernathy-Lindqvist"));
     QVERIFY(makeProgramFolder());
+    QVERIFY(startSecretStore());
     QVERIFY(m_x.start(QSize(1600, 1000)));
     QVERIFY2(m_x.startWindowManager(), "openbox and wmctrl are installed by scripts/deps.sh test");
 }
@@ -67,6 +74,43 @@ void TestEndToEndLogin::cleanupTestCase()
     // A helper that missed the start-up reports waits for the next start.
     for (int i = 0; i < 20 && CWindowMessage::post("kestrune_kill_msg", 2000, 0) > 0; ++i)
         QTest::qWait(100);
+    for (QProcess *process : {&m_keyring, &m_bus}) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+    }
+}
+
+// A session bus of the test's own with an unlocked keyring in the test's data folder.
+bool TestEndToEndLogin::startSecretStore()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", m_env->path("home"));
+    QDir().mkpath(m_env->path("home"));
+    m_bus.setProcessEnvironment(env);
+    m_bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    if (!m_bus.waitForStarted() || !QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 10000))
+        return false;
+    m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
+    m_keyring.setProcessEnvironment(env);
+    m_keyring.setProcessChannelMode(QProcess::MergedChannels);
+    m_keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
+    if (!m_keyring.waitForStarted())
+        return false;
+    m_keyring.write("keyring-password-of-the-test");
+    m_keyring.closeWriteChannel();
+    // Ready once the secret service has its name on the bus.
+    return QTest::qWaitFor(
+        [&] {
+            QProcess ask;
+            ask.setProcessEnvironment(env);
+            ask.start("dbus-send",
+                      {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                       "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+            return ask.waitForFinished(3000) && ask.readAll().contains("boolean true");
+        },
+        10000);
 }
 
 // The program itself copied (its folder is where it finds its settings), the
@@ -107,8 +151,7 @@ bool TestEndToEndLogin::startProgram()
     env.insert("DISPLAY", m_x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("TMPDIR", m_env->path("tmp"));
-    // No desktop secret store: the login lasts for this run.
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_env->path("no-bus"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
     m_lumivue = std::make_unique<QProcess>();
     m_lumivue->setProcessEnvironment(env);
     m_lumivue->setProcessChannelMode(QProcess::MergedChannels);
@@ -145,7 +188,15 @@ int TestEndToEndLogin::userAreaLeft(const QImage &shot, const QRect &window) con
     return right;
 }
 
-void TestEndToEndLogin::loginThroughTheDialogAndLogout()
+bool TestEndToEndLogin::quitProgram()
+{
+    return m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
+                        QString::number(m_lumivue->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"})
+        && m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}) && m_lumivue->waitForFinished(15000)
+        && m_lumivue->exitStatus() == QProcess::NormalExit && m_lumivue->exitCode() == 0;
+}
+
+void TestEndToEndLogin::loginThroughTheDialogRestartAndLogout()
 {
     QVERIFY2(startProgram(), m_lumivue->readAll().right(4000).constData());
     const QRect window = mainWindow();
@@ -153,8 +204,7 @@ void TestEndToEndLogin::loginThroughTheDialogAndLogout()
     const double hr = m_x.size().height() / 1080.0;
     const int headerMiddle = window.top() + int(45 * hr) / 2;
     const int controlsRight = window.right() - int(184 * r);
-    const QImage loggedOut = m_x.screenshot("e2e-login-1-start.png");
-    const int controlLeft = userAreaLeft(loggedOut, window);
+    const int controlLeft = userAreaLeft(m_x.screenshot("e2e-login-1-start.png"), window);
     QVERIFY2(controlLeft < controlsRight - 20, "no login control in the header");
 
     // "click login" ends where the window buttons begin.
@@ -183,21 +233,31 @@ void TestEndToEndLogin::loginThroughTheDialogAndLogout()
     m_x.screenshot("e2e-login-4-logged-on.png");
     QByteArray output = m_lumivue->readAll();
     QTRY_VERIFY_WITH_TIMEOUT((output += m_lumivue->readAll()).contains("strLoginName= \"june@example.org\""), 10000);
-    bool userInfoAsked = false;
+    QVERIFY(quitProgram());
+    // The token went to the secret store, never into a settings file.
+    for (const QFileInfo &file : QDir(m_env->appDataPath()).entryInfoList({"*.ini"}, QDir::Files))
+        QVERIFY2(!LvTest::readFile(file.absoluteFilePath()).toLower().contains("token="), qPrintable(file.fileName()));
+
+    // A new start logs in by itself.
+    QVERIFY2(startProgram(), m_lumivue->readAll().right(4000).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(userAreaLeft(m_x.screenshot(), window) < controlLeft - 100, 15000);
+    m_x.screenshot("e2e-login-5-automatic.png");
+    int userInfoAsked = 0;
     for (const QJsonObject &shape : m_service->recordedRequests())
-        userInfoAsked = userInfoAsked || shape.value("path").toString() == "/api/v1/pc/getUserInfo";
-    QVERIFY(userInfoAsked);
+        userInfoAsked += shape.value("path").toString() == "/api/v1/pc/getUserInfo" ? 1 : 0;
+    QVERIFY(userInfoAsked >= 2);
 
     // "Log out" ends where the window buttons begin.
     QVERIFY(m_x.click(QPoint(controlsRight - int(12 * r), headerMiddle)));
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(userAreaLeft(m_x.screenshot(), window) - controlLeft) <= 3, 10000);
-    m_x.screenshot("e2e-login-5-logged-out.png");
+    m_x.screenshot("e2e-login-6-logged-out.png");
+    QVERIFY(quitProgram());
 
-    QVERIFY(m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid",
-                         QString::number(m_lumivue->processId()), "--name", "Lumi Vue", "windowfocus", "--sync"}));
-    QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
-    QVERIFY(m_lumivue->waitForFinished(15000));
-    QCOMPARE(m_lumivue->exitStatus(), QProcess::NormalExit);
+    // Logged out stays logged out.
+    QVERIFY2(startProgram(), m_lumivue->readAll().right(4000).constData());
+    QTest::qWait(2000);
+    QVERIFY(qAbs(userAreaLeft(m_x.screenshot("e2e-login-7-restart-logged-out.png"), window) - controlLeft) <= 3);
+    QVERIFY(quitProgram());
 }
 
 QTEST_GUILESS_MAIN(TestEndToEndLogin)
