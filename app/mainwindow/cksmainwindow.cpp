@@ -1136,7 +1136,9 @@ void CKSMainWindow::setUserOperRecord(const QVariantMap &record)
         m_userOperRecord = record;
         ++m_recordChanges;
     }
-    m_userRecords->wake();
+    // The record thread is gone once the window is being destroyed.
+    if (m_userRecords)
+        m_userRecords->wake();
     emit updateUserOperRecord();
 }
 

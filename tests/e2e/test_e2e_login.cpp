@@ -207,13 +207,17 @@ void TestEndToEndLogin::loginThroughTheDialogRestartAndLogout()
     const int controlLeft = userAreaLeft(m_x.screenshot("e2e-login-1-start.png"), window);
     QVERIFY2(controlLeft < controlsRight - 20, "no login control in the header");
 
-    // "click login" ends where the window buttons begin.
-    QVERIFY(m_x.click(QPoint((controlLeft + controlsRight) / 2, headerMiddle)));
     // The dialog: 420 x 480 design pixels in the middle of the window, the
-    // fields below the page titles, 24 in from its edges.
+    // fields below the page titles, 24 in from its edges. It is up when its
+    // corner shows the dialog's own grey instead of the viewer's.
     const QRect dialog(window.left() + (window.width() - int(420 * r)) / 2,
                        window.top() + (window.height() - int(480 * hr)) / 2, int(420 * r), int(480 * hr));
-    QTest::qWait(1500);
+    const QPoint corner(dialog.left() + int(8 * r), dialog.bottom() - int(8 * hr));
+    const int viewerGrey = qGray(m_x.screenshot().pixel(corner));
+    // "click login" ends where the window buttons begin.
+    QVERIFY(m_x.click(QPoint((controlLeft + controlsRight) / 2, headerMiddle)));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(qGray(m_x.screenshot().pixel(corner)) - viewerGrey) >= 5, 15000);
+    QTest::qWait(300);
     m_x.screenshot("e2e-login-2-dialog.png");
     const int fieldsTop = dialog.top() + int(24 * r) + 22 + int(12 * hr);
     QVERIFY(m_x.click(QPoint(dialog.center().x(), fieldsTop + 20)));
