@@ -56,6 +56,12 @@ void CAvatarFetch::cancel()
     reply->deleteLater();
 }
 
+void CAvatarFetch::forget()
+{
+    cancel();
+    QDir(m_folder).removeRecursively();
+}
+
 void CAvatarFetch::onFinished()
 {
     m_silence.stop();

@@ -26,6 +26,8 @@ public:
 
     void fetch(const QString &url);
     void cancel();
+    // Cancels and removes the stored picture (at logout).
+    void forget();
     // The stored picture from bytes; empty when they are no usable picture.
     static bool store(const QByteArray &bytes, const QString &file);
 

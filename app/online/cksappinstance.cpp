@@ -423,7 +423,7 @@ void CKSAppInstance::logoutUser()
 void CKSAppInstance::onUserLogout()
 {
     setLogined(false, QString());
-    m_avatar->cancel();
+    m_avatar->forget();
     setAvatarFile(QString());
     m_maxMessageId = 0;
     emit updateUserMessage(QJsonArray());

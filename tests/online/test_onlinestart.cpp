@@ -205,7 +205,9 @@ void TestOnlineStart::avatarInHeader()
     CKSAppInstance *app = m_window->appInstance();
     QVERIFY(app->userLogined());
     QTRY_VERIFY_WITH_TIMEOUT(!app->avatarFile().isEmpty(), 10000);
-    const QImage shown(QUrl(app->avatarFile()).toLocalFile());
+    const QString stored = QUrl(app->avatarFile()).toLocalFile();
+    QVERIFY(stored.startsWith(m_env->appDataPath() + "avatar/"));
+    const QImage shown(stored);
     QCOMPARE(shown.size(), QSize(128, 128));
     QQuickItem *avatar = headerItem("headerAvatar");
     QVERIFY(avatar && avatar->isVisible());
@@ -215,6 +217,7 @@ void TestOnlineStart::avatarInHeader()
     app->logoutUser();
     QTRY_COMPARE(m_window->userMessageModel()->length(), 0);
     QVERIFY(app->avatarFile().isEmpty());
+    QVERIFY(!QFile::exists(stored));
     QCOMPARE(app->maxMessageId(), 0);
     QTRY_VERIFY(!avatar->isVisible());
 }
