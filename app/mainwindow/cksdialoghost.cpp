@@ -19,11 +19,10 @@ CKSDialogHost::CKSDialogHost(QWidget *window, ContextSetup setup, QObject *paren
     : QObject(parent)
     , m_window(window)
     , m_setup(std::move(setup))
-{
-}
+{ }
 
-QQuickWidget *CKSDialogHost::show(const QString &qmlName, const QString &pageData, bool modal,
-                                  const QRect &geometry, bool top)
+QQuickWidget *CKSDialogHost::show(const QString &qmlName, const QString &pageData, bool modal, const QRect &geometry,
+                                  bool top)
 {
     const QString data = "pageName=" + qmlName + "&" + pageData;
     if (qmlName == kColorSelection && isOpen(kGradientSelection))
@@ -43,7 +42,8 @@ QQuickWidget *CKSDialogHost::show(const QString &qmlName, const QString &pageDat
     if (!pageData.isEmpty())
         emit settingPageChanged(data);
     if (modal) {
-        m_modalPages.insert(qmlName);
+        if (!m_modalPages.contains(qmlName))
+            m_modalPages.append(qmlName);
         emit shortcutsEnabled(false);
     }
     container->show();
@@ -96,7 +96,7 @@ void CKSDialogHost::close(const QString &qmlName, const QVariantMap &results)
         closeAll();
         return;
     }
-    if (m_modalPages.remove(qmlName)) {
+    if (m_modalPages.removeAll(qmlName) > 0) {
         m_results = results;
         emit dialogClosed();
     }

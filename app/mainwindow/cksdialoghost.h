@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -22,8 +23,7 @@ public:
     CKSDialogHost(QWidget *window, ContextSetup setup, QObject *parent = nullptr);
 
     // Opens (or brings back) a page; returns its quick-widget.
-    QQuickWidget *show(const QString &qmlName, const QString &pageData, bool modal, const QRect &geometry,
-                       bool top);
+    QQuickWidget *show(const QString &qmlName, const QString &pageData, bool modal, const QRect &geometry, bool top);
     // Closes a page (an empty name closes all). A cached page is only hidden.
     void close(const QString &qmlName, const QVariantMap &results = {});
     void closeAll();
@@ -38,6 +38,8 @@ public:
     QQuickWidget *view(const QString &qmlName) const { return m_views.value(qmlName); }
     QStringList openPages() const { return m_containers.keys(); }
     bool hasModalPage() const { return !m_modalPages.isEmpty(); }
+    // The modal page opened last of those still open; empty when none is.
+    QString topModalPage() const { return m_modalPages.isEmpty() ? QString() : m_modalPages.last(); }
     QVariantMap getResults() const { return m_results; }
     int loadCount(const QString &qmlName) const { return m_loads.value(qmlName); }
 
@@ -57,7 +59,7 @@ private:
     QHash<QString, QWidget *> m_containers;
     QHash<QString, QQuickWidget *> m_views;
     QSet<QString> m_cached;
-    QSet<QString> m_modalPages;
+    QStringList m_modalPages; // in the order they opened
     QHash<QString, int> m_loads;
     QVariantMap m_results;
 };

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -33,8 +34,10 @@
 #include "cfilebrowser.h"
 #include "ckscursortable.h"
 #include "cksdialoghost.h"
+#include "cksplatformapi.h"
 #include "cksmsgbox.h"
 #include "ckstooltip.h"
+#include "clocalcachemanage.h"
 #include "cobjectlistmodel.h"
 #include "conlinestepping.h"
 #include "cphotorowupdates.h"
@@ -68,6 +71,7 @@
 #include "viewer/closslessturn.h"
 #include "viewer/config.h"
 #include "viewer/exifreader.h"
+#include "viewer/imageinfo.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -78,6 +82,12 @@ CKSMainWindow *CKSMainWindow::s_instance = nullptr;
 namespace {
 const char kPhotoListRoles[] = "sortId,name,thumb_url,image_url,image_storage_size,image_pixel_size,selected_flag";
 const char kFileRecordsRoles[] = "file,path,time";
+const char kUserMessageRoles[] = "id,messageid,status,createtime,viewtime,title,describtion,type,url,icon,ip,event";
+const char kImageInfoPage[] = "KsImageInfo.qml";
+const char kMyInfoPage[] = "KsMyInfo.qml";
+const char kMessagePage[] = "KsMessage.qml";
+const char kFolderBrowserPage[] = "KsFolderBrowser.qml";
+const char kSmartBeautyPage[] = "KsOpenSmartBeautyDialog.qml";
 const char kNullImage[] = "show null image";
 const char kKeysHelpPage[] = "KsKeysHelp.qml";
 const char kDeletePermanently[] = "DeletePermanently";
@@ -88,7 +98,6 @@ constexpr int kBigPreview = 2048;
 constexpr int kListingHoldMs = 2000;
 const char kMultiImgPreview[] = "KsMultiImgPreview.qml";
 const char kProgressBar[] = "KsProgressBar.qml";
-const char kMessagePage[] = "KsMessage.qml";
 constexpr int kStripHeight = 180;
 constexpr int kStripThumbnailHeight = 130;
 
@@ -108,6 +117,8 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     : QWidget(parent)
     , m_photoListModel(new CObjectListModel(kPhotoListRoles, this))
     , m_fileRecordsModel(new CObjectListModel(kFileRecordsRoles, this))
+    , m_userMessageModel(new CObjectListModel(kUserMessageRoles, this))
+    , m_platformApi(new CKSPlatformApi(this))
     , m_toolTip(new ToolTip(this))
 {
     s_instance = this;
@@ -120,6 +131,7 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
 
     m_customTooltip = new CKSTooltip(this);
     CKSAppSetting *setting = CKSAppSetting::instance();
+    m_toolTip->setToolTipFont(setting->getFontFamily());
     m_englishSystem = setting->getLanguageCode() != "chs";
     m_listings = new CFolderListings(m_photoListModel, this);
     connect(m_listings, &CFolderListings::listed, this, &CKSMainWindow::onListed);
@@ -278,13 +290,6 @@ bool CKSMainWindow::isFuncEnabled(const QString &name) const
     return m_online->funcParams()->isFuncEnabled(name);
 }
 
-void CKSMainWindow::showMyInfo()
-{
-    const QUrl page(CKSAppSetting::instance()->getAccountCenterUrl());
-    if (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"))
-        CShellExecute::execute(page.toString(), "open");
-}
-
 void CKSMainWindow::showMessageInfo()
 {
     const int w = int(400 * CKSAppSetting::instance()->getObjectWidthRatio());
@@ -337,7 +342,9 @@ void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
     context->setContextProperty("appSetting", CKSAppSetting::instance());
     context->setContextProperty("appMainWindow", this);
     context->setContextProperty("mtoolTip", m_toolTip);
+    context->setContextProperty("platformAPI", m_platformApi);
     if (qmlName.isEmpty()) {
+        context->setContextProperty("localCache", CLocalCacheManage::instance());
         context->setContextProperty("fileRecordsModel", m_fileRecordsModel);
         context->setContextProperty("photoListModel", m_photoListModel);
         return;
@@ -356,6 +363,9 @@ void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
         context->setContextProperty("multiImgPreviewModel", m_documentPages->pageModel());
     if (qmlName == kMessagePage)
         context->setContextProperty("userMessageModel", m_userMessageModel);
+
+    if (qmlName == kSmartBeautyPage)
+        context->setContextProperty("localCache", CLocalCacheManage::instance());
 }
 
 QSize CKSMainWindow::minimumWindowSize() const
@@ -655,10 +665,105 @@ void CKSMainWindow::setDialogCached(const QString &qmlName, bool cached)
     m_dialogs->setCached(qmlName, cached);
 }
 
+// Every open page, not only the one that asked: all of them show texts.
 void CKSMainWindow::updateLanguage(const QString &qmlName)
 {
     Q_UNUSED(qmlName)
+    m_rootView->engine()->retranslate();
+    for (const QString &page : m_dialogs->openPages()) {
+        if (QQuickWidget *view = m_dialogs->view(page))
+            view->engine()->retranslate();
+    }
     emit notifyLanguageChanged();
+}
+
+void CKSMainWindow::messageboxDoModal(const QVariant &result)
+{
+    const QString page = m_dialogs->topModalPage();
+    if (page.isEmpty())
+        return;
+    const QVariantMap results =
+        result.type() == QVariant::Map ? result.toMap() : QVariantMap{{QStringLiteral("result"), result}};
+    closeDialog(page, results);
+}
+
+void CKSMainWindow::showCentredPage(const QString &qmlName, int designWidth, int designHeight)
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    const int w = qMin(width(), int(designWidth * setting->getObjectWidthRatio()));
+    const int h = qMin(height(), int(designHeight * setting->getObjectHeightRatio()));
+    showDialog(qmlName, QString(), true, (width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void CKSMainWindow::showInfoDlg()
+{
+    showCentredPage(kImageInfoPage, 560, 640);
+}
+
+// Written anew each time, in the language of the moment. Plain lines: the text
+// names the file, and a page must not read a name as markup.
+QString CKSMainWindow::getImageInfoText() const
+{
+    PicManager *pictures = m_browseWidget ? m_browseWidget->getPicManager() : nullptr;
+    if (!pictures || !pictures->hasPicture())
+        return QString();
+    const QString path = pictures->getCurrentPath();
+    QImageReader reader(path);
+    ExifReader exif;
+    return ImageInfo::infoText(path, pictures->getImage(), QString::fromLatin1(reader.format()), reader.imageCount(),
+                               exif)
+        .replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+}
+
+void CKSMainWindow::showMyInfo()
+{
+    if (m_appInstance && m_appInstance->userLogined())
+        showCentredPage(kMyInfoPage, 420, 300);
+}
+
+bool CKSMainWindow::getNewWorkStatus() const
+{
+    return CKSPlatformApi::isNetworkOnline();
+}
+
+void CKSMainWindow::showFolderBrowser()
+{
+    showCentredPage(kFolderBrowserPage, 1200, 760);
+}
+
+void CKSMainWindow::setMousePress(bool pressed)
+{
+    m_pressState = pressed ? 2 : 0;
+}
+
+QRect CKSMainWindow::getChildImageWorkArea() const
+{
+    return m_browseWidget && m_browseWidget->isVisible() ? m_browseWidget->geometry() : QRect();
+}
+
+void CKSMainWindow::forceRefreshUI()
+{
+    if (m_browseWidget && m_browseWidget->isVisible()) {
+        setBrowserSize(m_rightPanelMode);
+        m_browseWidget->getPicManager()->update();
+    }
+    m_rootView->quickWindow()->update();
+    for (const QString &page : m_dialogs->openPages()) {
+        if (QQuickWidget *view = m_dialogs->view(page))
+            view->quickWindow()->update();
+    }
+}
+
+bool CKSMainWindow::isDebugMode() const
+{
+    const QByteArray asked = qgetenv("LUMIVUE_DEBUG");
+    if (!asked.isEmpty())
+        return asked != "0";
+#ifdef QT_DEBUG
+    return true;
+#else
+    return false;
+#endif
 }
 
 int CKSMainWindow::showMessage(const QString &msgTitle, const QString &msgContent, const QString &strType,
@@ -755,6 +860,11 @@ void CKSMainWindow::resizeEvent(QResizeEvent *event)
 void CKSMainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_pressState == 2) {
+        m_pressState = 1;
+        setCustomCursor("zoomin");
+        setCursor(m_cursors->cursor("zoomin"));
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (!isMinimized() && isMaximized() != m_maximized && !isFullScreen()) {

@@ -21,6 +21,7 @@ class CKSAppInstance;
 class CKSCursorTable;
 class CKSDialogHost;
 class CKSInstanceGuard;
+class CKSPlatformApi;
 class CKSTooltip;
 class CFolderListings;
 class CFolderTree;
@@ -85,6 +86,16 @@ public:
     Q_INVOKABLE bool isShiftEntered() const { return m_shiftEntered; }
     // Lets the desktop move the frameless window with the mouse (title-strip drag).
     Q_INVOKABLE void startWindowMove();
+    // A press in the pages that activates the window (2) shows the zoom cursor
+    // once the window is active (1); false forgets it (0).
+    Q_INVOKABLE void setMousePress(bool pressed);
+    int mousePressState() const { return m_pressState; }
+    // Where the viewer lies in this window; empty while it is hidden.
+    Q_INVOKABLE QRect getChildImageWorkArea() const;
+    // Lays the viewer out again and has every page and the viewer paint anew.
+    Q_INVOKABLE void forceRefreshUI();
+    // A build with debugging, or LUMIVUE_DEBUG set to anything but 0.
+    Q_INVOKABLE bool isDebugMode() const;
     bool areShortcutsEnabled() const { return m_shortcutsEnabled; }
 
     // Dialogs
@@ -100,6 +111,20 @@ public:
                                 const QString &strIcon = "INFO");
     int showMessage(const QString &msgTitle, const QString &msgContent, int buttonKind, int iconKind);
     Q_INVOKABLE void updateLanguage(const QString &qmlName);
+    // Ends the modal page opened last with this result (a map is taken as the
+    // results, anything else as {"result": value}), as closeDialog would.
+    Q_INVOKABLE void messageboxDoModal(const QVariant &result);
+    // The shown picture's information text, "KsImageInfo.qml".
+    Q_INVOKABLE void showInfoDlg();
+    // The information text of the shown picture, lines in plain text; empty without one.
+    Q_INVOKABLE QString getImageInfoText() const;
+    // The logged-on user's account page, "KsMyInfo.qml".
+    Q_INVOKABLE void showMyInfo();
+    Q_INVOKABLE bool getNewWorkStatus() const;
+    // The folder browser: the folder tree and the list of the chosen folder.
+    Q_INVOKABLE void showFolderBrowser();
+    CObjectListModel *getUserMessageModel() const { return m_userMessageModel; }
+    CKSPlatformApi *platformApi() const { return m_platformApi; }
     CKSDialogHost *dialogHost() const { return m_dialogs; }
 
     // Viewer
@@ -229,8 +254,6 @@ public:
     Q_INVOKABLE void userFeedback(const QString &feedbackJsonStr);
     Q_INVOKABLE bool isFuncEnabled(const QString &name) const;
     Q_INVOKABLE void showMessageInfo();
-    // The user's account page of the service, in the web browser.
-    Q_INVOKABLE void showMyInfo();
     COnlineServices *onlineServices() const { return m_online; }
     CUserMessageModel *userMessageModel() const { return m_userMessageModel; }
 
@@ -317,6 +340,8 @@ private:
     void stackViewer();
     void restoreNormal();
     QSize minimumWindowSize() const;
+    // A modal page of that design size, centred in the window.
+    void showCentredPage(const QString &qmlName, int designWidth, int designHeight);
     void onListed(const QString &folder, const QJsonArray &items, int index, int checked);
     void onListingEnded();
     CPrintService *printService();
@@ -338,6 +363,9 @@ private:
     MainWindow *m_browseWidget = nullptr;
     CObjectListModel *m_photoListModel = nullptr;
     CObjectListModel *m_fileRecordsModel = nullptr;
+    CObjectListModel *m_userMessageModel = nullptr;
+    CKSPlatformApi *m_platformApi = nullptr;
+    int m_pressState = 0;
     ToolTip *m_toolTip = nullptr;
     CKSTooltip *m_customTooltip = nullptr;
     CKSCursorTable *m_cursors = nullptr;

@@ -51,8 +51,7 @@ void CKSMsgBox::buildPanel(IconKind icon)
     const QString skin = CKSAppSetting::instance()->getSkinPath(false);
     m_body = new QWidget(this);
     m_body->setGeometry(0, 0, int(560 * m_w), int(280 * m_h));
-    m_body->setStyleSheet(
-        "QWidget{background-color:#cccccc;border-radius:6px;border-width:1px;border-color:#797979;}");
+    m_body->setStyleSheet("QWidget{background-color:#cccccc;border-radius:6px;border-width:1px;border-color:#797979;}");
     auto *shadow = new QGraphicsDropShadowEffect(m_body);
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(8);
@@ -82,8 +81,7 @@ void CKSMsgBox::buildPanel(IconKind icon)
     const int messageHeight = m_body->height() - messageTop - int(76 * m_h);
     if (QFileInfo::exists(iconPath)) {
         m_icon = new QLabel(m_body);
-        m_icon->setGeometry(int(20 * m_w), messageTop + (messageHeight - int(64 * m_h)) / 2, iconSize,
-                            int(64 * m_h));
+        m_icon->setGeometry(int(20 * m_w), messageTop + (messageHeight - int(64 * m_h)) / 2, iconSize, int(64 * m_h));
         m_icon->setStyleSheet("QLabel{background:transparent;border:none;}");
         m_icon->setPixmap(QIcon(iconPath).pixmap(iconSize, int(64 * m_h)));
     }
@@ -149,8 +147,7 @@ void CKSMsgBox::setMessage(const QString &message)
 void CKSMsgBox::placeOnScreen(const QSize &screen)
 {
     const QSize box(int(560 * m_w), int(290 * m_h));
-    setGeometry((screen.width() - box.width()) / 2, (screen.height() - box.height()) / 2, box.width(),
-                box.height());
+    setGeometry((screen.width() - box.width()) / 2, (screen.height() - box.height()) / 2, box.width(), box.height());
 }
 
 CKSMsgBox::ButtonKind CKSMsgBox::buttonKind(const QString &type)
@@ -191,23 +188,18 @@ void CKSMsgBox::keyPressEvent(QKeyEvent *event)
 
 void CKSMsgBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && isDragHandle(event->pos())) {
-        m_dragging = true;
-        m_pressGlobal = event->globalPos();
-        m_pressWindowPos = pos();
-    }
+    m_drag.press(event, isDragHandle(event->pos()));
     QDialog::mousePressEvent(event);
 }
 
 void CKSMsgBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(m_pressWindowPos + event->globalPos() - m_pressGlobal);
+    m_drag.move(event);
     QDialog::mouseMoveEvent(event);
 }
 
 void CKSMsgBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }

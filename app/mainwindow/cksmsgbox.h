@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "ckswindowdrag.h"
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -62,7 +64,5 @@ private:
     QLabel *m_icon = nullptr;
     QLabel *m_message = nullptr;
     QList<QPushButton *> m_buttons;
-    bool m_dragging = false;
-    QPoint m_pressGlobal;
-    QPoint m_pressWindowPos;
+    CKSWindowDrag m_drag{this};
 };

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "shell/cksappsetting.h"
@@ -10,8 +11,10 @@ CKSTooltip::CKSTooltip(QWidget *parent)
     : QDialog(parent)
 {
     CKSAppSetting *setting = CKSAppSetting::instance();
-    const double w = setting->getObjectWidthRatio();
-    const double h = setting->getObjectHeightRatio();
+    m_w = setting->getObjectWidthRatio();
+    m_h = setting->getObjectHeightRatio();
+    const double w = m_w;
+    const double h = m_h;
     const QString family = setting->getFontFamily();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -46,8 +49,7 @@ CKSTooltip::CKSTooltip(QWidget *parent)
     layout->addWidget(m_addition);
 }
 
-void CKSTooltip::showAt(const QPoint &pos, const QString &mainText, const QString &additionText,
-                        const QString &imgPath)
+void CKSTooltip::showAt(const QPoint &pos, const QString &mainText, const QString &additionText, const QString &imgPath)
 {
     m_main->setText(mainText);
     m_addition->setText(additionText);
@@ -77,4 +79,28 @@ bool CKSTooltip::event(QEvent *event)
     if (event->type() == QEvent::WindowDeactivate)
         hide();
     return QDialog::event(event);
+}
+
+bool CKSTooltip::isDragHandle(const QPoint &pos) const
+{
+    return pos.x() > 0 && pos.y() > 0 && pos.x() <= int(560 * m_w) && pos.y() <= int(58 * m_h);
+}
+
+// The labels take no mouse presses of their own, so the window gets them.
+void CKSTooltip::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(event, isDragHandle(event->pos()));
+    QDialog::mousePressEvent(event);
+}
+
+void CKSTooltip::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CKSTooltip::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release();
+    QDialog::mouseReleaseEvent(event);
 }

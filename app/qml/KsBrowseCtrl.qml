@@ -97,7 +97,8 @@ Rectangle {
                     { icon: "bgcolor.svg", key: "IDS_BUTTON_TEXT_BGCOLOR_SWITCHING", text: "Switch background color.", action: "background" },
                     { icon: "print.svg", key: "IDS_FILE_PRINT", text: "Print", action: "print" },
                     { icon: "save_turn.svg", key: "IDS_TURN_SAVE", text: "Save turn", action: "saveTurn" },
-                    { icon: "undo_delete.svg", key: "IDS_UNDO_DELETE", text: "Undo delete", action: "undoDelete" }
+                    { icon: "undo_delete.svg", key: "IDS_UNDO_DELETE", text: "Undo delete", action: "undoDelete" },
+                    { icon: "info.svg", key: "IDS_EDIT_INFO", text: "Information", action: "info" }
                 ]
                 delegate: KsIconButton {
                     objectName: "tool_" + modelData.action
@@ -128,6 +129,10 @@ Rectangle {
         }
         if (action === "background") {
             switchBackground()
+            return
+        }
+        if (action === "info") {
+            appMainWindow.showInfoDlg()
             return
         }
         if (!browseCheckFileExists())

@@ -12,6 +12,25 @@ Rectangle {
     color: Theme.color(appSetting.themeColor, "moreDarkBg", "#1B1B1B")
     radius: 8 * appSetting.widthRatio
 
+    // The languages by their own names, so each can be found in any of them.
+    readonly property var languageNames: ["English", "简体中文", "繁體中文"]
+
+    // The next available language; the pages re-translate at once.
+    function nextLanguage() {
+        var count = appTranslator.GetLanguageCount()
+        if (count < 2)
+            return
+        var at = 0
+        for (var i = 0; i < count; ++i) {
+            if (appTranslator.GetLanguageByIndex(i) === appTranslator.GetLanguage())
+                at = i
+        }
+        var next = appTranslator.GetLanguageByIndex((at + 1) % count)
+        appTranslator.SetLanguage(next)
+        appSetting.setLanguageIndex(next)
+        appMainWindow.updateLanguage("KsMain.qml")
+    }
+
     // The login dialog, modal over the whole window and centred in it.
     function openLogin() {
         var size = appMainWindow.getMainWindowSize()
@@ -144,6 +163,11 @@ Rectangle {
             text: appInstance.displayName
             color: Theme.color(appSetting.themeColor, "mainText", "#FFFFFF")
             font.pixelSize: appSetting.getFontSize(14)
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: appMainWindow.showMyInfo()
+            }
         }
         Text {
             objectName: "headerLogout"
@@ -157,6 +181,12 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: appInstance.logoutUser()
             }
+        }
+        KsIconButton {
+            objectName: "languageButton"
+            icon: "language.svg"
+            tip: appTranslator.getString("IDS_LANGUAGE", "Language") + ": " + header.languageNames[appTranslator.GetLanguage()]
+            onClicked: header.nextLanguage()
         }
         KsIconButton {
             objectName: "keysHelpButton"

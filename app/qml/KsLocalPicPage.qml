@@ -14,6 +14,9 @@ Item {
     property bool loading: false
     readonly property real ratio: appSetting.widthRatio
 
+    // The tiles' tooltips share one popup per page; it takes the program's font.
+    Component.onCompleted: page.ToolTip.toolTip.font.family = appSetting.getFontFamily()
+
     function listCurrentDirectory(filterWord) {
         if (filterWord === undefined)
             appMainWindow.notifyFolderChanged(appMainWindow.curDirectory, true)
@@ -103,9 +106,15 @@ Item {
                 appMainWindow.showFolderTree(0, 0, 0, 0, "")
             }
         }
+        KsIconButton {
+            objectName: "folderBrowserButton"
+            icon: "folders.svg"
+            tip: appTranslator.getString("IDS_FOLDER_BROWSER", "Folders")
+            onClicked: appMainWindow.showFolderBrowser()
+        }
         Text {
             id: folderText
-            width: toolRow.width - 2 * 44 * page.ratio
+            width: toolRow.width - 3 * 44 * page.ratio
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideMiddle
             text: appMainWindow.getCurrentFolder()

@@ -319,6 +319,194 @@
         <source>IDS_welcome_use_app</source>
         <translation>欢迎使用手机 App</translation>
     </message>
+    <message>
+        <source>IDS_BROWSER_TRASH_Q1</source>
+        <translation>将文件[</translation>
+    </message>
+    <message>
+        <source>IDS_BROWSER_TRASH_Q2</source>
+        <translation>]移到回收站吗？</translation>
+    </message>
+    <message>
+        <source>IDS_BUTTON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_PERMANENTLY</source>
+        <translation>直接永久删除图片，不移到回收站</translation>
+    </message>
+    <message>
+        <source>IDS_KEYS_HELP_TITLE</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_DATE</source>
+        <translation>修改日期</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_NAME</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_PERMISSIONS</source>
+        <translation>权限</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_SIZE</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_ACCOUNT</source>
+        <translation>手机号或邮箱</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_AGREE</source>
+        <translation>我已同意用户协议</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_BY_CODE</source>
+        <translation>验证码登录</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_BY_PWD</source>
+        <translation>密码登录</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_CODE</source>
+        <translation>验证码</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_PASSWORD</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_SEND_CODE</source>
+        <translation>发送验证码</translation>
+    </message>
+    <message>
+        <source>IDS_LOGOUT</source>
+        <translation>退出登录</translation>
+    </message>
+    <message>
+        <source>IDS_PAGES_LOADING</source>
+        <translation>正在加载页面…</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_ALIGNMENT</source>
+        <translation>对齐</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_COPIES</source>
+        <translation>份数</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FILL</source>
+        <translation>填满</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FIT</source>
+        <translation>适合</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FREE_SCALE</source>
+        <translation>自由缩放</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_LANDSCAPE</source>
+        <translation>横向</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_ORIENTATION</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PAPER</source>
+        <translation>纸张</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PORTRAIT</source>
+        <translation>纵向</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_POSITION</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PRINTER</source>
+        <translation>打印机</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_SCALE</source>
+        <translation>缩放 %</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_TRUE_SIZE</source>
+        <translation>实际尺寸</translation>
+    </message>
+    <message>
+        <source>IDS_TRASH_FAILED</source>
+        <translation>无法将文件移到回收站。</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_REENCODE_Q</source>
+        <translation>此图片无法无损旋转。要重新编码后保存吗？</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_SAVE</source>
+        <translation>保存旋转</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_SAVE_FAILED</source>
+        <translation>无法保存图片。</translation>
+    </message>
+    <message>
+        <source>IDS_UNDO_DELETE</source>
+        <translation>撤销删除</translation>
+    </message>
+    <message>
+        <source>IDS_LANGUAGE</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>IDS_IMAGE_INFO_TITLE</source>
+        <translation>图片信息</translation>
+    </message>
+    <message>
+        <source>IDS_IMAGE_INFO_NONE</source>
+        <translation>当前没有显示图片。</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_TITLE</source>
+        <translation>我的账号</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_NAME</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_ACCOUNT</source>
+        <translation>账号</translation>
+    </message>
+    <message>
+        <source>IDS_MESSAGE_TITLE</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>IDS_MESSAGE_NONE</source>
+        <translation>暂无消息</translation>
+    </message>
+    <message>
+        <source>IDS_FOLDER_BROWSER</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>IDS_EDIT_INFO</source>
+        <translation>信息</translation>
+    </message>
 </context>
 <context>
     <name>CFileKinds</name>
@@ -833,6 +1021,97 @@
     <message>
         <source>Open File</source>
         <translation>打开文件</translation>
+    </message>
+</context>
+<context>
+    <name>CKSViewerKeys</name>
+    <message>
+        <source>Previous picture</source>
+        <translation>上一张图片</translation>
+    </message>
+    <message>
+        <source>Next picture</source>
+        <translation>下一张图片</translation>
+    </message>
+    <message>
+        <source>One row of the grid back</source>
+        <translation>网格中向上一行</translation>
+    </message>
+    <message>
+        <source>One row of the grid on</source>
+        <translation>网格中向下一行</translation>
+    </message>
+    <message>
+        <source>First picture</source>
+        <translation>第一张图片</translation>
+    </message>
+    <message>
+        <source>Last picture</source>
+        <translation>最后一张图片</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Fit to the window</source>
+        <translation>适合窗口</translation>
+    </message>
+    <message>
+        <source>Actual size (100 %)</source>
+        <translation>实际大小 (100 %)</translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation>顺时针旋转</translation>
+    </message>
+    <message>
+        <source>Turn anticlockwise</source>
+        <translation>逆时针旋转</translation>
+    </message>
+    <message>
+        <source>Save the turned picture</source>
+        <translation>保存旋转后的图片</translation>
+    </message>
+    <message>
+        <source>Full screen on or off</source>
+        <translation>切换全屏</translation>
+    </message>
+    <message>
+        <source>Leave full screen</source>
+        <translation>退出全屏</translation>
+    </message>
+    <message>
+        <source>Delete the picture</source>
+        <translation>删除图片</translation>
+    </message>
+    <message>
+        <source>Bring back the last deleted picture</source>
+        <translation>恢复上次删除的图片</translation>
+    </message>
+    <message>
+        <source>Open a picture</source>
+        <translation>打开图片</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>List the folder again</source>
+        <translation>重新列出文件夹</translation>
+    </message>
+    <message>
+        <source>These keys</source>
+        <translation>快捷键说明</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
     </message>
 </context>
 </TS>

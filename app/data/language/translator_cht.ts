@@ -319,6 +319,194 @@
         <source>IDS_welcome_use_app</source>
         <translation>歡迎使用手機 App</translation>
     </message>
+    <message>
+        <source>IDS_BROWSER_TRASH_Q1</source>
+        <translation>將檔案[</translation>
+    </message>
+    <message>
+        <source>IDS_BROWSER_TRASH_Q2</source>
+        <translation>]移到資源回收筒嗎？</translation>
+    </message>
+    <message>
+        <source>IDS_BUTTON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_PERMANENTLY</source>
+        <translation>直接永久刪除圖片，不移到資源回收筒</translation>
+    </message>
+    <message>
+        <source>IDS_KEYS_HELP_TITLE</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_DATE</source>
+        <translation>修改日期</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_NAME</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_PERMISSIONS</source>
+        <translation>權限</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_SIZE</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_ACCOUNT</source>
+        <translation>手機號碼或電子郵件</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_AGREE</source>
+        <translation>我已同意使用者協議</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_BY_CODE</source>
+        <translation>驗證碼登入</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_BY_PWD</source>
+        <translation>密碼登入</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_CODE</source>
+        <translation>驗證碼</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_PASSWORD</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_SEND_CODE</source>
+        <translation>傳送驗證碼</translation>
+    </message>
+    <message>
+        <source>IDS_LOGOUT</source>
+        <translation>登出</translation>
+    </message>
+    <message>
+        <source>IDS_PAGES_LOADING</source>
+        <translation>正在載入頁面…</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_ALIGNMENT</source>
+        <translation>對齊</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_COPIES</source>
+        <translation>份數</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FILL</source>
+        <translation>填滿</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FIT</source>
+        <translation>符合</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FREE_SCALE</source>
+        <translation>自由縮放</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_LANDSCAPE</source>
+        <translation>橫向</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_ORIENTATION</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PAPER</source>
+        <translation>紙張</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PORTRAIT</source>
+        <translation>直向</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_POSITION</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PRINTER</source>
+        <translation>印表機</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_SCALE</source>
+        <translation>縮放 %</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_TRUE_SIZE</source>
+        <translation>實際尺寸</translation>
+    </message>
+    <message>
+        <source>IDS_TRASH_FAILED</source>
+        <translation>無法將檔案移到資源回收筒。</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_REENCODE_Q</source>
+        <translation>此圖片無法無損旋轉。要重新編碼後儲存嗎？</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_SAVE</source>
+        <translation>儲存旋轉</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_SAVE_FAILED</source>
+        <translation>無法儲存圖片。</translation>
+    </message>
+    <message>
+        <source>IDS_UNDO_DELETE</source>
+        <translation>復原刪除</translation>
+    </message>
+    <message>
+        <source>IDS_LANGUAGE</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>IDS_IMAGE_INFO_TITLE</source>
+        <translation>圖片資訊</translation>
+    </message>
+    <message>
+        <source>IDS_IMAGE_INFO_NONE</source>
+        <translation>目前沒有顯示圖片。</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_TITLE</source>
+        <translation>我的帳號</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_NAME</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_ACCOUNT</source>
+        <translation>帳號</translation>
+    </message>
+    <message>
+        <source>IDS_MESSAGE_TITLE</source>
+        <translation>訊息</translation>
+    </message>
+    <message>
+        <source>IDS_MESSAGE_NONE</source>
+        <translation>沒有訊息</translation>
+    </message>
+    <message>
+        <source>IDS_FOLDER_BROWSER</source>
+        <translation>資料夾</translation>
+    </message>
+    <message>
+        <source>IDS_EDIT_INFO</source>
+        <translation>資訊</translation>
+    </message>
 </context>
 <context>
     <name>CFileKinds</name>
@@ -833,6 +1021,97 @@
     <message>
         <source>Open File</source>
         <translation>開啟檔案</translation>
+    </message>
+</context>
+<context>
+    <name>CKSViewerKeys</name>
+    <message>
+        <source>Previous picture</source>
+        <translation>上一張圖片</translation>
+    </message>
+    <message>
+        <source>Next picture</source>
+        <translation>下一張圖片</translation>
+    </message>
+    <message>
+        <source>One row of the grid back</source>
+        <translation>網格中向上一列</translation>
+    </message>
+    <message>
+        <source>One row of the grid on</source>
+        <translation>網格中向下一列</translation>
+    </message>
+    <message>
+        <source>First picture</source>
+        <translation>第一張圖片</translation>
+    </message>
+    <message>
+        <source>Last picture</source>
+        <translation>最後一張圖片</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>縮小</translation>
+    </message>
+    <message>
+        <source>Fit to the window</source>
+        <translation>符合視窗</translation>
+    </message>
+    <message>
+        <source>Actual size (100 %)</source>
+        <translation>實際大小 (100 %)</translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation>順時針旋轉</translation>
+    </message>
+    <message>
+        <source>Turn anticlockwise</source>
+        <translation>逆時針旋轉</translation>
+    </message>
+    <message>
+        <source>Save the turned picture</source>
+        <translation>儲存旋轉後的圖片</translation>
+    </message>
+    <message>
+        <source>Full screen on or off</source>
+        <translation>切換全螢幕</translation>
+    </message>
+    <message>
+        <source>Leave full screen</source>
+        <translation>結束全螢幕</translation>
+    </message>
+    <message>
+        <source>Delete the picture</source>
+        <translation>刪除圖片</translation>
+    </message>
+    <message>
+        <source>Bring back the last deleted picture</source>
+        <translation>還原上次刪除的圖片</translation>
+    </message>
+    <message>
+        <source>Open a picture</source>
+        <translation>開啟圖片</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>列印</translation>
+    </message>
+    <message>
+        <source>List the folder again</source>
+        <translation>重新列出資料夾</translation>
+    </message>
+    <message>
+        <source>These keys</source>
+        <translation>快速鍵說明</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>結束</translation>
     </message>
 </context>
 </TS>

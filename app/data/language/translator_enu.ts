@@ -319,6 +319,194 @@
         <source>IDS_welcome_use_app</source>
         <translation>welcome use app</translation>
     </message>
+    <message>
+        <source>IDS_BROWSER_TRASH_Q1</source>
+        <translation>Move file[</translation>
+    </message>
+    <message>
+        <source>IDS_BROWSER_TRASH_Q2</source>
+        <translation>] to the trash?</translation>
+    </message>
+    <message>
+        <source>IDS_BUTTON_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IDS_DELETE_PERMANENTLY</source>
+        <translation>Delete pictures for good instead of moving them to the trash</translation>
+    </message>
+    <message>
+        <source>IDS_KEYS_HELP_TITLE</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_DATE</source>
+        <translation>Date Modified</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_NAME</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_PERMISSIONS</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>IDS_LABEL_SIZE</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_ACCOUNT</source>
+        <translation>Mobile number or e-mail</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_AGREE</source>
+        <translation>I agree to the user agreement</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_BY_CODE</source>
+        <translation>Code login</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_BY_PWD</source>
+        <translation>Password login</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_CODE</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_PASSWORD</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>IDS_LOGIN_SEND_CODE</source>
+        <translation>Send code</translation>
+    </message>
+    <message>
+        <source>IDS_LOGOUT</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>IDS_PAGES_LOADING</source>
+        <translation>Loading pages…</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_ALIGNMENT</source>
+        <translation>Alignment</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_COPIES</source>
+        <translation>Copies</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FILL</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FIT</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_FREE_SCALE</source>
+        <translation>Free scale</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_LANDSCAPE</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_ORIENTATION</source>
+        <translation>Orientation</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PAPER</source>
+        <translation>Paper</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PORTRAIT</source>
+        <translation>Portrait</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_POSITION</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_PRINTER</source>
+        <translation>Printer</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_SCALE</source>
+        <translation>Scale %</translation>
+    </message>
+    <message>
+        <source>IDS_PRINT_TRUE_SIZE</source>
+        <translation>True size</translation>
+    </message>
+    <message>
+        <source>IDS_TRASH_FAILED</source>
+        <translation>The file could not be moved to the trash.</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_REENCODE_Q</source>
+        <translation>This picture cannot be turned without loss. Save it encoded again?</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_SAVE</source>
+        <translation>Save turn</translation>
+    </message>
+    <message>
+        <source>IDS_TURN_SAVE_FAILED</source>
+        <translation>The picture could not be saved.</translation>
+    </message>
+    <message>
+        <source>IDS_UNDO_DELETE</source>
+        <translation>Undo delete</translation>
+    </message>
+    <message>
+        <source>IDS_LANGUAGE</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>IDS_IMAGE_INFO_TITLE</source>
+        <translation>Picture information</translation>
+    </message>
+    <message>
+        <source>IDS_IMAGE_INFO_NONE</source>
+        <translation>No picture is shown.</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_TITLE</source>
+        <translation>My account</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_NAME</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>IDS_MY_INFO_ACCOUNT</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>IDS_MESSAGE_TITLE</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>IDS_MESSAGE_NONE</source>
+        <translation>No messages</translation>
+    </message>
+    <message>
+        <source>IDS_FOLDER_BROWSER</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>IDS_EDIT_INFO</source>
+        <translation>Information</translation>
+    </message>
 </context>
 <context>
     <name>CFileKinds</name>
@@ -833,6 +1021,97 @@
     <message>
         <source>Open File</source>
         <translation>Open File</translation>
+    </message>
+</context>
+<context>
+    <name>CKSViewerKeys</name>
+    <message>
+        <source>Previous picture</source>
+        <translation>Previous picture</translation>
+    </message>
+    <message>
+        <source>Next picture</source>
+        <translation>Next picture</translation>
+    </message>
+    <message>
+        <source>One row of the grid back</source>
+        <translation>One row of the grid back</translation>
+    </message>
+    <message>
+        <source>One row of the grid on</source>
+        <translation>One row of the grid on</translation>
+    </message>
+    <message>
+        <source>First picture</source>
+        <translation>First picture</translation>
+    </message>
+    <message>
+        <source>Last picture</source>
+        <translation>Last picture</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>Fit to the window</source>
+        <translation>Fit to the window</translation>
+    </message>
+    <message>
+        <source>Actual size (100 %)</source>
+        <translation>Actual size (100 %)</translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation>Turn clockwise</translation>
+    </message>
+    <message>
+        <source>Turn anticlockwise</source>
+        <translation>Turn anticlockwise</translation>
+    </message>
+    <message>
+        <source>Save the turned picture</source>
+        <translation>Save the turned picture</translation>
+    </message>
+    <message>
+        <source>Full screen on or off</source>
+        <translation>Full screen on or off</translation>
+    </message>
+    <message>
+        <source>Leave full screen</source>
+        <translation>Leave full screen</translation>
+    </message>
+    <message>
+        <source>Delete the picture</source>
+        <translation>Delete the picture</translation>
+    </message>
+    <message>
+        <source>Bring back the last deleted picture</source>
+        <translation>Bring back the last deleted picture</translation>
+    </message>
+    <message>
+        <source>Open a picture</source>
+        <translation>Open a picture</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>List the folder again</source>
+        <translation>List the folder again</translation>
+    </message>
+    <message>
+        <source>These keys</source>
+        <translation>These keys</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
     </message>
 </context>
 </TS>
