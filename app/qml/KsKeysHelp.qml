@@ -19,6 +19,7 @@ Rectangle {
 
     Text {
         id: title
+        objectName: "keysHelpTitle"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 16 * page.ratio

@@ -5,7 +5,8 @@
 
 // The real program on a private X display under openbox: keys turn and zoom
 // the picture, Delete asks and moves the picture to the trash of a private
-// XDG_DATA_HOME, and Ctrl+Z brings it back on screen.
+// XDG_DATA_HOME, and Ctrl+Z brings it back on screen. The header's language
+// control turns the browse panel's texts into Chinese and back.
 class TestEndToEndKeys : public QObject
 {
     Q_OBJECT
@@ -14,8 +15,11 @@ private slots:
     void initTestCase();
     void cleanup();
     void keysTurnZoomDeleteAndUndo();
+    void languageControlTranslatesThePanel();
 
 private:
+    // The browse panel right of the viewer, once it has stopped changing.
+    QImage steadyPanel();
     bool start(const QString &file);
     bool key(const QString &keys);
     QRect pictureBox() const;
@@ -121,6 +125,73 @@ void TestEndToEndKeys::keysTurnZoomDeleteAndUndo()
     QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
     QVERIFY(m_run.process()->waitForFinished(15000));
     QCOMPARE(m_run.process()->exitStatus(), QProcess::NormalExit);
+}
+
+QImage TestEndToEndKeys::steadyPanel()
+{
+    const QRect window = mainWindow();
+    const double w = m_x.size().width() / 1920.0;
+    const double h = m_x.size().height() / 1080.0;
+    const QRect panel(window.right() - int(360 * w) + 4, window.top() + int(45 * h) + 4, int(360 * w) - 8,
+                      window.height() - int(45 * h) - 8);
+    QImage last;
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(700);
+        const QImage shot = m_x.screenshot().copy(panel);
+        if (shot == last)
+            return shot;
+        last = shot;
+    }
+    return QImage();
+}
+
+namespace {
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < qMin(a.height(), b.height()); ++y) {
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return count;
+}
+} // namespace
+
+void TestEndToEndKeys::languageControlTranslatesThePanel()
+{
+    m_env.reset(new LvTestEnvironment);
+    const QString folder = m_env->path("pictures");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(LvTest::testDataDir() + "/jpeg/pillow/flower.jpg", folder + "/a.jpg"));
+    QVERIFY(start(folder + "/a.jpg"));
+    const QRect window = mainWindow();
+    const double w = m_x.size().width() / 1920.0;
+    const double h = m_x.size().height() / 1080.0;
+    // The header's fifth button from the right: 40 design pixels wide, 4 apart, 8 from the edge.
+    const QPoint language(window.right() - int(204 * w), window.top() + int(22 * h));
+    const QPoint away = window.center() - QPoint(window.width() / 4, 0);
+    const auto clickLanguage = [&] {
+        return m_x.xdotool({"mousemove", QString::number(language.x()), QString::number(language.y()), "click", "1"});
+    };
+
+    const QImage english = steadyPanel();
+    QVERIFY2(!english.isNull(), "the panel does not settle");
+    m_x.screenshot("language-1-english.png");
+    QVERIFY(clickLanguage());
+    QVERIFY(m_x.xdotool({"mousemove", QString::number(away.x()), QString::number(away.y())}));
+    const QImage chinese = steadyPanel();
+    m_x.screenshot("language-2-chinese.png");
+    QVERIFY2(differingPixels(english, chinese) > 500, "the panel's texts did not change");
+
+    // Traditional Chinese, then English again: the panel as it was.
+    QVERIFY(clickLanguage());
+    QTest::qWait(500);
+    QVERIFY(clickLanguage());
+    QVERIFY(m_x.xdotool({"mousemove", QString::number(away.x()), QString::number(away.y())}));
+    const QImage back = steadyPanel();
+    QVERIFY2(differingPixels(english, back) < 50, "English again does not look as before");
+    QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
+    QVERIFY(m_program->waitForFinished(15000));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEndKeys)
