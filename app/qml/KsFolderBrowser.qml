@@ -19,9 +19,15 @@ KsPageFrame {
         // "file:///home/x" -> "/home/x": the path keeps its leading "/" here.
         appMainWindow.notifyFolderChanged(urlString.substring(7), true)
     }
+    // The model reads a folder only when asked to; the tree asks for the folders it opens.
+    function listEntries(index) {
+        if (fileSystemModel.canFetchMore(index))
+            fileSystemModel.fetchMore(index)
+        browser.listedIndex = index
+    }
     // Shows the folder in the list and lists its pictures.
     function showFolder(index) {
-        browser.listedIndex = index
+        browser.listEntries(index)
         tree.expand(index.parent)
         browser.chooseFolder(fileSystemModel.data(index, 263))
     }
@@ -42,7 +48,7 @@ KsPageFrame {
         model: fileSystemModel
         rootIndex: rootPathIndex
         Controls1.TableViewColumn { title: appTranslator.getString("IDS_LABEL_NAME", "Name"); role: "fileName"; width: tree.width - 20 * browser.ratio }
-        onClicked: if (fileSystemModel.isDir(index)) browser.listedIndex = index
+        onClicked: if (fileSystemModel.isDir(index)) browser.listEntries(index)
         onActivated: browser.openEntry(index)
     }
 
