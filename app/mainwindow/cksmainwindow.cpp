@@ -117,7 +117,6 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     : QWidget(parent)
     , m_photoListModel(new CObjectListModel(kPhotoListRoles, this))
     , m_fileRecordsModel(new CObjectListModel(kFileRecordsRoles, this))
-    , m_userMessageModel(new CObjectListModel(kUserMessageRoles, this))
     , m_platformApi(new CKSPlatformApi(this))
     , m_toolTip(new ToolTip(this))
 {
@@ -288,6 +287,11 @@ void CKSMainWindow::userFeedback(const QString &feedbackJsonStr)
 bool CKSMainWindow::isFuncEnabled(const QString &name) const
 {
     return m_online->funcParams()->isFuncEnabled(name);
+}
+
+CObjectListModel *CKSMainWindow::getUserMessageModel() const
+{
+    return m_userMessageModel;
 }
 
 void CKSMainWindow::showMessageInfo()

@@ -123,7 +123,7 @@ public:
     Q_INVOKABLE bool getNewWorkStatus() const;
     // The folder browser: the folder tree and the list of the chosen folder.
     Q_INVOKABLE void showFolderBrowser();
-    CObjectListModel *getUserMessageModel() const { return m_userMessageModel; }
+    CObjectListModel *getUserMessageModel() const;
     CKSPlatformApi *platformApi() const { return m_platformApi; }
     CKSDialogHost *dialogHost() const { return m_dialogs; }
 
@@ -363,7 +363,6 @@ private:
     MainWindow *m_browseWidget = nullptr;
     CObjectListModel *m_photoListModel = nullptr;
     CObjectListModel *m_fileRecordsModel = nullptr;
-    CObjectListModel *m_userMessageModel = nullptr;
     CKSPlatformApi *m_platformApi = nullptr;
     int m_pressState = 0;
     ToolTip *m_toolTip = nullptr;

@@ -129,9 +129,9 @@ void TestEndToEndKeys::keysTurnZoomDeleteAndUndo()
 
 QImage TestEndToEndKeys::steadyPanel()
 {
-    const QRect window = mainWindow();
-    const double w = m_x.size().width() / 1920.0;
-    const double h = m_x.size().height() / 1080.0;
+    const QRect window = m_run.mainWindow();
+    const double w = m_run.widthRatio();
+    const double h = m_run.heightRatio();
     const QRect panel(window.right() - int(360 * w) + 4, window.top() + int(45 * h) + 4, int(360 * w) - 8,
                       window.height() - int(45 * h) - 8);
     QImage last;
@@ -159,14 +159,14 @@ int differingPixels(const QImage &a, const QImage &b)
 
 void TestEndToEndKeys::languageControlTranslatesThePanel()
 {
-    m_env.reset(new LvTestEnvironment);
-    const QString folder = m_env->path("pictures");
+    const LvTestEnvironment &env = m_run.newEnvironment();
+    const QString folder = env.path("pictures");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(LvTest::testDataDir() + "/jpeg/pillow/flower.jpg", folder + "/a.jpg"));
     QVERIFY(start(folder + "/a.jpg"));
-    const QRect window = mainWindow();
-    const double w = m_x.size().width() / 1920.0;
-    const double h = m_x.size().height() / 1080.0;
+    const QRect window = m_run.mainWindow();
+    const double w = m_run.widthRatio();
+    const double h = m_run.heightRatio();
     // The header's fifth button from the right: 40 design pixels wide, 4 apart, 8 from the edge.
     const QPoint language(window.right() - int(204 * w), window.top() + int(22 * h));
     const QPoint away = window.center() - QPoint(window.width() / 4, 0);
@@ -191,7 +191,7 @@ void TestEndToEndKeys::languageControlTranslatesThePanel()
     const QImage back = steadyPanel();
     QVERIFY2(differingPixels(english, back) < 50, "English again does not look as before");
     QVERIFY(m_x.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
-    QVERIFY(m_program->waitForFinished(15000));
+    QVERIFY(m_run.process()->waitForFinished(15000));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEndKeys)
