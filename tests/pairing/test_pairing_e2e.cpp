@@ -95,12 +95,14 @@ void TestPairingEndToEnd::qrPanelOffersThisMachine()
     QVERIFY2(decodeScreen(QString()).isEmpty(), "a code on screen before the panel opens");
 
     // The side panel (360 design pixels wide below the 45-pixel header): the
-    // tools take 266, then 12 of space; "mobile pic" is the second section row
-    // (the online album has no section here), 36 high with 2 between rows.
+    // tools take 266 and the information button's row 40 more, then 12 of
+    // space; "mobile pic" is the second section row (the online album has no
+    // section here), 36 high with 2 between rows.
     const double r = m_x.size().width() / 1920.0;
+    const double hr = m_x.size().height() / 1080.0;
     const double panelLeft = window.right() + 1 - int(360 * r);
-    const double panelTop = window.top() + int(45 * m_x.size().height() / 1080.0);
-    const double sectionsTop = panelTop + 6 * r + 260 * r + 12 * r;
+    const double panelTop = window.top() + int(45 * hr);
+    const double sectionsTop = panelTop + 6 * r + 260 * r + 40 * hr + 12 * r;
     QVERIFY(m_x.click(QPoint(qRound(panelLeft + 60 * r), qRound(sectionsTop + 38 * r + 18 * r))));
     QTest::qWait(800);
 
