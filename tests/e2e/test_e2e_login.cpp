@@ -178,8 +178,9 @@ int TestEndToEndLogin::userAreaLeft(const QImage &shot, const QRect &window) con
 {
     const double r = m_x.size().width() / 1920.0;
     const int headerHeight = int(45 * m_x.size().height() / 1080.0);
-    // The window buttons (four of 40 design pixels, 4 apart, 8 from the edge) are left out.
-    const int right = window.right() - int(184 * r) + 2;
+    // The header's buttons (language, keys and the three window buttons: 40
+    // design pixels each, 4 apart, 8 from the edge) are left out.
+    const int right = window.right() - int(228 * r) + 2;
     const int left = window.left() + window.width() * 3 / 4;
     for (int x = left; x < right; ++x)
         for (int y = window.top() + 4; y < window.top() + headerHeight - 4; ++y)
@@ -203,7 +204,7 @@ void TestEndToEndLogin::loginThroughTheDialogRestartAndLogout()
     const double r = m_x.size().width() / 1920.0;
     const double hr = m_x.size().height() / 1080.0;
     const int headerMiddle = window.top() + int(45 * hr) / 2;
-    const int controlsRight = window.right() - int(184 * r);
+    const int controlsRight = window.right() - int(228 * r);
     const int controlLeft = userAreaLeft(m_x.screenshot("e2e-login-1-start.png"), window);
     QVERIFY2(controlLeft < controlsRight - 20, "no login control in the header");
 

@@ -252,6 +252,10 @@
         <translation>本地图片</translation>
     </message>
     <message>
+        <source>IDS_PICTURE_MOBILE_PIC</source>
+        <translation>手机图片</translation>
+    </message>
+    <message>
         <source>IDS_PICTURE_ONLINE_ALBUM</source>
         <translation>在线相册</translation>
     </message>

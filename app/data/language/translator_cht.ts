@@ -252,6 +252,10 @@
         <translation>本機圖片</translation>
     </message>
     <message>
+        <source>IDS_PICTURE_MOBILE_PIC</source>
+        <translation>手機圖片</translation>
+    </message>
+    <message>
         <source>IDS_PICTURE_ONLINE_ALBUM</source>
         <translation>線上相簿</translation>
     </message>
