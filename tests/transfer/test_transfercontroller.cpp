@@ -144,7 +144,9 @@ void TestTransferController::cleanup()
 
 void TestTransferController::makeController(const QString &uploadUrl)
 {
-    CTransferConfig config;
+    ControllerConfig endpoints;
+    endpoints.setEndpoints(m_service->baseUrl());
+    CTransferConfig config = CMainController::transferConfig(endpoints);
     config.relayHost = "127.0.0.1";
     config.relayPort = m_relay->port();
     config.localAddress = config.listenAddress = "127.0.0.1";
@@ -154,7 +156,7 @@ void TestTransferController::makeController(const QString &uploadUrl)
     config.uploadUrl = uploadUrl.isEmpty() ? m_service->url("/api/v1/upload") : uploadUrl;
     config.retryIntervalMs = 300;
     config.transferRetryDelayMs = 100;
-    m_controller = std::make_unique<CMainController>(config);
+    m_controller = std::make_unique<CMainController>(endpoints, config);
     m_model = std::make_unique<CSendFileModel>();
     connect(m_controller.get(), &CMainController::addSendFile, m_model.get(), &CSendFileModel::addSendFile);
     connect(m_controller.get(), &CMainController::addSendFiles, m_model.get(), &CSendFileModel::addSendFiles);
@@ -172,9 +174,9 @@ bool TestTransferController::logIn()
 void TestTransferController::sendingNeedsRegistration()
 {
     QString guid;
-    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(logIn());
-    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(!guid.isEmpty());
     QCOMPARE(m_model->rowCount(), 1);
 }
@@ -302,7 +304,7 @@ void TestTransferController::pcSendsDirectly()
     QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
     QString guid;
     QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
-                                   &guid));
+                                   guid));
     QVERIFY(answers.wait(15000));
     QCOMPARE(answers.at(0).at(0).toString(), guid);
     QCOMPARE(answers.at(0).at(1).toInt(), 200);
@@ -335,7 +337,7 @@ void TestTransferController::pcUploadsWhenDirectFails()
     QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
     QString guid;
     QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
-                                   &guid));
+                                   guid));
     QVERIFY(uploaded.wait(15000));
     QCOMPARE(uploaded.at(0).at(1).toBool(), true);
     QVERIFY(uploaded.at(0).at(2).toString().startsWith(m_service->baseUrl()));
@@ -360,7 +362,7 @@ void TestTransferController::exchangeAnswered404()
     QSignalSpy updates(m_controller.get(), &CMainController::updateSendFile);
     QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
     QString guid;
-    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(QTest::qWaitFor([&] { return m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt() == 404; },
                             10000));
     QCOMPARE(uploaded.count(), 0);
@@ -378,7 +380,7 @@ void TestTransferController::uploadRetriesThenFails()
     QVERIFY(logIn());
     QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
     QString guid;
-    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(uploaded.wait(10000));
     QCOMPARE(uploaded.count(), 1);
     QCOMPARE(uploaded.at(0).at(0).toString(), guid);
@@ -426,7 +428,7 @@ void TestTransferController::logoutUnregistersAndForgets()
 {
     QVERIFY(logIn());
     QString guid;
-    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
     QCOMPARE(m_model->rowCount(), 1);
     QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
     m_controller->setRegistered(false);
@@ -435,7 +437,7 @@ void TestTransferController::logoutUnregistersAndForgets()
     QCOMPARE(m_model->rowCount(), 0);
     QCOMPARE(m_controller->account(), QStringLiteral("anonymous"));
     QVERIFY(m_controller->userFolder().endsWith("/anonymous/"));
-    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
 }
 
 QTEST_GUILESS_MAIN(TestTransferController)
