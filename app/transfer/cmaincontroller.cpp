@@ -214,7 +214,7 @@ void CMainController::doAIGCImgGenerateImg(const QVariantMap &params)
 void CMainController::setFolders(const QString &account)
 {
     // The account names a folder: it must stay one folder below the downloads.
-    m_userFolder = m_config.downloadPath + '/' + CSafeFileName::baseName(account) + '/';
+    m_userFolder = QDir::cleanPath(m_config.downloadPath + '/' + CSafeFileName::baseName(account)) + '/';
     m_userFileFolder = m_userFolder + "file/";
     QDir().mkpath(m_userFolder);
     m_server->setDownloadFolder(receiveFolder());
