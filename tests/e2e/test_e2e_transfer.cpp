@@ -1,20 +1,31 @@
 // The real program under openbox on a virtual display, paired with the phone
 // simulator through a screenshot of its QR panel: the simulator reads the
-// code and sends a real picture straight to the address in it; the picture
-// lands in the download folder, the "mobile pic" section shows its red dot
-// and, with auto-open on, the viewer shows the picture. The program runs from
-// a copy of its folder whose settings move the direct port to a free one, so
-// that no other program of the test run takes the picture.
+// code and sends a real picture straight to the address in it — or, with the
+// program signed in, through the real relay and reference service; the
+// picture lands in the download folder, the "mobile pic" section shows its
+// red dot and, with auto-open on, the viewer shows the picture. The program
+// runs from a copy of its folder whose settings move the direct port to a
+// free one, so that no other program of the test run takes the picture.
 
+#include <QCryptographicHash>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 #include "cpairingcode.h"
 #include "lvphoneprocess.h"
 #include "lvprogramrun.h"
+#include "lvrelayprocess.h"
+#include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
 
@@ -39,6 +50,26 @@ int redPixels(const QImage &shot, const QRect &area)
     return count;
 }
 
+// The service's token for account, as a login gets it.
+QString loginToken(const LvServiceProcess &service, const QString &account, const QString &password)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(service.url("/api/v1/pc/pclogin")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const QJsonObject body{
+        {"account", account},
+        {"password",
+         QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex())},
+        {"source", "1"}};
+    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(10000))
+        return QString();
+    const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return envelope.value("data").toObject().value("token").toString();
+}
+
 int exifOrientation(const QString &path)
 {
     QProcess exiftool;
@@ -56,18 +87,25 @@ class TestEndToEndTransfer : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void phoneSendsToTheAddressInTheCode();
+    void phoneSendsThroughRelayWhenSignedIn();
 
 private:
+    QRect startProgram(const QVariantMap &programSettings, const QProcessEnvironment &more = QProcessEnvironment());
     QString decodeScreen(const QString &keepAs, const QString &png) const;
     bool openQrPanel(const QRect &window);
+    QString readQrPanel(const QRect &window, const QString &png);
     QRect mobilePicRow(const QRect &window) const;
+    void checkNothingShown(const QRect &window);
+    void checkArrived(const QRect &window, const QString &received, const QString &keepAs);
+    void quitProgram();
 
     LvProgramRun m_run;
-    QTemporaryDir m_folder;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
     QTemporaryDir m_shots;
     QString m_picture;
-    quint16 m_port = 0;
+    QVariantMap m_userSettings;
 };
 
 void TestEndToEndTransfer::initTestCase()
@@ -84,6 +122,12 @@ void TestEndToEndTransfer::initTestCase()
     if (m_picture.isEmpty())
         QSKIP("no test pictures (LUMIVUE_TESTDATA)");
     QVERIFY(m_run.startDisplay(true));
+}
+
+void TestEndToEndTransfer::cleanup()
+{
+    m_run.stop();
+    m_userSettings.clear();
 }
 
 QString TestEndToEndTransfer::decodeScreen(const QString &keepAs, const QString &png) const
@@ -129,30 +173,34 @@ bool TestEndToEndTransfer::openQrPanel(const QRect &window)
     return top >= 0 && bottom > top && m_run.x().click(QPoint(x, (top + bottom) / 2));
 }
 
-void TestEndToEndTransfer::phoneSendsToTheAddressInTheCode()
+// The program from a copy of its folder with programSettings, auto-open on,
+// in a fresh environment; its main window once it has settled.
+QRect TestEndToEndTransfer::startProgram(const QVariantMap &programSettings, const QProcessEnvironment &more)
 {
-    m_port = freePort();
-    QVERIFY(m_port > 0);
-    // The relay is nobody: the direct route needs no account.
-    const QString program = LvProgramRun::copyProgram(
-        m_folder.path(),
-        {{"transfer/p2pport", m_port}, {"transfer/serverip", "127.0.0.1"}, {"transfer/serverport", freePort()}});
-    QVERIFY(!program.isEmpty());
+    QTemporaryDir *folder = new QTemporaryDir;
+    m_folders.emplace_back(folder);
+    const QString program = LvProgramRun::copyProgram(folder->path(), programSettings);
+    if (program.isEmpty())
+        return QRect();
     LvTestEnvironment &env = m_run.newEnvironment();
-    QVERIFY(QDir().mkpath(env.appDataPath()));
+    QDir().mkpath(env.appDataPath());
     QSettings user(env.appDataPath() + "config_chs.ini", QSettings::IniFormat);
     user.setValue("transfer/auto_open", true);
+    for (auto it = m_userSettings.cbegin(); it != m_userSettings.cend(); ++it)
+        user.setValue(it.key(), it.value());
     user.sync();
-    QVERIFY(m_run.start({}, QString(), QProcessEnvironment(), program));
-    QVERIFY(m_run.waitForInit());
+    if (!m_run.start({}, QString(), more, program) || !m_run.waitForInit())
+        return QRect();
     QTest::qWait(2500);
-    const QRect window = m_run.mainWindow();
-    QVERIFY(window.isValid());
+    return m_run.mainWindow();
+}
 
-    QVERIFY2(openQrPanel(window), "no button in the mobile pic section");
-    const QString png = m_shots.filePath("qrpanel.png");
-    const QString expected = CPairingCode::text("https://www.lumivue.invalid/app",
-                                                CPairingCode::machineAddresses().last(), m_port, "anonymous");
+// Opens the QR panel, reads its code from a screenshot kept as png, closes the
+// panel again; the code's text.
+QString TestEndToEndTransfer::readQrPanel(const QRect &window, const QString &png)
+{
+    if (!openQrPanel(window))
+        return QString();
     QString decoded;
     QElapsedTimer timer;
     timer.start();
@@ -160,36 +208,37 @@ void TestEndToEndTransfer::phoneSendsToTheAddressInTheCode()
         QTest::qWait(500);
         decoded = decodeScreen("e2e-transfer-qrpanel.png", png);
     }
-    QCOMPARE(decoded, expected);
-
     // The panel's close button, 6 pixels in from its top right; the panel
     // stands 20 from the window's right and 50 from its top.
     const double r = m_run.widthRatio();
     const int panelRight = window.left() + window.width() - qRound(20 * r);
     const int panelTop = window.top() + qRound(50 * m_run.heightRatio());
-    QVERIFY(m_run.x().click(QPoint(panelRight - qRound(26 * r), panelTop + qRound(26 * r))));
-    QTRY_VERIFY_WITH_TIMEOUT(decodeScreen("e2e-transfer-closed.png", m_shots.filePath("closed.png")).isEmpty(), 5000);
-    const QImage before = m_run.x().screenshot("e2e-transfer-before.png");
-    const QRect row = mobilePicRow(window);
-    QCOMPARE(redPixels(before, row), 0);
-    const QRect viewer = m_run.viewerArea(window);
-    QVERIFY(LvProgramRun::pictureOn(before, viewer).isEmpty());
+    m_run.x().click(QPoint(panelRight - qRound(26 * r), panelTop + qRound(26 * r)));
+    const bool closed = QTest::qWaitFor(
+        [&] { return decodeScreen("e2e-transfer-closed.png", m_shots.filePath("closed.png")).isEmpty(); }, 5000);
+    return closed ? decoded : QString();
+}
 
-    // The phone reads the screenshot and sends straight to the address in it.
-    LvPhoneProcess phone({"send", "--file", m_picture, "--qr-png", png});
-    QVERIFY2(phone.waitLine("answer 200", 20000), qPrintable(phone.lines().join('\n')));
-    QVERIFY(phone.finish());
-    QCOMPARE(phone.exitCode(), 0);
-    const QString received = env.appDataPath() + "download/anonymous/" + QFileInfo(m_picture).fileName();
+// Before anything arrived: no dot, no picture.
+void TestEndToEndTransfer::checkNothingShown(const QRect &window)
+{
+    const QImage before = m_run.x().screenshot("e2e-transfer-before.png");
+    QCOMPARE(redPixels(before, mobilePicRow(window)), 0);
+    QVERIFY(LvProgramRun::pictureOn(before, m_run.viewerArea(window)).isEmpty());
+}
+
+// The picture arrived whole as received; the dot shows and the viewer shows
+// the picture at its own proportions.
+void TestEndToEndTransfer::checkArrived(const QRect &window, const QString &received, const QString &keepAs)
+{
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(received).size() == QFileInfo(m_picture).size(), 15000);
     QCOMPARE(LvTest::readFile(received), LvTest::readFile(m_picture));
-
-    // The dot, and the picture in the viewer at its own proportions.
     // The viewer turns the picture as its EXIF orientation says (5 to 8 stand it on its side).
     QSize size = QImageReader(m_picture).size();
     QVERIFY(!size.isEmpty());
     if (exifOrientation(m_picture) >= 5)
         size.transpose();
+    const QRect viewer = m_run.viewerArea(window);
     QImage after;
     QRect shown;
     const bool opened = QTest::qWaitFor(
@@ -199,9 +248,9 @@ void TestEndToEndTransfer::phoneSendsToTheAddressInTheCode()
             return shown.width() > 100;
         },
         15000);
-    m_run.x().screenshot("e2e-transfer-received.png");
+    m_run.x().screenshot(keepAs);
     QVERIFY2(opened, "the received picture was not opened");
-    QVERIFY2(redPixels(after, row) > 10, "no red dot on the mobile pic section");
+    QVERIFY2(redPixels(after, mobilePicRow(window)) > 10, "no red dot on the mobile pic section");
     const double ratio = double(shown.width()) / shown.height();
     QVERIFY2(qAbs(ratio / (double(size.width()) / size.height()) - 1) < 0.03,
              qPrintable(QString("shown %1x%2 for %3x%4")
@@ -209,10 +258,96 @@ void TestEndToEndTransfer::phoneSendsToTheAddressInTheCode()
                             .arg(shown.height())
                             .arg(size.width())
                             .arg(size.height())));
+}
 
+void TestEndToEndTransfer::quitProgram()
+{
     m_run.process()->terminate();
     QVERIFY(m_run.process()->waitForFinished(15000));
     QCOMPARE(m_run.process()->exitCode(), 0);
+}
+
+void TestEndToEndTransfer::phoneSendsToTheAddressInTheCode()
+{
+    const quint16 port = freePort();
+    // The relay is nobody: the direct route needs no account.
+    const QRect window = startProgram(
+        {{"transfer/p2pport", port}, {"transfer/serverip", "127.0.0.1"}, {"transfer/serverport", freePort()}});
+    QVERIFY(window.isValid());
+    const QString png = m_shots.filePath("qrpanel.png");
+    QCOMPARE(readQrPanel(window, png),
+             CPairingCode::text("https://www.lumivue.invalid/app", CPairingCode::machineAddresses().last(), port,
+                                "anonymous"));
+    checkNothingShown(window);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The phone reads the screenshot and sends straight to the address in it.
+    LvPhoneProcess phone({"send", "--file", m_picture, "--qr-png", png});
+    QVERIFY2(phone.waitLine("answer 200", 20000), qPrintable(phone.lines().join('\n')));
+    QVERIFY(phone.finish());
+    QCOMPARE(phone.exitCode(), 0);
+    checkArrived(window, m_run.environment()->appDataPath() + "download/anonymous/" + QFileInfo(m_picture).fileName(),
+                 "e2e-transfer-received.png");
+    if (QTest::currentTestFailed())
+        return;
+    quitProgram();
+}
+
+// Signed in (with a token an earlier version left in the settings file and no
+// secret store, so the program keeps it for this run), the program registers
+// at the relay with the account the QR code now names; a phone of that
+// account uploads a picture to the service and offers it through the relay.
+void TestEndToEndTransfer::phoneSendsThroughRelayWhenSignedIn()
+{
+    LvServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    const QString account = QStringLiteral("erin@example.org");
+    QVERIFY(service.addUser(account, "pw-erin-3", "Erin"));
+    const QString token = loginToken(service, account, "pw-erin-3");
+    QVERIFY(!token.isEmpty());
+    LvRelayProcess relay;
+    QVERIFY(relay.startRelay({"--token-check-url", service.url("/api/v1/pc/getUserInfo")}));
+
+    const quint16 port = freePort();
+    m_userSettings = {{"KSSetting/UserToken", token}};
+    QProcessEnvironment noStore;
+    noStore.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_shots.filePath("no-bus"));
+    const QRect window = startProgram({{"transfer/BackEndUrl", service.baseUrl()},
+                                       {"transfer/p2pport", port},
+                                       {"transfer/serverip", "127.0.0.1"},
+                                       {"transfer/serverport", relay.port()}},
+                                      noStore);
+    QVERIFY(window.isValid());
+    const QString expected =
+        CPairingCode::text("https://www.lumivue.invalid/app", CPairingCode::machineAddresses().last(), port, account);
+    QString decoded;
+    // The automatic login may still be under way when the panel first opens.
+    for (int i = 0; i < 5 && decoded != expected; ++i)
+        decoded = readQrPanel(window, m_shots.filePath("qrpanel-signed-in.png"));
+    QCOMPARE(decoded, expected);
+    checkNothingShown(window);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The PC's registration may follow its login by a moment: a phone whose
+    // offer found nobody tries again.
+    QString answer;
+    for (int i = 0; i < 10 && answer != QLatin1String("answer 200"); ++i) {
+        LvPhoneProcess phone({"send", "--relay", relay.address(), "--account", account, "--file", m_picture,
+                              "--service", service.baseUrl()});
+        answer = phone.waitLineStarting("answer ", 20000);
+        phone.finish();
+        if (answer != QLatin1String("answer 200"))
+            QTest::qWait(1000);
+    }
+    QCOMPARE(answer, QStringLiteral("answer 200"));
+    checkArrived(window,
+                 m_run.environment()->appDataPath() + "download/" + account + "/" + QFileInfo(m_picture).fileName(),
+                 "e2e-transfer-relay-received.png");
+    if (QTest::currentTestFailed())
+        return;
+    quitProgram();
 }
 
 QTEST_MAIN(TestEndToEndTransfer)
