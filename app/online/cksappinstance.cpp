@@ -458,7 +458,8 @@ void CKSAppInstance::onUserLogout()
 {
     setLogined(false, QString());
     setUserIMLogined(false);
-    if (m_controller->isLoggedIn())
+    // Also after a user information that failed, whose account is still open.
+    if (m_controller->account() != QLatin1String("anonymous"))
         m_controller->setRegistered(false);
     m_avatar->forget();
     setAvatarFile(QString());

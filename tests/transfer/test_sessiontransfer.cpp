@@ -19,6 +19,7 @@
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
+#include "mainwindow/cksmsgbox.h"
 #include "online/cksappinstance.h"
 #include "shell/cksappsetting.h"
 
@@ -47,6 +48,7 @@ private slots:
     void phoneOffersThroughRelayAfterLogin();
     void chosenFileGoesToPhone();
     void onlineFunctionsAnswerThroughController();
+    void endedTokenUnregisters();
 
 private:
     CKSAppInstance *start();
@@ -179,6 +181,29 @@ void TestSessionTransfer::onlineFunctionsAnswerThroughController()
     QCOMPARE(updated.at(0).at(0).toString(), kAccount);
     QCOMPARE(updated.at(0).at(1).toBool(), true);
     QCOMPARE(updated.at(0).at(2).toString(), CKSAppSetting::instance()->getDownloadPath() + kAccount + "/file/");
+}
+
+// An ended token found by the user information logs the user out (after the
+// warning box): the account leaves the relay and the transfer is anonymous again.
+void TestSessionTransfer::endedTokenUnregisters()
+{
+    CKSAppInstance *app = start();
+    QVERIFY(logIn());
+    QVERIFY(m_service->admin({"--expire-tokens", kAccount}));
+    QSignalSpy unregistered(app->controller(), &CMainController::userUnregister);
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<CKSMsgBox *>(widget);
+            if (box && box->isVisible())
+                box->OnButtonOK();
+        }
+    });
+    closer.start(20);
+    app->getUserInfo();
+    QVERIFY(unregistered.wait(10000));
+    QVERIFY(!app->userIMLogined());
+    QCOMPARE(app->controller()->account(), QStringLiteral("anonymous"));
 }
 
 QTEST_MAIN(TestSessionTransfer)
