@@ -4,17 +4,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include "cautoreceive.h"
+#include <QSettings>
 #include <QUrl>
 
+#include "cautoreceive.h"
 #include "cavatarfetch.h"
 #include "cloginrequests.h"
-#include "cnetworkutility.h"
+#include "cmaincontroller.h"
 #include "controllerconfig.h"
 #include "cpairingcode.h"
 #include "crecenttargets.h"
 #include "creplyenvelope.h"
+#include "csendfilemodel.h"
 #include "ctransfersettings.h"
 #include "itransfercontrol.h"
 #include "loading/cfilekinds.h"
@@ -60,6 +61,16 @@ bool isReadablePicture(const QString &path, const QString &downloadFolder)
     return reader.canRead();
 }
 
+// The port phones connect to on the local network: the program's setting
+// "transfer/p2pport" when a deployment (or a test) moves it, else 9394.
+int directPort(const QString &programSettingFile)
+{
+    const QSettings ini(programSettingFile, QSettings::IniFormat);
+    bool ok = false;
+    const int port = ini.value(QStringLiteral("transfer/p2pport")).toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : CMainController::kDefaultDirectPort;
+}
+
 } // namespace
 
 CKSAppInstance *CKSAppInstance::s_instance = nullptr;
@@ -83,7 +94,6 @@ void CKSAppInstance::destroyInstance()
 CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     : QObject(parent)
     , m_setting(setting)
-    , m_network(new CNetworkUtility(configFor(setting), this))
     , m_loginRequests(new CLoginRequests(setting->getBackEndUrl(), setting->getTerminalCode(), this))
     , m_avatar(new CAvatarFetch(setting->getAppDataPath(false) + QStringLiteral("avatar"), this))
     , m_config(configFor(setting))
@@ -96,8 +106,6 @@ CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     m_messageTimer.setInterval(kMessageDelayMs);
     connect(&m_messageTimer, &QTimer::timeout, this,
             [this] { emit showMessageDialog(m_pendingTitle, m_pendingMessage); });
-    connect(m_network, &CNetworkUtility::logined, this, &CKSAppInstance::onLogined);
-    connect(m_network, qOverload<int, QJsonObject>(&CNetworkUtility::getUserInfo), this, &CKSAppInstance::onUserInfo);
     connect(m_loginRequests, &CLoginRequests::codeRequested, this, &CKSAppInstance::codeRequested);
     connect(m_loginRequests, &CLoginRequests::loginReplied, this, &CKSAppInstance::onDialogLogin);
     // Every way of logging on ends here: the user's information follows.
@@ -105,20 +113,45 @@ CKSAppInstance::CKSAppInstance(CKSAppSetting *setting, QObject *parent)
     connect(m_setting, &CKSAppSetting::afterUserLogout, this, &CKSAppInstance::onUserLogout);
     // The inbox of whoever logged on is asked for at once.
     connect(m_setting, &CKSAppSetting::afterUserLogin, this, [this] { getUserMessageList(0); });
-    connect(m_network, qOverload<int, QJsonArray>(&CNetworkUtility::queryParamByName), this,
-            &CKSAppInstance::onMessageParams);
-    connect(m_network, qOverload<int, QJsonArray>(&CNetworkUtility::getUserMessageList), this,
-            &CKSAppInstance::onMessageList);
-    connect(m_network, &CNetworkUtility::replyViewUserMessage, this, &CKSAppInstance::onViewMessage);
     m_messagePoll.setInterval(kDefaultPollMs);
     connect(&m_messagePoll, &QTimer::timeout, this, [this] {
         if (m_setting->getUserLogon())
             getUserMessageList(m_maxMessageId);
     });
     initTransfer();
+    connectController();
 }
 
 CKSAppInstance::~CKSAppInstance() = default;
+
+void CKSAppInstance::connectController()
+{
+    using C = CMainController;
+    connect(m_controller, &C::userLogin, this, &CKSAppInstance::onUserLogin);
+    connect(m_controller, &C::userInfoData, this, &CKSAppInstance::storeUserData);
+    connect(m_controller, &C::userInfo, this, &CKSAppInstance::onUserInfo);
+    connect(m_controller, &C::updateUserInfo, this, &CKSAppInstance::updateUserInfo);
+    connect(m_controller, &C::replyQueryParamByName, this, &CKSAppInstance::onMessageParams);
+    connect(m_controller, &C::replyUserMessageList, this, &CKSAppInstance::onMessageList);
+    connect(m_controller, &C::replyViewUserMessage, this, &CKSAppInstance::onViewMessage);
+    connect(m_controller, &C::onlineImageProcess, this, &CKSAppInstance::onlineImageProcess);
+    connect(m_controller, &C::onlineUserImageProcess, this, &CKSAppInstance::onlineUserImageProcess);
+    connect(m_controller, &C::replyRetouchSkin, this, &CKSAppInstance::replyRetouchSkin);
+    connect(m_controller, &C::replyAIGCStyleList, this, &CKSAppInstance::replyAIGCStyleList);
+    connect(m_controller, &C::replyAIGCRandom, this, &CKSAppInstance::replyAIGCRandom);
+    connect(m_controller, &C::replyAIGCTxtGenerateImg, this, &CKSAppInstance::replyAIGCTxtGenerateImg);
+    connect(m_controller, &C::replyAIGCImgGenerateImg, this, &CKSAppInstance::replyAIGCImgGenerateImg);
+
+    connect(m_controller, &C::userRegister, this, &CKSAppInstance::onUserRegister);
+    connect(m_controller, &C::userUnregister, this, &CKSAppInstance::onUserUnregister);
+    connect(m_controller, &C::fileSendRequest, this, &CKSAppInstance::onFileSendRequest);
+    connect(m_controller, &C::fileSendReponse, this, &CKSAppInstance::onFileSendReponse);
+    connect(m_controller, &C::downloadFinish, this, &CKSAppInstance::onDownloadFinish);
+    connect(m_controller, &C::addSendFile, m_sendFileModel, &CSendFileModel::addSendFile);
+    connect(m_controller, &C::addSendFiles, m_sendFileModel, &CSendFileModel::addSendFiles);
+    connect(m_controller, &C::updateSendFile, m_sendFileModel, &CSendFileModel::updateSendFile);
+    connect(m_controller, &C::clearSendFiles, m_sendFileModel, &CSendFileModel::clearSendFiles);
+}
 
 void CKSAppInstance::initTransfer()
 {
@@ -138,12 +171,16 @@ void CKSAppInstance::initTransfer()
     m_localIPIndex = CPairingCode::initialIndex(m_localIPList);
     m_config.relayHost = m_setting->getRelayServerHost();
     m_config.relayPort = m_setting->getRelayServerPort();
+    m_config.p2pPort = directPort(m_setting->getProgramSettingFile());
     m_config.localAddress = m_localIPList.value(m_localIPIndex, QStringLiteral("0.0.0.0"));
     m_config.downloadAppUrl = m_setting->getDownloadAppUrl();
     m_config.retryLimit = kTransferRetryLimit;
     m_config.downloadPath = m_setting->getDownloadPath();
     QDir().mkpath(m_config.downloadPath);
     rebuildQrcode();
+    m_sendFileModel = new CSendFileModel(this);
+    m_controller = new CMainController(m_config, this);
+    m_transfer = m_controller;
 }
 
 void CKSAppInstance::rebuildQrcode()
@@ -365,53 +402,50 @@ void CKSAppInstance::loginUser()
         m_hashedPassword = CLoginRequests::hashPassword(m_password);
     if (m_username.isEmpty() || m_hashedPassword.isEmpty())
         return;
-    m_network->login(m_username, m_hashedPassword);
+    m_controller->login(m_username, m_hashedPassword);
 }
 
-void CKSAppInstance::onLogined(bool bSuccess, int nCode, const QString &strNickName, const QString &token,
-                               const QString &strMsg)
+void CKSAppInstance::onUserLogin(bool bSuccess, int nCode, const QString &strMsg, const QString &strLoginName,
+                                 const QString &strToken)
 {
     Q_UNUSED(nCode)
     Q_UNUSED(strMsg)
-    const QString loginName = strNickName.isEmpty() ? m_username : strNickName;
     if (!bSuccess) {
-        setLogined(false, loginName);
+        setLogined(false, strLoginName);
         showDeferredMessage(QStringLiteral("LANG_LOGINFAILED"));
         return;
     }
     m_account = m_username;
     rebuildQrcode();
-    setUsername(loginName);
-    setLogined(true, loginName);
+    setUsername(strLoginName);
+    setLogined(true, strLoginName);
+    m_controller->setRegistered(true);
     // Marks the user logged on, which asks for the user's information.
-    m_setting->setUserToken(token);
+    m_setting->setUserToken(strToken);
 }
 
 void CKSAppInstance::getUserInfo()
 {
     const QString token = m_setting->getUserToken();
     if (!token.isEmpty())
-        m_network->getUserInfo(token);
+        m_controller->getUserInfo(token);
 }
 
-void CKSAppInstance::onUserInfo(int code, const QJsonObject &data)
+void CKSAppInstance::onUserInfo(bool bSuccess, int nCode, const QString &strMsg, const QString &strLoginName)
 {
-    const QString account = data.value(QStringLiteral("account")).toString();
-    qCDebug(lcOnline) << "onUserInfo bSuccess=" << (code == 0) << " ,nCode=" << code << " ,strMsg="
-                      << " ,strLoginName=" << account;
-    if (code != 0) {
+    qCDebug(lcOnline) << "onUserInfo bSuccess=" << bSuccess << " ,nCode=" << nCode << " ,strMsg=" << strMsg
+                      << " ,strLoginName=" << strLoginName;
+    if (!bSuccess) {
         setLogined(false, m_loginUserName);
-        if (code != kTokenExpiredCode)
+        if (nCode != kTokenExpiredCode)
             showDeferredMessage(QStringLiteral("LANG_LOGINFAILED"));
         return;
     }
-    storeUserData(data);
-    if (!account.isEmpty()) {
-        m_account = account;
-        rebuildQrcode();
-    }
-    setUsername(account);
-    setLogined(true, account);
+    m_account = strLoginName;
+    rebuildQrcode();
+    setUsername(strLoginName);
+    setLogined(true, strLoginName);
+    m_controller->setRegistered(true);
 }
 
 void CKSAppInstance::logoutUser()
@@ -423,6 +457,10 @@ void CKSAppInstance::logoutUser()
 void CKSAppInstance::onUserLogout()
 {
     setLogined(false, QString());
+    setUserIMLogined(false);
+    // Also after a user information that failed, whose account is still open.
+    if (m_controller->account() != QLatin1String("anonymous"))
+        m_controller->setRegistered(false);
     m_avatar->forget();
     setAvatarFile(QString());
     m_maxMessageId = 0;
@@ -431,7 +469,7 @@ void CKSAppInstance::onUserLogout()
 
 void CKSAppInstance::startMessagePolling()
 {
-    m_network->queryParamByName(QStringLiteral("messagetimer"), QStringLiteral("5"));
+    m_controller->queryParamByName(QStringLiteral("messagetimer"), QStringLiteral("5"));
     m_messagePoll.start();
 }
 
@@ -472,7 +510,7 @@ void CKSAppInstance::getUserMessageList(int id)
         emit updateUserMessage(QJsonArray());
     const QString token = m_setting->getUserToken();
     if (!token.isEmpty())
-        m_network->getUserMessageList(token, id);
+        m_controller->getUserMessageList(token, id);
 }
 
 void CKSAppInstance::onMessageList(int code, const QJsonArray &messages)
@@ -498,7 +536,7 @@ void CKSAppInstance::viewUserMessage(int id)
     if (token.isEmpty() || id <= 0)
         return;
     m_viewedMessageId = id;
-    m_network->viewUserMessage(token, id);
+    m_controller->viewUserMessage(token, id);
 }
 
 void CKSAppInstance::onViewMessage(int code)
@@ -622,4 +660,55 @@ void CKSAppInstance::setAvatarFile(const QString &file)
         return;
     m_avatarFile = file;
     emit avatarFileChanged();
+}
+
+void CKSAppInstance::doOnlineImageProcess(int nType, const QString &strJson)
+{
+    m_controller->doOnlineImageProcess(nType, strJson);
+}
+
+void CKSAppInstance::doRetouchSkin(const QString &imgFile, int retouchDegree, int whiteningDegree)
+{
+    m_controller->doRetouchSkin(imgFile, retouchDegree, whiteningDegree);
+}
+
+void CKSAppInstance::doLiquifyFace(const QString &imgFile, int slimDegree)
+{
+    m_controller->doLiquifyFace(imgFile, slimDegree);
+}
+
+void CKSAppInstance::doFaceBeauty(const QString &imgFile, int sharp, int smooth, int white)
+{
+    m_controller->doFaceBeauty(imgFile, sharp, smooth, white);
+}
+
+void CKSAppInstance::doFaceTidyup(const QString &imgFile, const QString &param)
+{
+    m_controller->doFaceTidyup(imgFile, param);
+}
+
+void CKSAppInstance::doFaceMakeup(const QString &imgFile, const QString &resourceType, int strength,
+                                  const QString &makeupType)
+{
+    m_controller->doFaceMakeup(imgFile, resourceType, strength, makeupType);
+}
+
+void CKSAppInstance::doGetAIGCStyleList()
+{
+    m_controller->doGetAIGCStyleList();
+}
+
+void CKSAppInstance::doGetAIGCRandom()
+{
+    m_controller->doGetAIGCRandom();
+}
+
+void CKSAppInstance::doAIGCTxtGenerateImg(const QVariantMap &params)
+{
+    m_controller->doAIGCTxtGenerateImg(params);
+}
+
+void CKSAppInstance::doAIGCImgGenerateImg(const QVariantMap &params)
+{
+    m_controller->doAIGCImgGenerateImg(params);
 }

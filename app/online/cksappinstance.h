@@ -14,7 +14,8 @@ class CAutoReceive;
 class CAvatarFetch;
 class CKSAppSetting;
 class CLoginRequests;
-class CNetworkUtility;
+class CMainController;
+class CSendFileModel;
 class CTransferSettings;
 class ITransferControl;
 
@@ -26,8 +27,10 @@ class ITransferControl;
 // Also the transfer session: the pairing QR text and the address it offers,
 // the file chosen for sending and its target, recent targets, taking offered
 // files without asking, and what arrived (the "mobile pic" dot, opening
-// received pictures). The transfer controller is reached through
-// ITransferControl and reports to the on… slots. Main thread only.
+// received pictures). The session makes the transfer controller from
+// controllerConfig(); the account and online image calls go through it, the
+// transfers through its ITransferControl side, and it reports to the on…
+// slots and the transfer list model. Main thread only.
 class CKSAppInstance : public QObject
 {
     Q_OBJECT
@@ -71,7 +74,11 @@ public:
     QStringList arguments() const { return m_arguments; }
     // What the transfer controller is made with.
     const ControllerConfig &controllerConfig() const { return m_config; }
-    // The controller, not owned; null until it exists.
+    // The controller the session made (owned).
+    CMainController *controller() const { return m_controller; }
+    // The transfer list the controller's reports fill.
+    CSendFileModel *sendFileModel() const { return m_sendFileModel; }
+    // Transfers go to control instead of the session's controller (not owned).
     void setTransferControl(ITransferControl *control) { m_transfer = control; }
 
     QString appVersion() const { return QStringLiteral("V "); }
@@ -126,6 +133,19 @@ public:
     Q_INVOKABLE bool loginByCode(const QString &account, const QString &code);
     Q_INVOKABLE bool isLoginBusy() const;
 
+    // The online image functions, through the controller; replies as the signals of the same names.
+    Q_INVOKABLE void doOnlineImageProcess(int nType, const QString &strJson);
+    Q_INVOKABLE void doRetouchSkin(const QString &imgFile, int retouchDegree, int whiteningDegree);
+    Q_INVOKABLE void doLiquifyFace(const QString &imgFile, int slimDegree);
+    Q_INVOKABLE void doFaceBeauty(const QString &imgFile, int sharp, int smooth, int white);
+    Q_INVOKABLE void doFaceTidyup(const QString &imgFile, const QString &param);
+    Q_INVOKABLE void doFaceMakeup(const QString &imgFile, const QString &resourceType, int strength,
+                                  const QString &makeupType);
+    Q_INVOKABLE void doGetAIGCStyleList();
+    Q_INVOKABLE void doGetAIGCRandom();
+    Q_INVOKABLE void doAIGCTxtGenerateImg(const QVariantMap &params);
+    Q_INVOKABLE void doAIGCImgGenerateImg(const QVariantMap &params);
+
     // Asks the service's "messagetimer" and starts the inbox polling.
     void startMessagePolling();
     Q_INVOKABLE void getUserMessageList(int id = 0);
@@ -170,6 +190,14 @@ signals:
     void userMessagesRead(int id);
     // The server parameters for the AI panels ("ai_model").
     void queryParamByName(int retCode, QJsonArray arrParam);
+    void updateUserInfo(QString m_strUsername, bool bSuccess, QString strFilePath);
+    void onlineImageProcess(int nType, int nCode, QString strFilePath, QString strResultFile);
+    void onlineUserImageProcess(int nType, int nCode, QJsonObject objResult);
+    void replyRetouchSkin(int nCode, QJsonObject objResult);
+    void replyAIGCStyleList(int nCode, QJsonObject objData, QJsonArray arrStyle);
+    void replyAIGCRandom(int nCode, QJsonObject objData);
+    void replyAIGCTxtGenerateImg(int nCode, QJsonObject objResult);
+    void replyAIGCImgGenerateImg(int nCode, QJsonObject objResult);
 
     void qrcodeStringChanged();
     void selectFileChanged();
@@ -187,8 +215,10 @@ signals:
     void openReceivedPicture(QString strFilePath);
 
 private:
-    void onLogined(bool bSuccess, int nCode, const QString &strNickName, const QString &token, const QString &strMsg);
-    void onUserInfo(int code, const QJsonObject &data);
+    void connectController();
+    void onUserLogin(bool bSuccess, int nCode, const QString &strMsg, const QString &strLoginName,
+                     const QString &strToken);
+    void onUserInfo(bool bSuccess, int nCode, const QString &strMsg, const QString &strLoginName);
     void onDialogLogin(int code, const QString &message, const QJsonObject &data);
     void onUserLogout();
     void onMessageParams(int code, const QJsonArray &params);
@@ -204,7 +234,6 @@ private:
     void setAvatarFile(const QString &file);
 
     CKSAppSetting *const m_setting;
-    CNetworkUtility *m_network;
     CLoginRequests *m_loginRequests;
     CAvatarFetch *m_avatar;
     QString m_avatarFile;
@@ -225,6 +254,8 @@ private:
     static CKSAppInstance *s_instance;
     QStringList m_arguments;
     ControllerConfig m_config;
+    CMainController *m_controller = nullptr;
+    CSendFileModel *m_sendFileModel = nullptr;
     ITransferControl *m_transfer = nullptr;
     std::unique_ptr<CTransferSettings> m_transferSettings;
     CAutoReceive *m_autoReceive;

@@ -14,10 +14,32 @@
 #include "csendfiletask.h"
 #include "ctransferdownload.h"
 #include "ctransferupload.h"
+#include "online/cnetworkutility.h"
+#include "online/conlineimagefunctions.h"
 
-CMainController::CMainController(const CTransferConfig &config, QObject *parent)
+CTransferConfig CMainController::transferConfig(const ControllerConfig &config)
+{
+    CTransferConfig transfer;
+    transfer.relayHost = config.relayHost;
+    transfer.relayPort = config.relayPort;
+    transfer.localAddress = config.localAddress;
+    transfer.p2pPort = config.p2pPort;
+    transfer.retryLimit = config.retryLimit;
+    transfer.downloadPath = config.downloadPath;
+    transfer.uploadUrl = config.uploadUrl;
+    transfer.terminalCode = config.terminalCode;
+    return transfer;
+}
+
+CMainController::CMainController(const ControllerConfig &config, QObject *parent)
+    : CMainController(config, transferConfig(config), parent)
+{ }
+
+CMainController::CMainController(const ControllerConfig &config, const CTransferConfig &transfer, QObject *parent)
     : QObject(parent)
-    , m_config(config)
+    , m_config(transfer)
+    , m_network(new CNetworkUtility(config, this))
+    , m_onlineFunctions(new COnlineImageFunctions(config, this))
     , m_imClient(new CIMClient(this))
     , m_relay(new CRelayClient(m_imClient, this))
     , m_server(new CDirectTransferServer(CDirectLimits(), this))
@@ -25,6 +47,7 @@ CMainController::CMainController(const CTransferConfig &config, QObject *parent)
 {
     qRegisterMetaType<CSendFileItem>();
     qRegisterMetaType<QList<CSendFileItem>>();
+    connectNetwork();
     if (!m_config.terminalCode.isEmpty())
         IMMessage::setLocalUid(m_config.terminalCode);
     QDir().mkpath(m_config.downloadPath);
@@ -58,10 +81,140 @@ CMainController::~CMainController()
     qDeleteAll(findChildren<CTransferUpload *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+void CMainController::connectNetwork()
+{
+    connect(m_network, &CNetworkUtility::logined, this, &CMainController::onLogined);
+    connect(m_network, qOverload<int, QJsonObject>(&CNetworkUtility::getUserInfo), this,
+            &CMainController::onGetUserInfo);
+    connect(m_network, qOverload<int, QJsonArray>(&CNetworkUtility::getUserMessageList), this,
+            &CMainController::replyUserMessageList);
+    connect(m_network, &CNetworkUtility::replyViewUserMessage, this, &CMainController::replyViewUserMessage);
+    connect(m_network, qOverload<int, QJsonArray>(&CNetworkUtility::queryParamByName), this,
+            &CMainController::replyQueryParamByName);
+    using F = COnlineImageFunctions;
+    connect(m_onlineFunctions, &F::onlineImageProcess, this, &CMainController::onlineImageProcess);
+    connect(m_onlineFunctions, &F::onlineUserImageProcess, this, &CMainController::onlineUserImageProcess);
+    connect(m_onlineFunctions, &F::replyRetouchSkin, this, &CMainController::replyRetouchSkin);
+    connect(m_onlineFunctions, &F::replyAIGCStyleList, this, &CMainController::replyAIGCStyleList);
+    connect(m_onlineFunctions, &F::replyAIGCRandom, this, &CMainController::replyAIGCRandom);
+    connect(m_onlineFunctions, &F::replyAIGCTxtGenerateImg, this, &CMainController::replyAIGCTxtGenerateImg);
+    connect(m_onlineFunctions, &F::replyAIGCImgGenerateImg, this, &CMainController::replyAIGCImgGenerateImg);
+    connect(m_onlineFunctions, &F::onlineProcessProgress, this, &CMainController::onlineProcessProgress);
+}
+
+// The account.
+
+void CMainController::login(const QString &account, const QString &hashedPassword)
+{
+    m_loginAccount = account;
+    m_network->login(account, hashedPassword);
+}
+
+void CMainController::onLogined(bool bSuccess, int nCode, const QString &strNickName, const QString &token,
+                                const QString &strMsg)
+{
+    if (bSuccess)
+        openAccount(m_loginAccount, token);
+    else
+        m_loggedIn = false;
+    emit userLogin(bSuccess, nCode, strMsg, strNickName.isEmpty() ? m_loginAccount : strNickName, token);
+}
+
+void CMainController::getUserInfo(const QString &token)
+{
+    m_infoToken = token;
+    m_network->getUserInfo(token);
+}
+
+void CMainController::onGetUserInfo(int code, const QJsonObject &data)
+{
+    const QString account = data.value(QStringLiteral("account")).toString();
+    const bool ok = code == 0 && !account.isEmpty();
+    if (ok)
+        openAccount(account, m_infoToken);
+    else
+        m_loggedIn = false;
+    if (ok)
+        emit userInfoData(data);
+    emit userInfo(ok, code, QString(), account);
+    if (ok)
+        emit updateUserInfo(account, true, m_userFileFolder);
+}
+
+void CMainController::getUserMessageList(const QString &token, int id)
+{
+    m_network->getUserMessageList(token, id);
+}
+
+void CMainController::viewUserMessage(const QString &token, int id)
+{
+    m_network->viewUserMessage(token, id);
+}
+
+void CMainController::queryParamByName(const QString &name, const QString &systype)
+{
+    m_network->queryParamByName(name, systype);
+}
+
+// The online image functions.
+
+void CMainController::doOnlineImageProcess(int nType, const QString &strJson)
+{
+    m_onlineFunctions->doOnlineImageProcess(nType, strJson);
+}
+
+void CMainController::doRetouchSkin(const QString &imgFile, int retouchDegree, int whiteningDegree)
+{
+    m_onlineFunctions->doRetouchSkin(imgFile, retouchDegree, whiteningDegree);
+}
+
+void CMainController::doLiquifyFace(const QString &imgFile, int slimDegree)
+{
+    m_onlineFunctions->doLiquifyFace(imgFile, slimDegree);
+}
+
+void CMainController::doFaceBeauty(const QString &imgFile, int sharp, int smooth, int white)
+{
+    m_onlineFunctions->doFaceBeauty(imgFile, sharp, smooth, white);
+}
+
+void CMainController::doFaceTidyup(const QString &imgFile, const QString &param)
+{
+    m_onlineFunctions->doFaceTidyup(imgFile, param);
+}
+
+void CMainController::doFaceMakeup(const QString &imgFile, const QString &resourceType, int strength,
+                                   const QString &makeupType)
+{
+    m_onlineFunctions->doFaceMakeup(imgFile, resourceType, strength, makeupType);
+}
+
+void CMainController::doGetAIGCStyleList()
+{
+    m_onlineFunctions->doGetAIGCStyleList();
+}
+
+void CMainController::doGetAIGCRandom()
+{
+    m_onlineFunctions->doGetAIGCRandom();
+}
+
+void CMainController::doAIGCTxtGenerateImg(const QVariantMap &params)
+{
+    m_onlineFunctions->doAIGCTxtGenerateImg(params);
+}
+
+void CMainController::doAIGCImgGenerateImg(const QVariantMap &params)
+{
+    m_onlineFunctions->doAIGCImgGenerateImg(params);
+}
+
+// The transfer's account and folders.
+
 void CMainController::setFolders(const QString &account)
 {
     // The account names a folder: it must stay one folder below the downloads.
-    m_userFolder = m_config.downloadPath + '/' + CSafeFileName::baseName(account) + '/';
+    m_userFolder = QDir::cleanPath(m_config.downloadPath + '/' + CSafeFileName::baseName(account)) + '/';
     m_userFileFolder = m_userFolder + "file/";
     QDir().mkpath(m_userFolder);
     m_server->setDownloadFolder(receiveFolder());
@@ -73,6 +226,13 @@ QString CMainController::receiveFolder() const
 }
 
 void CMainController::setLogin(const QString &account, const QString &token)
+{
+    openAccount(account, token);
+    if (m_relay->isConnected())
+        m_relay->setRegistered(true);
+}
+
+void CMainController::openAccount(const QString &account, const QString &token)
 {
     m_loggedIn = true;
     m_account = account;
@@ -86,8 +246,6 @@ void CMainController::setLogin(const QString &account, const QString &token)
         emit addSendFiles(m_tasks->loadHistory(account, rows));
     }
     m_relay->setLogin(account, token);
-    if (m_relay->isConnected())
-        m_relay->setRegistered(true);
 }
 
 void CMainController::setRegistered(bool on)
@@ -109,14 +267,17 @@ void CMainController::setRegistered(bool on)
     }
 }
 
-void CMainController::reconnectRelay(const QString &host, quint16 port)
+void CMainController::reconnectRelay(const QString &host, int port)
 {
-    m_relay->reconnectRelay(host, port);
+    m_relay->reconnectRelay(host, quint16(port));
 }
 
-void CMainController::setLocalAddress(const QString &address, quint16 port)
+void CMainController::setLocalAddress(const QString &address, int port)
 {
-    m_relay->setLocalAddress(address, port);
+    m_config.localAddress = address;
+    // The listening port stays what it is; phones are told the one really open.
+    Q_UNUSED(port)
+    m_relay->setLocalAddress(address, m_server->port());
 }
 
 void CMainController::emitUpdate(const CSendFileItem &item)
@@ -203,16 +364,20 @@ bool CMainController::answerFileRequest(const QString &guid, const QString &from
     return true;
 }
 
-void CMainController::downloadFile(const QString &guid, const QString &from, const QString &url,
+bool CMainController::downloadFile(const QString &guid, const QString &from, const QString &url,
                                    const QString &fileName)
 {
     Q_UNUSED(from) // Files land in the signed-in account's folder, whatever a peer claims.
     CTaskItem *item = m_tasks->findByGuid(guid);
-    if (!item)
-        return;
+    if (!item || !item->isReceive)
+        return false;
+    // Accepting an offer through the relay has started it already.
+    if (item->receiving)
+        return true;
     item->url = url;
     item->fileName = fileName;
     startDownload(guid);
+    return true;
 }
 
 void CMainController::startDownload(const QString &guid)
@@ -224,7 +389,7 @@ void CMainController::startDownload(const QString &guid)
     // The guid is the phone's seqid, any text: it names no file.
     const QString part = receiveFolder() + "/." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part";
     const qint64 limit = item->fileSize > 0 ? item->fileSize : CDirectLimits().maxFileBytes;
-    auto *download = new CTransferDownload(&m_network, this);
+    auto *download = new CTransferDownload(&m_transferNetwork, this);
     connect(download, &CTransferDownload::progress, this, [this, guid](qint64 done, qint64 total) {
         emitUpdate(m_tasks->setProgress(guid, done));
         emit downloadProgress(guid, done, total);
@@ -285,7 +450,7 @@ void CMainController::finishReceive(const QString &guid, bool ok, const QString 
 // Sending.
 
 bool CMainController::sendFile(const QString &peer, const QString &fileName, const QString &filePath,
-                               const QString &fileDesc, const QString &url, bool overDirect, QString *guid)
+                               const QString &fileDesc, const QString &url, bool overDirect, QString &guid)
 {
     // Sending back over a phone's own connection to this PC is not offered.
     if (overDirect || !m_relay->isConnected() || !m_loggedIn)
@@ -305,8 +470,7 @@ bool CMainController::sendFile(const QString &peer, const QString &fileName, con
         return false;
     }
     qDebug() << "sendFile not p2p exchange" << item->exchangeId;
-    if (guid)
-        *guid = item->guid;
+    guid = item->guid;
     emit addSendFile(m_tasks->add(item, false)->copy(), false);
     return true;
 }
@@ -385,7 +549,7 @@ void CMainController::uploadFile(const QString &guid)
     QString url = m_config.uploadUrl;
     if (!m_token.isEmpty())
         url += "?token=" + QString::fromLatin1(QUrl::toPercentEncoding(m_token));
-    auto *upload = new CTransferUpload(&m_network, this);
+    auto *upload = new CTransferUpload(&m_transferNetwork, this);
     connect(upload, &CTransferUpload::progress, this, [this, guid](qint64 sent, qint64 total) {
         emitUpdate(m_tasks->setProgress(guid, sent));
         emit uploadProgress(guid, sent, total);

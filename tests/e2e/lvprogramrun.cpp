@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -40,6 +41,32 @@ bool LvProgramRun::startDisplay(bool windowManager)
         return false;
     }
     return true;
+}
+
+QString LvProgramRun::copyProgram(const QString &folder, const QVariantMap &programSettings)
+{
+    const QDir built(LvTest::programDir());
+    const QDir copy(folder);
+    for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QLatin1String("setting"))
+            continue;
+        const QString target = copy.filePath(entry.fileName());
+        const bool made = entry.fileName() == QLatin1String("lumivue") ? QFile::copy(entry.absoluteFilePath(), target)
+                                                                       : QFile::link(entry.absoluteFilePath(), target);
+        if (!made)
+            return QString();
+    }
+    const QDir settings(built.filePath("setting"));
+    if (!copy.mkpath("setting"))
+        return QString();
+    for (const QString &name : settings.entryList(QDir::Files))
+        if (!QFile::copy(settings.filePath(name), copy.filePath("setting/" + name)))
+            return QString();
+    QSettings ini(copy.filePath("setting/setting.ini"), QSettings::IniFormat);
+    for (auto it = programSettings.cbegin(); it != programSettings.cend(); ++it)
+        ini.setValue(it.key(), it.value());
+    ini.sync();
+    return ini.status() == QSettings::NoError ? copy.filePath("lumivue") : QString();
 }
 
 LvTestEnvironment &LvProgramRun::newEnvironment()

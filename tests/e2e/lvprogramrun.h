@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScopedPointer>
 #include <QStringList>
+#include <QVariantMap>
 
 #include "lvtestfixture.h"
 #include "xserver.h"
@@ -37,6 +38,10 @@ public:
     // The program's environment: this process's, the display, the private
     // temporary folder, and more on top.
     QProcessEnvironment processEnvironment(const QProcessEnvironment &more = QProcessEnvironment()) const;
+    // The built program copied into folder (it reads its settings beside
+    // itself), the rest of its folder linked, programSettings written into
+    // the copy's setting/setting.ini; the copy's path, empty on failure.
+    static QString copyProgram(const QString &folder, const QVariantMap &programSettings);
     // Starts program (the build's lumivue unless named) with arguments; true once it runs.
     bool start(const QStringList &arguments, const QString &workingDirectory = QString(),
                const QProcessEnvironment &more = QProcessEnvironment(), const QString &program = QString());

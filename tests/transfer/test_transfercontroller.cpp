@@ -20,7 +20,9 @@
 #include "csendfilemodel.h"
 #include "ctransferframereader.h"
 #include "ctransferupload.h"
+#include "lvapiserver.h"
 #include "lvphoneprocess.h"
+#include "lvrawpeer.h"
 #include "lvrelayprocess.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
@@ -93,10 +95,16 @@ private slots:
     void downloadRetriesThenFails();
     void relayRestartRegistersAgain();
     void logoutUnregistersAndForgets();
+    void registerAnswerOnDirectConnectionIsIgnored();
+    void bytesAfterDirectFileAreMessages();
+    void uploadFinishedWhileRelayDownIsOfferedAfterRegistering();
 
 private:
     void makeController(const QString &uploadUrl = QString());
     bool logIn();
+    // Every direct offer is accepted as it comes.
+    void acceptDirectOffers();
+    QString uploadedUrl();
     QString downloadFolder() const { return m_download->path() + '/' + kAccount; }
 
     std::unique_ptr<LvServiceProcess> m_service;
@@ -144,7 +152,9 @@ void TestTransferController::cleanup()
 
 void TestTransferController::makeController(const QString &uploadUrl)
 {
-    CTransferConfig config;
+    ControllerConfig endpoints;
+    endpoints.setEndpoints(m_service->baseUrl());
+    CTransferConfig config = CMainController::transferConfig(endpoints);
     config.relayHost = "127.0.0.1";
     config.relayPort = m_relay->port();
     config.localAddress = config.listenAddress = "127.0.0.1";
@@ -154,7 +164,7 @@ void TestTransferController::makeController(const QString &uploadUrl)
     config.uploadUrl = uploadUrl.isEmpty() ? m_service->url("/api/v1/upload") : uploadUrl;
     config.retryIntervalMs = 300;
     config.transferRetryDelayMs = 100;
-    m_controller = std::make_unique<CMainController>(config);
+    m_controller = std::make_unique<CMainController>(endpoints, config);
     m_model = std::make_unique<CSendFileModel>();
     connect(m_controller.get(), &CMainController::addSendFile, m_model.get(), &CSendFileModel::addSendFile);
     connect(m_controller.get(), &CMainController::addSendFiles, m_model.get(), &CSendFileModel::addSendFiles);
@@ -172,9 +182,9 @@ bool TestTransferController::logIn()
 void TestTransferController::sendingNeedsRegistration()
 {
     QString guid;
-    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(logIn());
-    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(!guid.isEmpty());
     QCOMPARE(m_model->rowCount(), 1);
 }
@@ -302,7 +312,7 @@ void TestTransferController::pcSendsDirectly()
     QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
     QString guid;
     QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
-                                   &guid));
+                                   guid));
     QVERIFY(answers.wait(15000));
     QCOMPARE(answers.at(0).at(0).toString(), guid);
     QCOMPARE(answers.at(0).at(1).toInt(), 200);
@@ -335,7 +345,7 @@ void TestTransferController::pcUploadsWhenDirectFails()
     QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
     QString guid;
     QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
-                                   &guid));
+                                   guid));
     QVERIFY(uploaded.wait(15000));
     QCOMPARE(uploaded.at(0).at(1).toBool(), true);
     QVERIFY(uploaded.at(0).at(2).toString().startsWith(m_service->baseUrl()));
@@ -360,7 +370,7 @@ void TestTransferController::exchangeAnswered404()
     QSignalSpy updates(m_controller.get(), &CMainController::updateSendFile);
     QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
     QString guid;
-    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(QTest::qWaitFor([&] { return m_model->data(m_model->index(0), CSendFileModel::ResultRole).toInt() == 404; },
                             10000));
     QCOMPARE(uploaded.count(), 0);
@@ -378,7 +388,7 @@ void TestTransferController::uploadRetriesThenFails()
     QVERIFY(logIn());
     QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
     QString guid;
-    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "x.jpg", m_picture, "Image file", QString(), false, guid));
     QVERIFY(uploaded.wait(10000));
     QCOMPARE(uploaded.count(), 1);
     QCOMPARE(uploaded.at(0).at(0).toString(), guid);
@@ -426,7 +436,7 @@ void TestTransferController::logoutUnregistersAndForgets()
 {
     QVERIFY(logIn());
     QString guid;
-    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
     QCOMPARE(m_model->rowCount(), 1);
     QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
     m_controller->setRegistered(false);
@@ -435,7 +445,128 @@ void TestTransferController::logoutUnregistersAndForgets()
     QCOMPARE(m_model->rowCount(), 0);
     QCOMPARE(m_controller->account(), QStringLiteral("anonymous"));
     QVERIFY(m_controller->userFolder().endsWith("/anonymous/"));
-    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, &guid));
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
+}
+
+void TestTransferController::acceptDirectOffers()
+{
+    connect(m_controller.get(), &CMainController::fileSendRequest, m_controller.get(),
+            [this](const QString &guid, const QString &from, const QString &file, int, const QString &, const QString &,
+                   bool direct) {
+                if (direct)
+                    m_controller->answerFileRequest(guid, from, true, true, file);
+            });
+}
+
+// The picture uploaded to the service: its download address.
+QString TestTransferController::uploadedUrl()
+{
+    QNetworkAccessManager network;
+    auto *upload = new CTransferUpload(&network);
+    QSignalSpy uploaded(upload, &CTransferUpload::finished);
+    upload->start(m_service->url("/api/v1/upload"), m_picture);
+    return uploaded.wait(10000) && uploaded.at(0).at(0).toBool() ? uploaded.at(0).at(1).toString() : QString();
+}
+
+// The relay alone answers "register": the same answer from a phone on a
+// direct connection changes nothing, and the connection goes on.
+void TestTransferController::registerAnswerOnDirectConnectionIsIgnored()
+{
+    acceptDirectOffers();
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    LvRawPeer peer;
+    QVERIFY(peer.connectTo(m_controller->directPort()));
+    IMMessage request;
+    request.method = "register";
+    request.userfrom = request.userto = m_controller->account();
+    IMMessage answer = IMMessage::responseTo(request, 200, "PHONE-1");
+    peer.write(answer.toFrame(1) + LvRawPeer::offerOf("after.jpg", 3, "after-register").toFrame(1));
+    QVERIFY(offers.wait(5000));
+    QCOMPARE(offers.at(0).at(0).toString(), QStringLiteral("after-register"));
+    QTest::qWait(300);
+    QCOMPARE(registered.count(), 0);
+    QCOMPARE(m_model->rowCount(), 1);
+}
+
+// A direct file ends at its size: what follows is read as the next message.
+void TestTransferController::bytesAfterDirectFileAreMessages()
+{
+    acceptDirectOffers();
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    QSignalSpy finished(m_controller.get(), &CMainController::downloadFinish);
+    LvRawPeer peer;
+    QVERIFY(peer.connectTo(m_controller->directPort()));
+    QCOMPARE(peer.offer("first.jpg", m_pictureBytes.size(), "first"), 200);
+    peer.write(m_pictureBytes + LvRawPeer::offerOf("second.jpg", 3, "second").toFrame(1));
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1 && offers.count() == 2; }, 5000));
+    QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("first"));
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+    QCOMPARE(LvTest::readFile(finished.at(0).at(2).toString()), m_pictureBytes);
+    QCOMPARE(offers.at(1).at(0).toString(), QStringLiteral("second"));
+    IMMessage answer;
+    QVERIFY(peer.readMessage(&answer));
+    QCOMPARE(answer.seqid, QStringLiteral("second"));
+    QCOMPARE(answer.status, 200);
+    peer.write("xyz");
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }, 5000));
+    QCOMPARE(LvTest::readFile(finished.at(1).at(2).toString()), QByteArray("xyz"));
+    QCOMPARE(QFileInfo(finished.at(1).at(2).toString()).fileName(), QStringLiteral("second.jpg"));
+}
+
+// The upload ends while the relay is down: the transfer waits unoffered with
+// its address, and the next registration (on another relay here) offers it.
+void TestTransferController::uploadFinishedWhileRelayDownIsOfferedAfterRegistering()
+{
+    const QString url = uploadedUrl();
+    QVERIFY(!url.isEmpty());
+    // The upload form answers the real address, its last half after a pause.
+    LvApiServer form;
+    LvApiServer::Reply slow;
+    slow.body = QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"url", url}}}}).toJson();
+    slow.pieces = 2;
+    slow.pauseMs = 4000;
+    form.script("/api/v1/upload", slow);
+    m_model.reset();
+    m_controller.reset();
+    makeController(form.baseUrl() + "/api/v1/upload");
+    QTemporaryDir out;
+    auto phone =
+        std::make_unique<LvPhoneProcess>(QStringList{"receive", "--relay", m_relay->address(), "--account", kAccount,
+                                                     "--out", out.path(), "--exchange-status", "405"});
+    QVERIFY2(phone->waitLine("register 200"), qPrintable(phone->lines().join('\n')));
+    QVERIFY(logIn());
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    QSignalSpy uploaded(m_controller.get(), &CMainController::uploadFinish);
+    QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
+    QString guid;
+    QVERIFY(m_controller->sendFile(kAccount, QFileInfo(m_picture).fileName(), m_picture, "Image file", QString(), false,
+                                   guid));
+    QVERIFY(QTest::qWaitFor([&] { return !form.requests().isEmpty(); }, 10000));
+    QVERIFY(m_relay->stop());
+    QVERIFY(waitRegister(registered, false, 0));
+    phone.reset();
+    QVERIFY(uploaded.wait(10000));
+    QCOMPARE(uploaded.at(0).at(1).toBool(), true);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::StatusRole).toInt(), -1);
+    QCOMPARE(m_model->data(m_model->index(0), CSendFileModel::FileUrlRole).toString(), url);
+    QCOMPARE(answers.count(), 0);
+
+    auto relay = std::make_unique<LvRelayProcess>();
+    QVERIFY(relay->startRelay({"--token-check-url", m_service->url("/api/v1/pc/getUserInfo")}));
+    LvPhoneProcess fetcher(
+        {"receive", "--relay", relay->address(), "--account", kAccount, "--out", out.path(), "--fetch"});
+    QVERIFY2(fetcher.waitLine("register 200"), qPrintable(fetcher.lines().join('\n')));
+    registered.clear();
+    m_controller->reconnectRelay("127.0.0.1", relay->port());
+    QVERIFY(waitRegister(registered, true, 200));
+    QVERIFY(answers.wait(15000));
+    QCOMPARE(answers.at(0).at(0).toString(), guid);
+    QCOMPARE(answers.at(0).at(1).toInt(), 200);
+    const QString name = QFileInfo(m_picture).fileName();
+    QVERIFY2(fetcher.waitLine(QStringLiteral("downloaded %1 %2").arg(name).arg(m_pictureBytes.size())),
+             qPrintable(fetcher.lines().join('\n')));
+    QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
 }
 
 QTEST_GUILESS_MAIN(TestTransferController)

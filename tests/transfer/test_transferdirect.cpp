@@ -15,6 +15,7 @@
 #include "ctransferframereader.h"
 #include "immessage.h"
 #include "lvphoneprocess.h"
+#include "lvrawpeer.h"
 #include "lvrelayprocess.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
@@ -31,51 +32,6 @@ QStringList filesBelow(const QString &root)
     files.sort();
     return files;
 }
-
-// A peer played by the test: offers with any name and size, then writes
-// whatever bytes it is told to.
-class RawPeer
-{
-public:
-    bool connectTo(quint16 port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        return m_socket.waitForConnected(3000);
-    }
-    int offer(const QString &file, qint32 size)
-    {
-        IMMessage offer;
-        offer.method = "send";
-        offer.userfrom = offer.userto = "phone@example.com";
-        offer.platformfrom = 2;
-        offer.file = file;
-        offer.filesize = size;
-        m_socket.write(offer.toFrame(1));
-        QByteArray payload;
-        IMMessage answer;
-        const bool got = QTest::qWaitFor(
-            [&] {
-                m_reader.append(m_socket.read(m_reader.room()));
-                return m_reader.next(&payload) && IMMessage::parse(payload, &answer);
-            },
-            5000);
-        return got ? answer.status : -1;
-    }
-    void write(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.waitForBytesWritten(3000);
-    }
-    bool waitClosed(int timeoutMs)
-    {
-        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
-    }
-    void close() { m_socket.disconnectFromHost(); }
-
-private:
-    QTcpSocket m_socket;
-    CTransferFrameReader m_reader;
-};
 
 } // namespace
 
@@ -314,7 +270,7 @@ void TestTransferDirect::hostileNamesStayInside()
     QFETCH(QString, stored);
     acceptAll();
     QSignalSpy done(m_server, &CDirectTransferServer::fileReceived);
-    RawPeer peer;
+    LvRawPeer peer;
     QVERIFY(peer.connectTo(m_server->port()));
     if (stored.isEmpty()) {
         QCOMPARE(peer.offer(offered, 5), -1);
@@ -341,7 +297,7 @@ void TestTransferDirect::sizesBeyondLimitsAreRefused()
 {
     QFETCH(qint32, size);
     acceptAll();
-    RawPeer peer;
+    LvRawPeer peer;
     QVERIFY(peer.connectTo(m_server->port()));
     QCOMPARE(peer.offer("big.jpg", size), 500);
     QVERIFY(filesBelow(m_download).isEmpty());
@@ -352,15 +308,10 @@ void TestTransferDirect::extraBytesAreReadAsMessages()
     acceptAll();
     QSignalSpy offered(m_server, &CDirectTransferServer::fileOffered);
     QSignalSpy done(m_server, &CDirectTransferServer::fileReceived);
-    RawPeer peer;
+    LvRawPeer peer;
     QVERIFY(peer.connectTo(m_server->port()));
     QCOMPARE(peer.offer("lie.jpg", 4), 200);
-    IMMessage next;
-    next.method = "send";
-    next.userfrom = next.userto = "phone@example.com";
-    next.platformfrom = 2;
-    next.file = "second.jpg";
-    next.filesize = 3;
+    const IMMessage next = LvRawPeer::offerOf("second.jpg", 3);
     // The file, a second offer and its bytes in one write.
     peer.write("ABCD" + next.toFrame(1));
     QVERIFY(QTest::qWaitFor([&] { return offered.count() == 2; }, 5000));
@@ -374,7 +325,7 @@ void TestTransferDirect::shortFileLeavesNoFile()
 {
     acceptAll();
     QSignalSpy failed(m_server, &CDirectTransferServer::fileFailed);
-    RawPeer peer;
+    LvRawPeer peer;
     QVERIFY(peer.connectTo(m_server->port()));
     QCOMPARE(peer.offer("short.jpg", 100), 200);
     peer.write("only ten b");
@@ -382,7 +333,7 @@ void TestTransferDirect::shortFileLeavesNoFile()
     QVERIFY(failed.wait(5000));
     QVERIFY(filesBelow(m_download).isEmpty());
     // A peer that stops sending is cut after the stall time-out the same way.
-    RawPeer staller;
+    LvRawPeer staller;
     QVERIFY(staller.connectTo(m_server->port()));
     QCOMPARE(staller.offer("stall.jpg", 100), 200);
     staller.write("some");
