@@ -251,7 +251,9 @@ void TestRelay::pcToPhone()
         QCOMPARE(answer.status, 200);
         QCOMPARE(pc.sendDirect(answer.ipaddr, answer.ipport, offered, m_bed.pictureBytes()), 200);
     }
+    // The phone ends while the PC's last connection is still open.
     QVERIFY(phone.finish());
+    QCOMPARE(phone.exitCode(), 0);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), expected);
     for (const QString &name : expected)
         QCOMPARE(LvTest::readFile(out + "/" + name), m_bed.pictureBytes());
