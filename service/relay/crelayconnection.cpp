@@ -20,6 +20,9 @@ CRelayConnection::CRelayConnection(quint64 id, QTcpSocket *socket, const Limits 
     , m_reader(limits.maxPayload)
 {
     socket->setParent(this);
+    // Messages are small and answered at once: Nagle's wait for the peer's
+    // acknowledgement would hold each second message on a connection.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Only whole messages count as activity: a client dribbling bytes is idle.
     m_sinceMessage.start();
     connect(socket, &QTcpSocket::readyRead, this, &CRelayConnection::onReadyRead);
