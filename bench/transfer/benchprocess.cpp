@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <algorithm>
+#include <unistd.h>
 
 namespace LvBenchTransfer {
 
@@ -52,6 +53,20 @@ qint64 statusKiB(qint64 pid, const char *field)
             return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis; utime and stime are
+    // the 14th and 15th of the whole line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 QByteArray md5Of(const QString &path)

@@ -17,6 +17,8 @@ bool isListening(quint16 port);
 bool waitListening(quint16 port, int timeoutMs);
 // A size field of /proc/PID/status ("VmRSS:", "VmHWM:") in KiB; 0 when unreadable.
 qint64 statusKiB(qint64 pid, const char *field);
+// Processor seconds a process has used (user and system); 0 when unreadable.
+double cpuSeconds(qint64 pid);
 QByteArray md5Of(const QString &path);
 // Median of values; 0 for none.
 double median(QList<double> values);
