@@ -8,6 +8,7 @@
 // the same redis-server in the same run (PING: one round trip to a server;
 // PUBLISH: the hop the two instances take for each offer and each answer).
 //   LV_BENCH_PHONES (1000)  LV_BENCH_ACCOUNTS (100)  LV_BENCH_SECONDS (5)
+//   LUMIVUE_RELAY (this build's lumivue-relay): another build's relay to compare
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +44,7 @@ public:
     bool start(const QStringList &extra)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LV_RELAY_BIN),
+        m_process.start(qEnvironmentVariable("LUMIVUE_RELAY", QStringLiteral(LV_RELAY_BIN)),
                         QStringList{"--host", "127.0.0.1", "--port", "0", "--max-connections", "100000",
                                     "--max-per-address", "100000", "--idle-seconds", "3600"}
                             + extra);
