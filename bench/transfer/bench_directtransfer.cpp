@@ -3,8 +3,10 @@
 // it as the program does) beside nc and socat moving the same bytes from a
 // file over 127.0.0.1 into a file, in the same run, runs interleaved. Each
 // received file is checked against the source's MD5 before its time counts.
-// Also how far this process's resident memory grew while receiving.
-//   LV_BENCH_MB (100)  RUNS (3)  LUMIVUE_BENCH_DATA (/tmp/lumivue-bench-transfer)
+// Also the time from the offer's arrival (leaving out the phone simulator's
+// start), and how far this process's resident memory grew while receiving.
+//   LV_BENCH_MB (100)  RUNS (3)  LUMIVUE_BENCH_DATA (/tmp/lumivue-bench-transfer): the file sent
+//   LV_BENCH_OUT (/dev/shm): where the received files are written
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +31,7 @@ struct Run
 {
     bool ok = false;
     double seconds = 0;
+    double fromOfferSeconds = 0; // ours: the offer's arrival to the file complete
     qint64 growthKiB = 0; // this process's resident memory while receiving
 };
 
@@ -78,10 +81,15 @@ Run runOurs(const QString &source, const QByteArray &md5, const QString &folder)
     const qint64 before = statusKiB(getpid(), "VmRSS:");
     qint64 peak = before;
     int progressCalls = 0;
-    QObject::connect(&server, &CDirectTransferServer::fileOffered, &server,
-                     [&](const QString &guid) { server.answer(guid, true); });
-    QObject::connect(&server, &CDirectTransferServer::fileReceived, &server,
-                     [&](const QString &, const QString &path) { received = path; });
+    QElapsedTimer timer, sinceOffer;
+    QObject::connect(&server, &CDirectTransferServer::fileOffered, &server, [&](const QString &guid) {
+        sinceOffer.start();
+        server.answer(guid, true);
+    });
+    QObject::connect(&server, &CDirectTransferServer::fileReceived, &server, [&](const QString &, const QString &path) {
+        run.fromOfferSeconds = sinceOffer.nsecsElapsed() / 1e9;
+        received = path;
+    });
     QObject::connect(&server, &CDirectTransferServer::fileFailed, &server, [&] { failed = true; });
     QObject::connect(&server, &CDirectTransferServer::progress, &server, [&] {
         if (++progressCalls % 16 == 0)
@@ -89,7 +97,6 @@ Run runOurs(const QString &source, const QByteArray &md5, const QString &folder)
     });
     QProcess phone;
     phone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
     timer.start();
     phone.start(QStringLiteral(LV_PHONESIM_BIN),
                 {"send", "--direct", QStringLiteral("127.0.0.1:%1").arg(server.port()), "--file", source});
@@ -156,7 +163,10 @@ int main(int argc, char *argv[])
     }
     const QString source = sourceFile(bytes);
     const QByteArray md5 = md5Of(source);
-    QTemporaryDir out(dataDir() + "/out-XXXXXX");
+    // Received files go to memory by default, so the disk's write-back
+    // (which one of the runs would meet) is not measured.
+    const QString outRoot = qEnvironmentVariable("LV_BENCH_OUT", QDir("/dev/shm").exists() ? "/dev/shm" : dataDir());
+    QTemporaryDir out(outRoot + "/lumivue-bench-transfer-XXXXXX");
     if (source.isEmpty() || md5.isEmpty() || !out.isValid())
         return 2;
     QMap<QString, QList<double>> seconds;
@@ -170,16 +180,23 @@ int main(int argc, char *argv[])
             return 1;
         }
         seconds["phonesim -> direct port"].append(ours.seconds);
+        seconds["  from the offer on"].append(ours.fromOfferSeconds);
         seconds["nc -> nc"].append(nc.seconds);
         seconds["socat -> socat"].append(socat.seconds);
         growth = qMax(growth, ours.growthKiB);
     }
-    const double oursMedian = median(seconds.value("phonesim -> direct port"));
-    std::printf("%lld bytes over 127.0.0.1, median of %d runs\n", bytes, runs);
-    std::printf("%-26s %9s %9s %16s\n", "", "seconds", "MB/s", "ours as x of it");
-    for (auto it = seconds.constBegin(); it != seconds.constEnd(); ++it) {
-        const double s = median(it.value());
-        std::printf("%-26s %9.3f %9.1f %16.2f\n", qPrintable(it.key()), s, bytes / 1e6 / s, s / oursMedian);
+    const double ours = median(seconds.value("phonesim -> direct port"));
+    const double fromOffer = median(seconds.value("  from the offer on"));
+    std::printf("%lld bytes over 127.0.0.1, median of %d runs; our throughput as a multiple of each peer's\n", bytes,
+                runs);
+    std::printf("%-28s %9s %9s %10s %16s\n", "", "seconds", "MB/s", "ours x", "from offer x");
+    for (const char *name : {"phonesim -> direct port", "  from the offer on", "nc -> nc", "socat -> socat"}) {
+        const double s = median(seconds.value(name));
+        std::printf("%-28s %9.3f %9.1f", name, s, bytes / 1e6 / s);
+        if (QByteArray(name).startsWith("phonesim") || QByteArray(name).startsWith(" "))
+            std::printf("\n");
+        else
+            std::printf(" %10.2f %16.2f\n", s / ours, s / fromOffer);
     }
     std::printf("receiving process resident memory grew by at most %.1f MiB\n", growth / 1024.0);
     return 0;
