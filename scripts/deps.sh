@@ -27,7 +27,7 @@ test_pkgs=(
   clang libclang-rt-14-dev python3 openssl
   desktop-file-utils appstream
   cups-daemon cups-client poppler-utils
-  redis-server zbar-tools
+  redis-server zbar-tools netcat-openbsd socat
 )
 # Only for bench/launch/run-launch.sh; each is tried alone and a viewer that
 # cannot be installed is left out (the benchmark skips what is missing).

@@ -12,10 +12,13 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # over every test picture our image-format plug-ins claim, and the folder
 # listing with its threads, its look-ahead decoder and its cache writer, the
 # photo list, the page plug-in and its download. The toolkit keeps some allocations until the
-# process ends, so leaks are only checked for the decoders.
+# process ends, so leaks are only checked for the decoders and the transfer.
 decoders='test_imageio_walk test_imageio_hostile test_jpegmemorylimit test_epsformat test_qoiformat test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
 listing='test_folderlisting test_thumbnailworkers test_lookaheaddecoder test_checkpointwriter test_mainwindow test_photorowupdates test_pdfplugin test_download test_documentpages'
-"$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing
+# The relay and the phone simulator these tests start are sanitized too, with
+# leak checks; a report in their output fails the test.
+transfer='test_relay test_transferrelay test_transferdirect'
+"$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing $transfer
 # A failure shows the run that failed (a rerun could pass and hide why).
 sanitized() {
   local names=$1 log=$here/build-asan/sanitized-last.log
@@ -23,6 +26,7 @@ sanitized() {
     || { tail -n 300 "$log"; exit 1; }
 }
 sanitized "$decoders"
+sanitized "$transfer"
 ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
 
 # The fuzz targets (clang, libFuzzer with both sanitizers) replay their seeds

@@ -39,6 +39,21 @@ CPhoneReceiver::CPhoneReceiver(const Options &options)
     connect(&m_server, &QTcpServer::newConnection, this, &CPhoneReceiver::onNewConnection);
 }
 
+// The sockets go with the server member after the table of incoming files:
+// their last "disconnected" must not reach this half-destroyed receiver.
+CPhoneReceiver::~CPhoneReceiver()
+{
+    for (auto it = m_incoming.constBegin(); it != m_incoming.constEnd(); ++it) {
+        it.key()->disconnect(this);
+        if (it.value()->file)
+            it.value()->file->remove();
+        delete it.value()->file;
+        delete it.value();
+    }
+    if (m_relay)
+        m_relay->disconnect(this);
+}
+
 bool CPhoneReceiver::start()
 {
     if (!QDir().mkpath(m_options.outDir) || !m_server.listen(QHostAddress(m_options.listenAddress), 0))

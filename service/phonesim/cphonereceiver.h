@@ -37,6 +37,7 @@ public:
     };
 
     explicit CPhoneReceiver(const Options &options);
+    ~CPhoneReceiver() override;
 
     bool start();
 

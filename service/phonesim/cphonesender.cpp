@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <limits>
 
 #include "cphonelink.h"
 
 namespace {
+
+constexpr qint64 kChunkBytes = 256 * 1024;
 
 void say(const QString &line)
 {
@@ -32,7 +35,8 @@ int CPhoneSender::sendDirect(const QString &host, quint16 port) const
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
         return fail("cannot read " + m_filePath, 2);
-    const QByteArray bytes = file.readAll();
+    if (file.size() > std::numeric_limits<qint32>::max())
+        return fail("too big for a send message", 2);
     CPhoneLink link;
     if (!link.connectTo(host, port))
         return fail("no connection");
@@ -42,7 +46,7 @@ int CPhoneSender::sendDirect(const QString &host, quint16 port) const
     offer.platformfrom = kPlatformPhone;
     offer.platformto = IMMessage::kPlatformPC;
     offer.file = QFileInfo(m_filePath).fileName();
-    offer.filesize = qint32(bytes.size());
+    offer.filesize = qint32(file.size());
     offer.filedesc = "Image file";
     IMMessage answer;
     if (!link.send(offer) || !link.waitAnswer(offer.seqid, &answer))
@@ -50,9 +54,15 @@ int CPhoneSender::sendDirect(const QString &host, quint16 port) const
     say(QStringLiteral("answer %1").arg(answer.status));
     if (answer.status != 200)
         return 1;
-    if (!link.writeRaw(bytes))
-        return fail("cut off");
-    say(QStringLiteral("sent %1").arg(bytes.size()));
+    // Streamed: big files never sit in memory whole.
+    qint64 sent = 0;
+    for (QByteArray chunk; !(chunk = file.read(kChunkBytes)).isEmpty(); sent += chunk.size()) {
+        if (!link.writeRaw(chunk))
+            return fail("cut off");
+    }
+    if (sent != offer.filesize)
+        return fail("cannot read " + m_filePath, 2);
+    say(QStringLiteral("sent %1").arg(sent));
     link.socket().disconnectFromHost();
     return 0;
 }

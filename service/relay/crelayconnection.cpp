@@ -20,11 +20,11 @@ CRelayConnection::CRelayConnection(quint64 id, QTcpSocket *socket, const Limits 
     , m_reader(limits.maxPayload)
 {
     socket->setParent(this);
+    // Messages are small and answered at once: Nagle's wait for the peer's
+    // acknowledgement would hold each second message on a connection.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Only whole messages count as activity: a client dribbling bytes is idle.
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(limits.idleMs);
-    connect(&m_idle, &QTimer::timeout, this, &CRelayConnection::close);
-    m_idle.start();
+    m_sinceMessage.start();
     connect(socket, &QTcpSocket::readyRead, this, &CRelayConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &CRelayConnection::close);
     connect(socket, &QAbstractSocket::errorOccurred, this, &CRelayConnection::close);
@@ -47,7 +47,6 @@ void CRelayConnection::close()
     if (m_closing)
         return;
     m_closing = true;
-    m_idle.stop();
     m_socket->abort();
     emit closed(this);
 }
@@ -86,7 +85,7 @@ void CRelayConnection::takeFrames()
                 close();
             continue;
         }
-        m_idle.start();
+        m_sinceMessage.start();
         emit messageReceived(this, message);
     }
     if (m_reader.oversizeFrames() > 0 || m_reader.droppedBytes() > kMaxGarbageBytes)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "ctransferframereader.h"
 #include "immessage.h"
@@ -11,15 +11,15 @@ class QTcpSocket;
 
 // One client of the relay: its socket, what it has sent so far and what it is
 // registered as. Everything it holds is bounded: the frame reader, the bytes
-// waiting to be written, the time it may stay silent and the garbage it may
-// send. A client that oversteps is dropped. Main thread only.
+// waiting to be written and the garbage it may send; how long it has been
+// silent is asked by the server's sweep. A client that oversteps is dropped.
+// Main thread only.
 class CRelayConnection : public QObject
 {
     Q_OBJECT
 public:
     struct Limits
     {
-        int idleMs = 180000;
         int maxPayload = CTransferFrame::kDefaultMaxPayload;
         qint64 maxQueuedBytes = 1024 * 1024;
     };
@@ -27,6 +27,8 @@ public:
     CRelayConnection(quint64 id, QTcpSocket *socket, const Limits &limits, QObject *parent);
 
     quint64 id() const { return m_id; }
+    // Time since the last whole message (or since it connected).
+    qint64 silentMs() const { return m_sinceMessage.elapsed(); }
     QString peerAddress() const { return m_peerAddress; }
     void send(const IMMessage &message);
     void close();
@@ -55,7 +57,9 @@ private:
     QString m_peerAddress;
     Limits m_limits;
     CTransferFrameReader m_reader;
-    QTimer m_idle;
+    // Not a timer per client: restarting one for every message costs the
+    // toolkit a walk over all timers.
+    QElapsedTimer m_sinceMessage;
     int m_invalidFrames = 0;
     bool m_paused = false;
     bool m_closing = false;

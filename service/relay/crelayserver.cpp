@@ -37,6 +37,10 @@ CRelayServer::CRelayServer(const CRelayOptions &options, CRelayRegistry *registr
     m_pendingSweep.setInterval(10000);
     connect(&m_pendingSweep, &QTimer::timeout, this, &CRelayServer::dropStalePending);
     m_pendingSweep.start();
+    // A client is closed between its idle time and a quarter more.
+    m_silenceSweep.setInterval(qMax(250, options.idleSeconds * 250));
+    connect(&m_silenceSweep, &QTimer::timeout, this, &CRelayServer::closeSilent);
+    m_silenceSweep.start();
 }
 
 bool CRelayServer::listen(QString *errorText)
@@ -66,7 +70,6 @@ void CRelayServer::onNewConnection()
             continue;
         }
         CRelayConnection::Limits limits;
-        limits.idleMs = m_options.idleSeconds * 1000;
         limits.maxPayload = m_options.maxPayload;
         limits.maxQueuedBytes = m_options.maxQueuedBytes;
         auto *connection = new CRelayConnection(m_nextId++, socket, limits, this);
@@ -261,6 +264,17 @@ void CRelayServer::dropStalePending()
     const qint64 oldest = nowMs() - kPendingMs;
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->sinceMs < oldest ? m_pending.erase(it) : std::next(it);
+}
+
+void CRelayServer::closeSilent()
+{
+    const qint64 limitMs = qint64(m_options.idleSeconds) * 1000;
+    QList<CRelayConnection *> silent;
+    for (CRelayConnection *connection : qAsConst(m_connections))
+        if (connection->silentMs() > limitMs)
+            silent.append(connection);
+    for (CRelayConnection *connection : qAsConst(silent))
+        connection->close();
 }
 
 CRelayRoute CRelayServer::routeOf(const CRelayConnection *connection) const

@@ -60,6 +60,7 @@ private:
     void routeAnswer(const Origin &origin, const IMMessage &answer);
     void answer(CRelayConnection *connection, const IMMessage &request, int status);
     void dropStalePending();
+    void closeSilent();
     CRelayRoute routeOf(const CRelayConnection *connection) const;
     static bool chooseRoute(const QList<CRelayRoute> &routes, const IMMessage &request, const Origin &self,
                             CRelayRoute *route);
@@ -74,4 +75,5 @@ private:
     QHash<QString, int> m_perAddress;
     QHash<PendingKey, Pending> m_pending;
     QTimer m_pendingSweep;
+    QTimer m_silenceSweep;
 };

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include "lvsanitizerreport.h"
+
 LvPhoneProcess::LvPhoneProcess(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -14,6 +16,9 @@ LvPhoneProcess::~LvPhoneProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    lines();
+    if (!m_reported)
+        LvTransferTest::failOnSanitizerReport(m_output, "phone simulator");
 }
 
 bool LvPhoneProcess::waitLine(const QString &line, int timeoutMs)
@@ -39,7 +44,11 @@ QString LvPhoneProcess::waitLineStarting(const QString &prefix, int timeoutMs)
 
 bool LvPhoneProcess::finish(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+        return false;
+    lines();
+    m_reported = LvTransferTest::failOnSanitizerReport(m_output, "phone simulator");
+    return !m_reported;
 }
 
 QStringList LvPhoneProcess::lines()

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // A lumivue-phonesim run: started at once, waited for with the test's event
-// loop going, its output read as lines.
+// loop going, its output read as lines. A sanitizer's report in its output
+// fails the test.
 class LvPhoneProcess
 {
 public:
@@ -21,4 +22,5 @@ public:
 private:
     QProcess m_process;
     QByteArray m_output;
+    bool m_reported = false;
 };

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "lvsanitizerreport.h"
 #include "lvtestfixture.h"
 
 LvRelayProcess::~LvRelayProcess()
@@ -59,9 +60,12 @@ bool LvRelayProcess::startRedis()
 bool LvRelayProcess::stop()
 {
     m_process.terminate();
-    if (QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 5000))
-        return m_process.exitStatus() == QProcess::NormalExit;
-    m_process.kill();
-    m_process.waitForFinished(5000);
-    return false;
+    const bool ended = QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 5000);
+    if (!ended) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    m_output += m_process.readAll();
+    const bool reported = LvTransferTest::failOnSanitizerReport(m_output, "relay or redis-server");
+    return ended && !reported && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }

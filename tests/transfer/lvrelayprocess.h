@@ -16,7 +16,8 @@ public:
     bool startRedis();
     quint16 port() const { return m_port; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    // Ends the server the way an operator would; true when it ended cleanly.
+    // Ends the server the way an operator would; true when it ended cleanly
+    // (exit code 0, no sanitizer's report, which also fails the test).
     bool stop();
     QByteArray output() const { return m_output; }
 

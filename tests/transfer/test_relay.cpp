@@ -9,9 +9,8 @@
 #include "lvpcclient.h"
 #include "lvphoneprocess.h"
 #include "lvrelayprocess.h"
+#include "lvrelaytestbed.h"
 #include "lvtestfixture.h"
-#include "lvtokenservice.h"
-#include "lvtransferpicture.h"
 
 namespace {
 
@@ -63,39 +62,18 @@ private slots:
     void twoInstancesThroughRedis();
 
 private:
-    bool startRelay(LvRelayProcess &relay, const QStringList &extra = {});
-
-    LvTokenService m_tokens;
-    QString m_picture;
-    QByteArray m_pictureBytes;
+    LvRelayTestBed m_bed;
 };
 
 void TestRelay::initTestCase()
 {
-    m_tokens.addToken("tok-alice", kAccount);
-    m_tokens.addToken("tok-bob", "bob@example.com");
-    m_picture = LvTransferTest::smallPicture();
-    if (m_picture.isEmpty())
+    if (!m_bed.setUp(kAccount))
         QSKIP("no test pictures (LUMIVUE_TESTDATA)");
-    m_pictureBytes = LvTest::readFile(m_picture);
-}
-
-bool TestRelay::startRelay(LvRelayProcess &relay, const QStringList &extra)
-{
-    return relay.startRelay(QStringList{"--token-check-url", m_tokens.url(), "--idle-seconds", "20"} + extra);
 }
 
 void TestRelay::registerStatuses_data()
 {
-    QTest::addColumn<QString>("token");
-    QTest::addColumn<bool>("required");
-    QTest::addColumn<int>("status");
-    QTest::newRow("no token") << "" << false << 200;
-    QTest::newRow("the account's token") << "tok-alice" << false << 200;
-    QTest::newRow("another account's token") << "tok-bob" << false << 401;
-    QTest::newRow("unknown token") << "tok-nobody" << false << 401;
-    QTest::newRow("no token where required") << "" << true << 401;
-    QTest::newRow("the account's token where required") << "tok-alice" << true << 200;
+    LvRelayTestBed::addRegisterRows();
 }
 
 void TestRelay::registerStatuses()
@@ -104,14 +82,14 @@ void TestRelay::registerStatuses()
     QFETCH(bool, required);
     QFETCH(int, status);
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay, required ? QStringList{"--require-token"} : QStringList{}));
+    QVERIFY(m_bed.startRelay(relay, required ? QStringList{"--require-token"} : QStringList{}));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount(token), status);
     // A phone reaches the PC only when it is registered, and where tokens are
     // required a phone without one is refused too.
     LvPhoneProcess phone(
-        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_bed.picture(), "--url", "http://x/y"});
     IMMessage offer;
     if (status == 200 && !required) {
         QVERIFY(pc.waitRequest("send", &offer));
@@ -125,7 +103,7 @@ void TestRelay::registerStatuses()
 void TestRelay::signedInPcCannotBeTakenOver()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     LvPcClient pc(kAccount), intruder(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
@@ -133,7 +111,7 @@ void TestRelay::signedInPcCannotBeTakenOver()
     QCOMPARE(intruder.registerAccount(), 403);
     // The phone still reaches the real PC.
     LvPhoneProcess phone(
-        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_bed.picture(), "--url", "http://x/y"});
     IMMessage offer;
     QVERIFY(pc.waitRequest("send", &offer));
     pc.answer(offer, 200);
@@ -158,12 +136,12 @@ void TestRelay::phoneToPc()
     QFETCH(int, pcStatus);
     QFETCH(QStringList, expected);
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     LvPcClient pc(kAccount);
     pc.listenDirect();
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
-    QStringList arguments{"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture};
+    QStringList arguments{"send", "--relay", relay.address(), "--account", kAccount, "--file", m_bed.picture()};
     if (!url.isEmpty())
         arguments << "--url" << url;
     LvPhoneProcess phone(arguments);
@@ -176,8 +154,8 @@ void TestRelay::phoneToPc()
         IMMessage offer;
         QByteArray bytes;
         QVERIFY(pc.receiveDirect(&offer, &bytes));
-        QCOMPARE(offer.file, QFileInfo(m_picture).fileName());
-        QCOMPARE(bytes, m_pictureBytes);
+        QCOMPARE(offer.file, QFileInfo(m_bed.picture()).fileName());
+        QCOMPARE(bytes, m_bed.pictureBytes());
     }
     QVERIFY(phone.finish());
     for (const QString &line : expected)
@@ -188,7 +166,7 @@ void TestRelay::phoneToPc()
 void TestRelay::nobodyToReach()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount(), 200);
@@ -197,7 +175,7 @@ void TestRelay::nobodyToReach()
     IMMessage answer;
     QVERIFY(pc.waitAnswer(unregistration.seqid, &answer));
     QCOMPARE(answer.status, 200);
-    LvPhoneProcess phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture});
+    LvPhoneProcess phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_bed.picture()});
     QVERIFY(phone.finish());
     QVERIFY2(phone.lines().contains("exchange 404"), qPrintable(phone.lines().join('|')));
 }
@@ -219,7 +197,7 @@ void TestRelay::pairingCodeToDirect()
     const QString text =
         QStringLiteral("https://app.example/lumivue?url=127.0.0.1:%1&account=%2").arg(port).arg(kAccount);
     QTemporaryDir dir;
-    QStringList arguments{"send", "--file", m_picture};
+    QStringList arguments{"send", "--file", m_bed.picture()};
     if (asPicture) {
         QVERIFY(writeQrPicture(text, dir.filePath("qr.png")));
         arguments << "--qr-png" << dir.filePath("qr.png");
@@ -231,8 +209,8 @@ void TestRelay::pairingCodeToDirect()
     QByteArray bytes;
     QVERIFY(pc.receiveDirect(&offer, &bytes));
     QCOMPARE(offer.userfrom, kAccount);
-    QCOMPARE(offer.filesize, qint32(m_pictureBytes.size()));
-    QCOMPARE(bytes, m_pictureBytes);
+    QCOMPARE(offer.filesize, qint32(m_bed.pictureBytes().size()));
+    QCOMPARE(bytes, m_bed.pictureBytes());
     QVERIFY(phone.finish());
     QCOMPARE(phone.exitCode(), 0);
 }
@@ -257,7 +235,7 @@ void TestRelay::pcToPhone()
     QFETCH(QString, offered);
     QFETCH(QStringList, expected);
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     QTemporaryDir home;
     const QString out = home.filePath("phone/download");
     LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out, "--count", "2"});
@@ -271,12 +249,14 @@ void TestRelay::pcToPhone()
         IMMessage answer;
         QVERIFY(pc.waitAnswer(exchange.seqid, &answer));
         QCOMPARE(answer.status, 200);
-        QCOMPARE(pc.sendDirect(answer.ipaddr, answer.ipport, offered, m_pictureBytes), 200);
+        QCOMPARE(pc.sendDirect(answer.ipaddr, answer.ipport, offered, m_bed.pictureBytes()), 200);
     }
+    // The phone ends while the PC's last connection is still open.
     QVERIFY(phone.finish());
+    QCOMPARE(phone.exitCode(), 0);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), expected);
     for (const QString &name : expected)
-        QCOMPARE(LvTest::readFile(out + "/" + name), m_pictureBytes);
+        QCOMPARE(LvTest::readFile(out + "/" + name), m_bed.pictureBytes());
     // Nothing was written outside the folder.
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"phone"});
     QCOMPARE(QDir(home.filePath("phone")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"download"});
@@ -285,7 +265,7 @@ void TestRelay::pcToPhone()
 void TestRelay::phoneRefusesExchange()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     QTemporaryDir home;
     LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", home.path(),
                           "--exchange-status", "405"});
@@ -317,7 +297,7 @@ void TestRelay::hostilePhone()
     QFETCH(double, atLeast);
     QFETCH(double, atMost);
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay, {"--idle-seconds", "2"}));
+    QVERIFY(m_bed.startRelay(relay, {"--idle-seconds", "2"}));
     LvPhoneProcess phone(
         {"hostile", "--mode", mode, "--target", relay.address(), "--account", kAccount, "--seconds", "8"});
     QVERIFY(phone.finish());
@@ -334,7 +314,7 @@ void TestRelay::hostilePhone()
 void TestRelay::wrongAccount()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     LvPcClient pc(kAccount);
     QVERIFY(pc.connectRelay(relay.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
@@ -348,7 +328,7 @@ void TestRelay::wrongAccount()
 void TestRelay::connectionsPerAddress()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay, {"--max-per-address", "5"}));
+    QVERIFY(m_bed.startRelay(relay, {"--max-per-address", "5"}));
     QList<QTcpSocket *> sockets;
     for (int i = 0; i < 8; ++i) {
         auto *socket = new QTcpSocket(this);
@@ -377,8 +357,8 @@ void TestRelay::twoInstancesThroughRedis()
     if (QStandardPaths::findExecutable("redis-server").isEmpty())
         QSKIP("redis-server is not installed (scripts/deps.sh test)");
     QVERIFY(redis.startRedis());
-    QVERIFY(startRelay(a, {"--redis", redis.address(), "--instance-id", "A"}));
-    QVERIFY(startRelay(b, {"--redis", redis.address(), "--instance-id", "B"}));
+    QVERIFY(m_bed.startRelay(a, {"--redis", redis.address(), "--instance-id", "A"}));
+    QVERIFY(m_bed.startRelay(b, {"--redis", redis.address(), "--instance-id", "B"}));
 
     // A phone on A reaches the PC on B, and the file goes straight across.
     LvPcClient pc(kAccount);
@@ -386,13 +366,13 @@ void TestRelay::twoInstancesThroughRedis()
     QVERIFY(pc.connectRelay(b.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
     {
-        LvPhoneProcess phone({"send", "--relay", a.address(), "--account", kAccount, "--file", m_picture});
+        LvPhoneProcess phone({"send", "--relay", a.address(), "--account", kAccount, "--file", m_bed.picture()});
         IMMessage exchange, offer;
         QByteArray bytes;
         QVERIFY(pc.waitRequest("exchange", &exchange));
         pc.answer(exchange, 200);
         QVERIFY(pc.receiveDirect(&offer, &bytes));
-        QCOMPARE(bytes, m_pictureBytes);
+        QCOMPARE(bytes, m_bed.pictureBytes());
         QVERIFY(phone.finish());
         QVERIFY2(phone.lines().contains("exchange 200"), qPrintable(phone.lines().join('|')));
     }
@@ -405,14 +385,14 @@ void TestRelay::twoInstancesThroughRedis()
     QVERIFY(QTest::qWaitFor([&] { return !pc.isConnected(); }, 5000));
     {
         LvPhoneProcess phone(
-            {"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+            {"send", "--relay", b.address(), "--account", kAccount, "--file", m_bed.picture(), "--url", "http://x/y"});
         QVERIFY(phone.finish());
         QVERIFY2(phone.lines().contains("answer 404"), qPrintable(phone.lines().join('|')));
     }
     QVERIFY(pc.connectRelay(b.port()));
     QCOMPARE(pc.registerAccount("tok-alice"), 200);
     LvPhoneProcess phone(
-        {"send", "--relay", b.address(), "--account", kAccount, "--file", m_picture, "--url", "http://x/y"});
+        {"send", "--relay", b.address(), "--account", kAccount, "--file", m_bed.picture(), "--url", "http://x/y"});
     IMMessage offer;
     QVERIFY(pc.waitRequest("send", &offer));
     QCOMPARE(offer.url, QString("http://x/y"));

@@ -12,9 +12,8 @@
 #include "crelayclient.h"
 #include "lvphoneprocess.h"
 #include "lvrelayprocess.h"
+#include "lvrelaytestbed.h"
 #include "lvtestfixture.h"
-#include "lvtokenservice.h"
-#include "lvtransferpicture.h"
 
 namespace {
 
@@ -52,39 +51,19 @@ private slots:
     void relayRestartRegistersAgain();
 
 private:
-    bool startRelay(LvRelayProcess &relay, const QStringList &extra = {});
-
-    LvTokenService m_tokens;
-    QString m_picture;
-    QByteArray m_pictureBytes;
+    LvRelayTestBed m_bed;
 };
 
 void TestTransferRelay::initTestCase()
 {
     IMMessage::setLocalUid("PC-TEST");
-    m_tokens.addToken("tok-alice", kAccount);
-    m_tokens.addToken("tok-bob", "bob@example.com");
-    m_picture = LvTransferTest::smallPicture();
-    if (m_picture.isEmpty())
+    if (!m_bed.setUp(kAccount))
         QSKIP("no test pictures (LUMIVUE_TESTDATA)");
-    m_pictureBytes = LvTest::readFile(m_picture);
-}
-
-bool TestTransferRelay::startRelay(LvRelayProcess &relay, const QStringList &extra)
-{
-    return relay.startRelay(QStringList{"--token-check-url", m_tokens.url(), "--idle-seconds", "20"} + extra);
 }
 
 void TestTransferRelay::registerStatuses_data()
 {
-    QTest::addColumn<QString>("token");
-    QTest::addColumn<bool>("required");
-    QTest::addColumn<int>("status");
-    QTest::newRow("no token") << "" << false << 200;
-    QTest::newRow("the account's token") << "tok-alice" << false << 200;
-    QTest::newRow("another account's token") << "tok-bob" << false << 401;
-    QTest::newRow("no token where required") << "" << true << 401;
-    QTest::newRow("the account's token where required") << "tok-alice" << true << 200;
+    LvRelayTestBed::addRegisterRows();
 }
 
 void TestTransferRelay::registerStatuses()
@@ -93,7 +72,7 @@ void TestTransferRelay::registerStatuses()
     QFETCH(bool, required);
     QFETCH(int, status);
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay, required ? QStringList{"--require-token"} : QStringList{}));
+    QVERIFY(m_bed.startRelay(relay, required ? QStringList{"--require-token"} : QStringList{}));
     CIMClient im;
     CRelayClient client(&im);
     QSignalSpy registered(&client, &CRelayClient::userRegister);
@@ -105,7 +84,7 @@ void TestTransferRelay::registerStatuses()
 void TestTransferRelay::registersAgainOnTimer()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     CIMClient im;
     CRelayClient client(&im);
     client.setIntervals(300, 300);
@@ -120,7 +99,7 @@ void TestTransferRelay::registersAgainOnTimer()
 void TestTransferRelay::logoutUnregisters()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     CIMClient im;
     CRelayClient client(&im);
     client.setIntervals(300, 300);
@@ -152,7 +131,7 @@ void TestTransferRelay::phoneOfferIsAnswered()
     QFETCH(bool, accept);
     QFETCH(int, status);
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     QTemporaryDir db;
     CIMClient im;
     QList<CHistoryRow> rows;
@@ -165,12 +144,12 @@ void TestTransferRelay::phoneOfferIsAnswered()
     QVERIFY(waitRegister(registered, true, 200));
     const QString url = "http://127.0.0.1:1/files/it's.jpg";
     LvPhoneProcess phone(
-        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture, "--url", url});
+        {"send", "--relay", relay.address(), "--account", kAccount, "--file", m_bed.picture(), "--url", url});
     QVERIFY(offers.wait(10000));
     const QList<QVariant> offer = offers.at(0);
     QCOMPARE(offer.at(1).toString(), kAccount);
-    QCOMPARE(offer.at(2).toString(), QFileInfo(m_picture).fileName());
-    QCOMPARE(offer.at(3).toInt(), m_pictureBytes.size());
+    QCOMPARE(offer.at(2).toString(), QFileInfo(m_bed.picture()).fileName());
+    QCOMPARE(offer.at(3).toInt(), m_bed.pictureBytes().size());
     QCOMPARE(offer.at(5).toString(), url);
     QCOMPARE(offer.at(6).toBool(), false);
     QCOMPARE(im.openRequestCount(), 1);
@@ -193,7 +172,7 @@ void TestTransferRelay::phoneOfferIsAnswered()
 void TestTransferRelay::exchangeLeadsToDirectTransfer()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     QTemporaryDir download;
     CDirectTransferServer server;
     server.setDownloadFolder(download.path());
@@ -208,17 +187,17 @@ void TestTransferRelay::exchangeLeadsToDirectTransfer()
     client.setLogin(kAccount, "tok-alice");
     client.connectToRelay("127.0.0.1", relay.port());
     QVERIFY(waitRegister(registered, true, 200));
-    LvPhoneProcess phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_picture});
+    LvPhoneProcess phone({"send", "--relay", relay.address(), "--account", kAccount, "--file", m_bed.picture()});
     QVERIFY(received.wait(10000));
     QVERIFY(phone.finish());
     QVERIFY2(phone.lines().contains("exchange 200"), qPrintable(phone.lines().join('\n')));
-    QCOMPARE(LvTest::readFile(received.at(0).at(1).toString()), m_pictureBytes);
+    QCOMPARE(LvTest::readFile(received.at(0).at(1).toString()), m_bed.pictureBytes());
 }
 
 void TestTransferRelay::pcOffersThroughRelay()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     QTemporaryDir out;
     LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out.path()});
     QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
@@ -241,7 +220,7 @@ void TestTransferRelay::pcOffersThroughRelay()
 void TestTransferRelay::pcSendsDirectAfterExchange()
 {
     LvRelayProcess relay;
-    QVERIFY(startRelay(relay));
+    QVERIFY(m_bed.startRelay(relay));
     QTemporaryDir out;
     LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out.path()});
     QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
@@ -255,20 +234,20 @@ void TestTransferRelay::pcSendsDirectAfterExchange()
     QVERIFY(client.sendExchange(kAccount, "127.0.0.1", 9, nullptr));
     QVERIFY(exchanged.wait(10000));
     QCOMPARE(exchanged.at(0).at(1).toInt(), 200);
-    CDirectFileSender sender(kAccount, m_picture);
+    CDirectFileSender sender(kAccount, m_bed.picture());
     QSignalSpy finished(&sender, &CDirectFileSender::finished);
     sender.start(exchanged.at(0).at(2).toString(), quint16(exchanged.at(0).at(3).toUInt()));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    const QString name = QFileInfo(m_picture).fileName();
-    QVERIFY(phone.waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_pictureBytes.size())));
-    QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
+    const QString name = QFileInfo(m_bed.picture()).fileName();
+    QVERIFY(phone.waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_bed.pictureBytes().size())));
+    QCOMPARE(LvTest::readFile(out.filePath(name)), m_bed.pictureBytes());
 }
 
 void TestTransferRelay::relayRestartRegistersAgain()
 {
     auto relay = std::make_unique<LvRelayProcess>();
-    QVERIFY(startRelay(*relay));
+    QVERIFY(m_bed.startRelay(*relay));
     const quint16 port = relay->port();
     CIMClient im;
     CRelayClient client(&im);
@@ -281,7 +260,7 @@ void TestTransferRelay::relayRestartRegistersAgain()
     QVERIFY(waitRegister(registered, false, 0));
     registered.clear();
     relay = std::make_unique<LvRelayProcess>();
-    QVERIFY(startRelay(*relay, {"--port", QString::number(port)}));
+    QVERIFY(m_bed.startRelay(*relay, {"--port", QString::number(port)}));
     QCOMPARE(relay->port(), port);
     // Within a few retry intervals, not the minute of the register timer.
     QVERIFY(waitRegister(registered, true, 200, 3000));
