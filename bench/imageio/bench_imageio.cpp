@@ -277,7 +277,7 @@ void bigStandInPaired(benchmark::State &state, const QString &file, const QStrin
     }
     const int pairs = qMax(1, qEnvironmentVariableIntValue("LUMIVUE_BENCH_PAIRS") ?: 5);
     for (auto _ : state) {
-        QVector<double> wall, cpu, ours;
+        QVector<double> wall, cpu, path, ours;
         for (int i = 0; i < pairs; ++i) {
             const Run djpeg = runProcess({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file});
             const Run standIn = runProcess({LV_LOAD_TOOL, "standin", file, "1920"});
@@ -285,15 +285,22 @@ void bigStandInPaired(benchmark::State &state, const QString &file, const QStrin
                 state.SkipWithError("a run failed");
                 return;
             }
+            // The longer of the reader's thread and the rest (the second
+            // decoder): the wall time on two cores nobody else uses.
+            const double mainMs = field(standIn.output, "main_cpu_ms");
+            const double longerMs = qMax(mainMs, field(standIn.output, "process_cpu_ms") - mainMs);
             wall << standIn.seconds / djpeg.seconds;
             cpu << standIn.cpuSeconds / djpeg.cpuSeconds;
+            path << longerMs / 1000.0 / djpeg.cpuSeconds;
             ours << standIn.seconds;
         }
         state.SetIterationTime(median(ours));
         state.counters["wall_vs_djpeg"] = median(wall);
         state.counters["cpu_vs_djpeg"] = median(cpu);
-        printf("  %s: median of %d pairs, wall %.2f x djpeg -scale 1/8, processor time %.2f x\n", qPrintable(name),
-               pairs, median(wall), median(cpu));
+        state.counters["longer_thread_vs_djpeg_cpu"] = median(path);
+        printf("  %s: median of %d pairs, wall %.2f x djpeg -scale 1/8, processor time %.2f x, the longer "
+               "thread's processor time %.2f x djpeg's\n",
+               qPrintable(name), pairs, median(wall), median(cpu), median(path));
     }
 }
 
