@@ -20,16 +20,18 @@ void CCheckpointWriter::checkpoint(int handled, const QJsonArray &items)
         return;
     m_sinceCheckpoint.restart();
     if (m_unsaved && !m_writing && !isTooSoon()) {
-        write(items);
+        write(items, false);
         m_unsaved = false;
+        m_checkpointed = true;
     }
 }
 
 void CCheckpointWriter::finish(const QJsonArray &items)
 {
-    if (m_unsaved)
-        write(items);
+    if (m_unsaved || m_checkpointed)
+        write(items, true);
     m_unsaved = false;
+    m_checkpointed = false;
     m_pool.waitForDone();
 }
 
@@ -38,16 +40,16 @@ bool CCheckpointWriter::isTooSoon() const
     return m_sinceWrite.isValid() && m_sinceWrite.elapsed() < kWriteShare * m_lastWriteMs;
 }
 
-void CCheckpointWriter::write(const QJsonArray &items)
+void CCheckpointWriter::write(const QJsonArray &items, bool last)
 {
     m_pool.waitForDone();
     m_writing = true;
     m_sinceWrite.start();
-    m_pool.start([this, items] {
+    m_pool.start([this, items, last] {
         CThreadPriority::lowerCurrentThread();
         QElapsedTimer clock;
         clock.start();
-        m_save(items);
+        m_save(items, last);
         m_lastWriteMs = clock.elapsed();
         m_writing = false;
     });

@@ -23,8 +23,8 @@ qint64 creationTime(const QFileInfo &info)
 bool sameFile(const QJsonObject &cached, const QJsonObject &item)
 {
     return cached.value("checked").toBool() && cached.value("filesize") == item.value("filesize")
-           && cached.value("createtime") == item.value("createtime")
-           && cached.value("modifytime") == item.value("modifytime");
+        && cached.value("createtime") == item.value("createtime")
+        && cached.value("modifytime") == item.value("modifytime");
 }
 } // namespace
 
@@ -37,8 +37,7 @@ CLocalFolderManage::CLocalFolderManage(const QString &folder, const QString &fil
     , m_appDataPath(appDataPath)
     , m_cache(appDataPath)
     , m_decodeWidth(qMax(1, QThread::idealThreadCount()))
-{
-}
+{ }
 
 CLocalFolderManage::~CLocalFolderManage()
 {
@@ -139,7 +138,7 @@ void CLocalFolderManage::runListing()
     emit notifyUpgradePhotoListModel(m_folder, items, -1, 0);
     loadCached();
     {
-        CCheckpointWriter writer([this](const QJsonArray &list) { saveCache(list); });
+        CCheckpointWriter writer([this](const QJsonArray &list, bool last) { saveCache(list, last); });
         listThumbnails(items, writer);
         m_pageImages.clear();
         writer.finish(items);
@@ -172,7 +171,7 @@ void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &wr
         if (workers)
             workers->make(made.item, appDataPath, &made.documentPage);
         else
-        CThumbnailMaker::make(made.item, appDataPath, &made.documentPage);
+            CThumbnailMaker::make(made.item, appDataPath, &made.documentPage);
         return made;
     });
     const int count = items.size();
@@ -203,8 +202,8 @@ void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &wr
 
 // Requests the decodes the items from `from` on need while the decoder has
 // room; returns the first position not looked at.
-int CLocalFolderManage::lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items,
-                                  const QVector<bool> &attempted, int from) const
+int CLocalFolderManage::lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted,
+                                  int from) const
 {
     int scanned = from;
     for (; scanned < items.size() && decoder.hasRoom(); ++scanned) {
@@ -242,8 +241,8 @@ const QJsonObject *CLocalFolderManage::cachedEntry(const QJsonObject &item) cons
     return found != m_cached.constEnd() && sameFile(*found, item) ? &*found : nullptr;
 }
 
-void CLocalFolderManage::saveCache(const QJsonArray &items) const
+void CLocalFolderManage::saveCache(const QJsonArray &items, bool last) const
 {
-    if (!m_cache.save(m_folder, items))
+    if (!m_cache.save(m_folder, items, last ? CThumbCache::Packing::Packed : CThumbCache::Packing::Stored))
         qCWarning(lcBrowsing) << "thumbnail cache not written for" << m_folder;
 }

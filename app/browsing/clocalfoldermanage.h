@@ -67,7 +67,7 @@ private:
     int lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted, int from) const;
     QJsonObject withThumbnail(QJsonObject item, int position, CLookAheadDecoder &decoder, CCheckpointWriter &writer);
     const QJsonObject *cachedEntry(const QJsonObject &item) const;
-    void saveCache(const QJsonArray &items) const;
+    void saveCache(const QJsonArray &items, bool last) const;
     bool isStopped();
     int currentPosition(int count);
     void resetPosition();

@@ -10,8 +10,7 @@
 
 CThumbCache::CThumbCache(const QString &appDataPath)
     : m_folder(QDir(appDataPath).filePath("thumb_list"))
-{
-}
+{ }
 
 QString CThumbCache::fileFor(const QByteArray &name) const
 {
@@ -55,7 +54,7 @@ QJsonArray CThumbCache::load(const QString &folder) const
     return read(legacyCacheFile(folder), folder);
 }
 
-bool CThumbCache::save(const QString &folder, const QJsonArray &items) const
+bool CThumbCache::save(const QString &folder, const QJsonArray &items, Packing packing) const
 {
     if (!QDir().mkpath(m_folder))
         return false;
@@ -63,7 +62,7 @@ bool CThumbCache::save(const QString &folder, const QJsonArray &items) const
     QSaveFile file(cacheFile(folder));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // Level 1: the Base64 PNGs gain little from more, and big lists are written often.
-    file.write(qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), 1));
+    // Level 1 at most: the Base64 PNGs gain little from more.
+    file.write(qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), packing == Packing::Packed ? 1 : 0));
     return file.commit();
 }

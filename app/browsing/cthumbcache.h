@@ -16,8 +16,12 @@ public:
     QString legacyCacheFile(const QString &folder) const;
     // The cached items; empty when there is no readable cache.
     QJsonArray load(const QString &folder) const;
+    // How hard the list is compressed: a listing's checkpoints only store it
+    // in the compressed format (the Base64 PNGs gain little and the list is
+    // written again and again), its last write packs it.
+    enum class Packing { Stored, Packed };
     // Writes through a temporary file, so a crash leaves the old or the new cache.
-    bool save(const QString &folder, const QJsonArray &items) const;
+    bool save(const QString &folder, const QJsonArray &items, Packing packing = Packing::Packed) const;
 
 private:
     QString fileFor(const QByteArray &name) const;

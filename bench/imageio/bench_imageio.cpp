@@ -4,7 +4,10 @@
 //  - a 40000 x 30000 picture as JPEG (smooth and detailed), PNG and TIFF: time and peak memory of a
 //    process that loads it into a big image (and makes its fit-to-screen view),
 //    beside djpeg, "vips copy", vipsthumbnail and the toolkit's reader, with a
-//    spot check of three crops against vips' decode.
+//    spot check of three crops against vips' decode; the JPEGs also with a
+//    restart marker after every row of blocks (made with jpegtran), and the
+//    reduced first view in turns with `djpeg -scale 1/8` (LUMIVUE_BENCH_PAIRS
+//    pairs, default 5).
 // The pictures are made with vips on first use in $LUMIVUE_BENCH_DATA (default
 // /tmp/lumivue-bench-imageio); they are never part of the repository.
 // LUMIVUE_BENCH_QUICK=1 leaves out the 40000 x 30000 pictures.
@@ -15,6 +18,8 @@
 #include <QFile>
 #include <QImageIOPlugin>
 #include <QMap>
+#include <QVector>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -86,6 +91,15 @@ QString detailedJpeg()
                                   QString::number(BigWidth), QString::number(BigHeight)});
     QFile::remove(tiles);
     return made;
+}
+
+// The same picture with a restart marker after every row of blocks, as many
+// cameras write them; jpegtran adds them without decoding.
+QString withRestarts(const QString &jpeg, const QString &name)
+{
+    if (jpeg.isEmpty())
+        return QString();
+    return picture(name, {"jpegtran", "-restart", "1", "-outfile", dataDir() + "/" + name, jpeg});
 }
 
 QString bigOther(const char *suffix, const char *options)
@@ -245,6 +259,51 @@ void bigMill(benchmark::State &state, const QString &file, const QString &name, 
     }
 }
 
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The reduced first view beside `djpeg -scale 1/8` of the same file, run in
+// turns (djpeg, ours, djpeg, ours …) so that a shared machine's load falls on
+// both alike: the medians of the pairs' ratios.
+void bigStandInPaired(benchmark::State &state, const QString &file, const QString &name)
+{
+    if (file.isEmpty()) {
+        state.SkipWithError("the picture could not be made");
+        return;
+    }
+    const int pairs = qMax(1, qEnvironmentVariableIntValue("LUMIVUE_BENCH_PAIRS") ?: 5);
+    for (auto _ : state) {
+        QVector<double> wall, cpu, path, ours;
+        for (int i = 0; i < pairs; ++i) {
+            const Run djpeg = runProcess({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file});
+            const Run standIn = runProcess({LV_LOAD_TOOL, "standin", file, "1920"});
+            if (!djpeg.ok || !standIn.ok || djpeg.seconds <= 0 || djpeg.cpuSeconds <= 0) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            // The longer of the reader's thread and the rest (the second
+            // decoder): the wall time on two cores nobody else uses.
+            const double mainMs = field(standIn.output, "main_cpu_ms");
+            const double longerMs = qMax(mainMs, field(standIn.output, "process_cpu_ms") - mainMs);
+            wall << standIn.seconds / djpeg.seconds;
+            cpu << standIn.cpuSeconds / djpeg.cpuSeconds;
+            path << longerMs / 1000.0 / djpeg.cpuSeconds;
+            ours << standIn.seconds;
+        }
+        state.SetIterationTime(median(ours));
+        state.counters["wall_vs_djpeg"] = median(wall);
+        state.counters["cpu_vs_djpeg"] = median(cpu);
+        state.counters["longer_thread_vs_djpeg_cpu"] = median(path);
+        printf("  %s: median of %d pairs, wall %.2f x djpeg -scale 1/8, processor time %.2f x, the longer "
+               "thread's processor time %.2f x djpeg's\n",
+               qPrintable(name), pairs, median(wall), median(cpu), median(path));
+    }
+}
+
 // The viewer's first view of a big JPEG: reduced in the decoder to a 1920-wide
 // screen, with the time its first rows could be shown.
 void bigStandIn(benchmark::State &state, const QString &file, const QString &name)
@@ -276,6 +335,8 @@ void registerBig()
     };
     const QList<Format> formats = {{"jpg", bigJpeg()},
                                    {"jpg-detailed", detailedJpeg()},
+                                   {"jpg-restart", withRestarts(bigJpeg(), "big-restart.jpg")},
+                                   {"jpg-detailed-restart", withRestarts(detailedJpeg(), "detailed-restart.jpg")},
                                    {"png", bigOther("png", "[compression=1]")},
                                    {"tif", bigOther("tif", "")}};
     for (const Format &f : formats) {
@@ -304,6 +365,12 @@ void registerBig()
                 ->Iterations(1);
             benchmark::RegisterBenchmark(qPrintable("Big/" + QString(f.suffix) + "/stand-in 1920"),
                                          [=](benchmark::State &s) { bigStandIn(s, file, tag + " stand-in"); })
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(
+                qPrintable("Big/" + QString(f.suffix) + "/stand-in paired with djpeg -scale 1/8"),
+                [=](benchmark::State &s) { bigStandInPaired(s, file, tag + " stand-in"); })
                 ->UseManualTime()
                 ->Unit(benchmark::kSecond)
                 ->Iterations(1);
@@ -371,7 +438,7 @@ int main(int argc, char **argv)
     printf("\nRatios in this run:\n");
     printRatio("24MP QImageMill::load", "24MP djpeg");
     printRatio("24MP toolkit reader", "24MP djpeg");
-    for (const char *suffix : {"jpg", "jpg-detailed", "png", "tif"}) {
+    for (const char *suffix : {"jpg", "jpg-detailed", "jpg-restart", "jpg-detailed-restart", "png", "tif"}) {
         const QString tag = QString("40000x30000 %1").arg(suffix);
         const QString reference = QString(suffix).startsWith("jpg") ? tag + " djpeg" : tag + " vips copy";
         printRatio(tag + " QImageMill", reference);

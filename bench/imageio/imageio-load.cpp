@@ -7,7 +7,7 @@
 // "standin" reads the picture reduced in the decoder to FIT_WIDTH, as the
 // viewer's first view of a big picture, timing from the start of main the
 // first rows the view could show and the whole reduced picture.
-// Output: first_rows_ms=… standin_ms=… width=… height=…
+// Output: first_rows_ms=… standin_ms=… width=… height=… main_cpu_ms=… process_cpu_ms=…
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "qimagemill.h"
 
@@ -36,6 +37,13 @@ int cropDifference(const QImageMill &image, const QRect &rect, const QString &re
         }
     }
     return worst;
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec t = {};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct FirstRows
@@ -65,8 +73,11 @@ int loadStandIn(const QString &file, int fitWidth, QElapsedTimer &clock)
     reduced.setCallback(onRows, &first);
     if (!reader.read(&reduced))
         return 1;
-    printf("first_rows_ms=%lld standin_ms=%lld width=%d height=%d\n", static_cast<long long>(first.firstMs),
-           static_cast<long long>(clock.elapsed()), reduced.width(), reduced.height());
+    // Processor time of this thread and of the whole process: the rest went
+    // to the second decoder, so the longer of the two is what two free cores need.
+    printf("first_rows_ms=%lld standin_ms=%lld width=%d height=%d main_cpu_ms=%.0f process_cpu_ms=%.0f\n",
+           static_cast<long long>(first.firstMs), static_cast<long long>(clock.elapsed()), reduced.width(),
+           reduced.height(), cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID));
     return 0;
 }
 

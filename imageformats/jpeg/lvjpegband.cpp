@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <lcms2.h>
+#include <memory>
 
 #include "lvjpegerrors.h"
 #include "qimagemill.h"
@@ -18,6 +19,76 @@ double upperShare(double fileBytesPerPixel)
 {
     return qBound(0.56, 0.56 + 0.5 * fileBytesPerPixel, 0.68);
 }
+
+const int SourceBytes = 65536;
+
+// Serves a restart entry's header, then the file's bytes from the interval
+// on with restart numbers counted from the entry, as a decoder of a picture
+// beginning there expects them.
+struct RestartSource
+{
+    jpeg_source_mgr pub;
+    const LvJpegBand::Restart *restart;
+    qint64 at;
+    bool headerServed;
+    bool afterFF;
+    JOCTET buffer[SourceBytes];
+};
+
+void renumber(RestartSource &src, JOCTET *bytes, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        if (!src.afterFF) {
+            src.afterFF = bytes[i] == 0xFF;
+            continue;
+        }
+        if (bytes[i] == 0xFF)
+            continue;
+        if ((bytes[i] & 0xF8) == 0xD0)
+            bytes[i] = JOCTET(0xD0 | ((bytes[i] - 0xD0 - src.restart->renumber) & 7));
+        src.afterFF = false;
+    }
+}
+
+boolean fillRestart(j_decompress_ptr info)
+{
+    auto *src = reinterpret_cast<RestartSource *>(info->src);
+    if (!src->headerServed) {
+        src->headerServed = true;
+        src->pub.next_input_byte = reinterpret_cast<const JOCTET *>(src->restart->header.constData());
+        src->pub.bytes_in_buffer = size_t(src->restart->header.size());
+        return TRUE;
+    }
+    const qint64 n = src->restart->readAt(src->at, reinterpret_cast<char *>(src->buffer), SourceBytes);
+    if (n <= 0) {
+        // A truncated file ends as if an end marker followed.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        src->pub.bytes_in_buffer = 2;
+    } else {
+        renumber(*src, src->buffer, n);
+        src->at += n;
+        src->pub.bytes_in_buffer = size_t(n);
+    }
+    src->pub.next_input_byte = src->buffer;
+    return TRUE;
+}
+
+void skipRestart(j_decompress_ptr info, long count)
+{
+    auto *src = reinterpret_cast<RestartSource *>(info->src);
+    while (count > long(src->pub.bytes_in_buffer)) {
+        count -= long(src->pub.bytes_in_buffer);
+        fillRestart(info);
+    }
+    if (count > 0) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void noSourceAction(j_decompress_ptr)
+{ }
 
 struct FileCloser
 {
@@ -39,8 +110,7 @@ LvJpegBand::LvJpegBand(const QString &fileName, int colourSpace, const QSize &si
     , m_firstRow(firstRow)
     , m_rowAt(std::move(rowAt))
     , m_icc(icc)
-{
-}
+{ }
 
 LvJpegBand::~LvJpegBand()
 {
@@ -54,6 +124,12 @@ int LvJpegBand::splitRow(int height, int rowGroup, double fileBytesPerPixel)
     if (rowGroup <= 0)
         return height;
     return int(height * upperShare(fileBytesPerPixel)) / rowGroup * rowGroup;
+}
+
+void LvJpegBand::enterAtRestart(const Restart &restart, int scaleNumerator)
+{
+    m_restart = restart;
+    m_scaleNumerator = scaleNumerator;
 }
 
 void LvJpegBand::start()
@@ -87,9 +163,12 @@ void LvJpegBand::run()
 
 bool LvJpegBand::decode()
 {
-    FileCloser file{fopen(QFile::encodeName(m_fileName).constData(), "rb")};
-    if (!file.file)
+    const bool atRestart = bool(m_restart.readAt);
+    FileCloser file{atRestart ? nullptr : fopen(QFile::encodeName(m_fileName).constData(), "rb")};
+    if (!atRestart && !file.file)
         return false;
+    // Made before the jump frame: a decoder error returns past it.
+    std::unique_ptr<RestartSource> source(atRestart ? new RestartSource : nullptr);
     jpeg_decompress_struct info;
     memset(&info, 0, sizeof info);
     // The reader's transform belongs to its own thread.
@@ -104,17 +183,53 @@ bool LvJpegBand::decode()
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file.file);
+    if (atRestart) {
+        source->restart = &m_restart;
+        source->at = m_restart.dataOffset;
+        source->headerServed = false;
+        source->afterFF = false;
+        source->pub.bytes_in_buffer = 0;
+        source->pub.next_input_byte = nullptr;
+        source->pub.init_source = noSourceAction;
+        source->pub.fill_input_buffer = fillRestart;
+        source->pub.skip_input_data = skipRestart;
+        source->pub.resync_to_restart = jpeg_resync_to_restart;
+        source->pub.term_source = noSourceAction;
+        info.src = &source->pub;
+    } else {
+        jpeg_stdio_src(&info, file.file);
+    }
     jpeg_read_header(&info, TRUE);
     info.out_color_space = J_COLOR_SPACE(m_colourSpace);
+    info.scale_num = unsigned(m_scaleNumerator);
+    info.scale_denom = 8;
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);
-    // The file is opened a second time: it must still be the same picture,
-    // or its rows would not fit the target's.
+    const bool ok = decodeRows(info, colour);
+    colour.releaseIccReadTransform();
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return ok;
+}
+
+// The file is opened a second time: it must still be the same picture, or
+// its rows would not fit the target's.
+bool LvJpegBand::decodeRows(jpeg_decompress_struct &info, QImageMill &colour)
+{
     const int lastRow = m_size.height();
-    bool ok = QSize(int(info.output_width), int(info.output_height)) == m_size
-        && int(jpeg_skip_scanlines(&info, JDIMENSION(m_firstRow))) == m_firstRow;
     const uint width = info.output_width;
+    bool ok = int(width) == m_size.width();
+    if (m_restart.readAt) {
+        const int context = m_restart.contextRows;
+        ok = ok && int(info.output_height) == lastRow - m_firstRow + context;
+        m_contextRow.resize(size_t(width) * size_t(qMax(1, info.output_components)));
+        JSAMPROW row = m_contextRow.data();
+        for (int i = 0; ok && i < context; ++i)
+            ok = jpeg_read_scanlines(&info, &row, 1) == 1;
+    } else {
+        ok = ok && int(info.output_height) == lastRow
+            && int(jpeg_skip_scanlines(&info, JDIMENSION(m_firstRow))) == m_firstRow;
+    }
     JSAMPROW rows[16];
     for (int y = m_firstRow; ok && y < lastRow && !m_cancelled;) {
         const int count = qMin(qMin(int(info.rec_outbuf_height), 16), lastRow - y);
@@ -127,8 +242,8 @@ bool LvJpegBand::decode()
         y += got;
         m_done = y - m_firstRow;
     }
-    colour.releaseIccReadTransform();
-    jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return ok && m_done == lastRow - m_firstRow;
+    // Entered at an interval, the band cannot know how damage above it would
+    // have changed its rows: any warning leaves them to the reader.
+    const bool clean = !m_restart.readAt || info.err->num_warnings == 0;
+    return ok && clean && m_done == lastRow - m_firstRow;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -20,6 +21,7 @@
 #include "lvjpegband.h"
 #include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
+#include "lvjpegrestartentry.h"
 #include "lvjpegrowsink.h"
 #include "rowsource.h"
 
@@ -143,6 +145,8 @@ struct LvJpegReader
     int transformation = 0;
     QByteArray icc;
     qint64 startPos = -1;
+    // The first byte of the entropy-coded data.
+    qint64 dataStart = -1;
     // A read's working state is kept here, not on the stack, so that a
     // decoder error's jump passes over nothing that needs destroying and the
     // colour transforms and the second decoder still stop.
@@ -195,15 +199,22 @@ private:
     bool m_delivered = false;
 };
 
+// The file under a reader that owns it from its first byte, for a second decoder.
+QFile *wholeFile(const LvJpegReader &r, QIODevice *device)
+{
+    auto *file = qobject_cast<QFile *>(device);
+    if (!file || file->fileName().isEmpty() || file->handle() < 0 || r.startPos != 0 || QThread::idealThreadCount() < 2)
+        return nullptr;
+    return file;
+}
+
 // Starts the second decoder on the lower rows when a full-size baseline
 // decode of a large picture comes straight from a file.
-void startLowerBand(LvJpegReader &r, QIODevice *device)
+void startLowerBand(LvJpegReader &r, QFile *file)
 {
     const jpeg_decompress_struct &info = r.info;
-    auto *file = qobject_cast<QFile *>(device);
     const int height = int(info.output_height);
-    if (!file || file->fileName().isEmpty() || r.startPos != 0 || QThread::idealThreadCount() < 2
-        || qint64(info.output_width) * height < BandMinimumPixels)
+    if (qint64(info.output_width) * height < BandMinimumPixels)
         return;
     const double bytesPerPixel = double(file->size()) / (double(info.output_width) * height);
     const int split = LvJpegBand::splitRow(height, info.max_v_samp_factor * DCTSIZE, bytesPerPixel);
@@ -213,6 +224,55 @@ void startLowerBand(LvJpegReader &r, QIODevice *device)
     r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(r.sink->target()),
                                 r.useIcc() ? r.icc : QByteArray()));
     r.band->start();
+}
+
+// Where a second decoder may enter a file with restart markers: the first
+// interval starting a row of MCUs past the middle of the data, a little
+// further down because that decoder also counts the markers above it.
+LvJpegRestartEntry restartEntry(const LvJpegReader &r, const LvJpegBand::Restart &restart, qint64 fileSize)
+{
+    const jpeg_decompress_struct &info = r.info;
+    // A scan of one component has MCUs of one block; rows of MCUs are then
+    // picture rows of blocks only without subsampling.
+    if (info.restart_interval == 0 || (info.comps_in_scan < 2 && info.max_v_samp_factor != 1)
+        || qint64(info.image_width) * info.image_height < BandMinimumPixels || r.dataStart <= 0)
+        return {};
+    const LvJpegRestartEntry::Layout layout{r.dataStart, int(info.restart_interval), int(info.MCUs_per_row),
+                                            int(info.MCU_rows_in_scan)};
+    return LvJpegRestartEntry::find(restart.readAt, layout, r.dataStart + (fileSize - r.dataStart) * 52 / 100);
+}
+
+// Starts the second decoder at a restart interval near the middle of the
+// data, at any DCT scale: none of the data above it is decoded twice.
+bool startRestartBand(LvJpegReader &r, QFile *file)
+{
+    const jpeg_decompress_struct &info = r.info;
+    const int fd = file->handle();
+    LvJpegBand::Restart restart;
+    restart.readAt = [fd](qint64 offset, char *to, qint64 size) {
+        return qint64(pread(fd, to, size_t(size), off_t(offset)));
+    };
+    const LvJpegRestartEntry entry = restartEntry(r, restart, file->size());
+    if (!entry.isValid())
+        return false;
+    const int mcuHeight = info.comps_in_scan < 2 ? DCTSIZE : info.max_v_samp_factor * DCTSIZE;
+    QByteArray fileHeader(int(r.dataStart), Qt::Uninitialized);
+    if (restart.readAt(0, fileHeader.data(), r.dataStart) != r.dataStart)
+        return false;
+    restart.header = LvJpegRestartEntry::header(fileHeader, int(info.image_height) - entry.mcuRow() * mcuHeight);
+    restart.dataOffset = entry.dataOffset();
+    restart.renumber = int(entry.interval() % 8);
+    restart.contextRows = mcuHeight * int(info.scale_num) / int(info.scale_denom);
+    const int firstRow = (entry.mcuRow() + 1) * restart.contextRows;
+    if (restart.header.isEmpty() || restart.contextRows <= 0 || firstRow >= int(info.output_height))
+        return false;
+    const QSize size(int(info.output_width), int(info.output_height));
+    r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, firstRow, rowWriter(r.sink->target()),
+                                r.useIcc() ? r.icc : QByteArray()));
+    r.band->enterAtRestart(restart, int(info.scale_num));
+    r.band->start();
+    qCDebug(lcImageFormats, "JPEG: rows from %d on decoded from restart interval %lld", firstRow, entry.interval());
+    return true;
 }
 
 // Waits for the second decoder; progress and cancelling go on through its
@@ -225,8 +285,13 @@ bool finishLowerBand(LvJpegReader &r, int height)
     const auto report = [&sink, upperEnd](int bandRows) {
         return sink.target().row(upperEnd + bandRows - 1) != nullptr;
     };
-    const bool banded = !sink.isStopped() && sink.done() == upperEnd && r.band->finish(report);
-    const bool cancelled = r.band->isCancelled();
+    // Damage above the band may change what a lone decoder makes of the rows
+    // below: the reader's decoder then does them itself.
+    const bool clean = r.info.err->num_warnings == 0;
+    if (!clean)
+        r.band->cancel();
+    const bool banded = clean && !sink.isStopped() && sink.done() == upperEnd && r.band->finish(report);
+    const bool cancelled = clean && r.band->isCancelled();
     r.band.reset();
     if (banded)
         sink.skipTo(height);
@@ -286,8 +351,11 @@ bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan
     if (!startDecoder(r, plan, &region) || !cropToRegion(r.info, region, &skipColumns))
         return false;
     r.sink->start(r.info, region.width(), skipColumns, r.useIcc() ? &r.icc : nullptr);
-    if (r.sink->isPlain() && plan.isWholePicture() && !jpeg_has_multiple_scans(&r.info))
-        startLowerBand(r, device);
+    const bool wholeRows = region == QRect(0, 0, int(r.info.output_width), int(r.info.output_height));
+    QFile *file = wholeFile(r, device);
+    if (file && r.sink->isPlain() && wholeRows && !jpeg_has_multiple_scans(&r.info) && !startRestartBand(r, file)
+        && plan.isWholePicture())
+        startLowerBand(r, file);
     r.sink->decode(&r.info, r.band ? r.band->firstRow() : region.height());
     if (r.band && finishLowerBand(r, region.height()))
         r.sink->decode(&r.info, region.height());
@@ -356,6 +424,7 @@ bool LvJpegHandler::readHeader() const
     jpeg_save_markers(&r.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&r.info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&r.info, TRUE);
+    r.dataStart = device()->pos() - qint64(r.source.pub.bytes_in_buffer);
 
     for (jpeg_saved_marker_ptr m = r.info.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && !r.transformation)

@@ -29,12 +29,15 @@ struct WriteLog
     QMutex mutex;
     QList<int> sizes;
     QList<QThread *> threads;
+    // Which writes were told they were the last.
+    QList<bool> lasts;
 
-    void add(const QJsonArray &items)
+    void add(const QJsonArray &items, bool last = false)
     {
         QMutexLocker locker(&mutex);
         sizes.append(items.size());
         threads.append(QThread::currentThread());
+        lasts.append(last);
     }
 };
 
@@ -62,7 +65,7 @@ void TestCheckpointWriter::writesAtCheckpoints_data()
     QTest::addColumn<bool>("madeNew");
     QTest::addColumn<QList<int>>("written");
     QTest::newRow("short of a checkpoint: the last write only") << 31 << true << QList<int>{31};
-    QTest::newRow("on a checkpoint: nothing left for the last") << 32 << true << QList<int>{32};
+    QTest::newRow("on a checkpoint: the last packs it again") << 32 << true << QList<int>{32, 32};
     QTest::newRow("one past") << 33 << true << QList<int>{32, 33};
     QTest::newRow("three and the rest") << 100 << true << QList<int>{32, 64, 96, 100};
     QTest::newRow("all from the cache: nothing") << 100 << false << QList<int>{};
@@ -75,7 +78,7 @@ void TestCheckpointWriter::writesAtCheckpoints()
     QFETCH(bool, madeNew);
     QFETCH(QList<int>, written);
     WriteLog log;
-    CCheckpointWriter writer([&log](const QJsonArray &items) { log.add(items); });
+    CCheckpointWriter writer([&log](const QJsonArray &items, bool last) { log.add(items, last); });
     for (int handled = 1; handled <= steps; ++handled) {
         if (madeNew)
             writer.markUnsaved();
@@ -85,6 +88,11 @@ void TestCheckpointWriter::writesAtCheckpoints()
     writer.finish(itemsOf(steps));
     QCOMPARE(log.sizes, written);
     QVERIFY(!log.threads.contains(QThread::currentThread()));
+    // Only the final write is the last one.
+    QList<bool> lasts;
+    for (int i = 0; i < written.size(); ++i)
+        lasts.append(i == written.size() - 1);
+    QCOMPARE(log.lasts, lasts);
 }
 
 // A checkpoint that falls due during a slow write is skipped, not queued; the
@@ -93,7 +101,7 @@ void TestCheckpointWriter::dueWhileWritingIsLeftToNext()
 {
     WriteLog log;
     QSemaphore gate;
-    CCheckpointWriter writer([&](const QJsonArray &items) {
+    CCheckpointWriter writer([&](const QJsonArray &items, bool) {
         if (items.size() == CCheckpointWriter::kEvery)
             gate.acquire();
         log.add(items);
@@ -118,7 +126,7 @@ void TestCheckpointWriter::slowWriteSpacesTheNext()
     WriteLog log;
     QElapsedTimer clock;
     std::atomic<qint64> firstWriteMs{0};
-    CCheckpointWriter writer([&](const QJsonArray &items) {
+    CCheckpointWriter writer([&](const QJsonArray &items, bool) {
         if (items.size() == CCheckpointWriter::kEvery) {
             QElapsedTimer write;
             write.start();

@@ -1,0 +1,208 @@
+// Large JPEGs with restart markers are read by two decoders, the second
+// entering the data at a restart interval near its middle. Whatever the scale,
+// the rows must be exactly those of one decoder alone (a read from memory,
+// which never splits), and damaged or cut files must come out as they do alone.
+
+#include <QBuffer>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "formattarget.h"
+#include "iotesthelpers.h"
+#include "lvjpeghandler.h"
+
+namespace {
+
+QStringList g_log;
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_log << message;
+}
+
+struct Read
+{
+    bool ok = false;
+    QImage image;
+};
+
+Read readWith(QIODevice *device, const QSize &scaled)
+{
+    LvJpegHandler handler;
+    handler.setDevice(device);
+    if (scaled.isValid())
+        handler.setOption(QImageIOHandler::ScaledSize, scaled);
+    Read read;
+    read.ok = handler.read(&read.image);
+    return read;
+}
+
+// A picture with detail everywhere, so that every interval holds real data.
+QImage painted(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor(230, 40, 90));
+    gradient.setColorAt(1, QColor(20, 160, 240));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 3000; ++i)
+        painter.fillRect((i * 7919) % width, (i * 104729) % height, 7 + i % 50, 5 + i % 31,
+                         QColor::fromHsv((i * 37) % 360, 200, 60 + i % 190));
+    return image;
+}
+
+// jpegtran rewrites a file with restart markers every `interval` (its syntax).
+QString withRestarts(const QString &source, const QString &target, const QStringList &options)
+{
+    QProcess process;
+    process.start("jpegtran", options + QStringList{"-outfile", target, source});
+    return process.waitForFinished(60000) && process.exitCode() == 0 ? target : QString();
+}
+
+qint64 restartMarkerAfter(const QByteArray &data, qint64 from)
+{
+    for (qint64 i = from; i + 1 < data.size(); ++i) {
+        if (uchar(data[int(i)]) == 0xFF && (uchar(data[int(i + 1)]) & 0xF8) == 0xD0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestJpegRestart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameRowsAsOneDecoder_data();
+    void sameRowsAsOneDecoder();
+    void damagedFilesAsOneDecoder_data();
+    void damagedFilesAsOneDecoder();
+
+private:
+    QString m_dir;
+    QTemporaryDir m_temp;
+};
+
+void TestJpegRestart::initTestCase()
+{
+    if (QStandardPaths::findExecutable("jpegtran").isEmpty())
+        QSKIP("jpegtran (libjpeg-turbo-progs) is not installed");
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("one processor: the reader never splits");
+    m_dir = m_temp.path();
+    const QString plain = m_dir + "/plain.jpg";
+    QVERIFY(painted(3200, 2400).save(plain, "JPG", 90));
+    QVERIFY(!withRestarts(plain, m_dir + "/rows.jpg", {"-restart", "1"}).isEmpty());
+    QVERIFY(!withRestarts(plain, m_dir + "/blocks.jpg", {"-restart", "7B"}).isEmpty());
+    QVERIFY(!withRestarts(plain, m_dir + "/grey.jpg", {"-grayscale", "-restart", "2"}).isEmpty());
+    QLoggingCategory::setFilterRules("lumivue.imageformats.debug=true");
+}
+
+void TestJpegRestart::sameRowsAsOneDecoder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<bool>("splits");
+    const QString camera = IoTest::testFile("exif/exif-samples/67-0_length_string.jpg");
+    const QString canon = IoTest::testFile("jpeg/exif-samples/corrupted.jpg");
+    const QList<QPair<const char *, QSize>> scales = {
+        {"full", QSize()}, {"1/2", QSize(1600, 1200)}, {"1/8", QSize(400, 300)}, {"fitted", QSize(1000, 750)}};
+    for (const auto &scale : scales) {
+        QTest::addRow("4:2:0, a row an interval, %s", scale.first) << "rows.jpg" << scale.second << true;
+        QTest::addRow("4:2:0, 7 blocks an interval, %s", scale.first) << "blocks.jpg" << scale.second << true;
+        QTest::addRow("grey, %s", scale.first) << "grey.jpg" << scale.second << true;
+        // A phone's photo (4:4:0, 504 MCUs an interval); a Canon's (4:2:2, 4)
+        // cut short before the middle of its data, which only one decoder reads.
+        if (!camera.isEmpty())
+            QTest::addRow("phone camera, %s", scale.first) << camera << scale.second * 4032 / 3200 << true;
+        if (!canon.isEmpty())
+            QTest::addRow("cut Canon camera, %s", scale.first) << canon << scale.second * 3648 / 3200 << false;
+    }
+}
+
+void TestJpegRestart::sameRowsAsOneDecoder()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, scaled);
+    QFETCH(bool, splits);
+    const QString path = file.contains('/') ? file : m_dir + "/" + file;
+    QFile source(path);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QBuffer memory;
+    memory.setData(source.readAll());
+    QVERIFY(memory.open(QIODevice::ReadOnly));
+    source.seek(0);
+    const Read alone = readWith(&memory, scaled);
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    const Read split = readWith(&source, scaled);
+    qInstallMessageHandler(previous);
+    QVERIFY(alone.ok);
+    QVERIFY(split.ok);
+    QVERIFY2(g_log.filter("restart interval").size() == (splits ? 1 : 0), qPrintable(g_log.join('\n')));
+    QCOMPARE(split.image.size(), alone.image.size());
+    QCOMPARE(split.image.format(), alone.image.format());
+    QVERIFY(split.image == alone.image);
+}
+
+void TestJpegRestart::damagedFilesAsOneDecoder_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<double>("at");
+    QTest::addColumn<QSize>("scaled");
+    for (const QSize &scaled : {QSize(), QSize(400, 300)}) {
+        const QString size = scaled.isValid() ? "1/8" : "full";
+        for (double at : {0.3, 0.55, 0.9}) {
+            QTest::addRow("cut at %.2f, %s", at, qPrintable(size)) << "cut" << at << scaled;
+            QTest::addRow("byte flipped at %.2f, %s", at, qPrintable(size)) << "flip" << at << scaled;
+            QTest::addRow("restart renumbered after %.2f, %s", at, qPrintable(size)) << "renumber" << at << scaled;
+            QTest::addRow("restart removed after %.2f, %s", at, qPrintable(size)) << "remove" << at << scaled;
+        }
+    }
+}
+
+void TestJpegRestart::damagedFilesAsOneDecoder()
+{
+    QFETCH(QString, damage);
+    QFETCH(double, at);
+    QFETCH(QSize, scaled);
+    QFile whole(m_dir + "/rows.jpg");
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QByteArray data = whole.readAll();
+    const int offset = int(data.size() * at);
+    const qint64 marker = restartMarkerAfter(data, offset);
+    QVERIFY(marker > 0);
+    if (damage == "cut")
+        data.truncate(offset);
+    else if (damage == "flip")
+        data[offset] = char(data[offset] ^ 0x5A);
+    else if (damage == "renumber")
+        data[int(marker + 1)] = char(0xD0 | ((data[int(marker + 1)] + 3) & 7));
+    else
+        data.remove(int(marker), 2);
+    const QString path = m_dir + "/damaged.jpg";
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(damaged.write(data), qint64(data.size()));
+    damaged.close();
+    QBuffer memory(&data);
+    QVERIFY(memory.open(QIODevice::ReadOnly));
+    const Read alone = readWith(&memory, scaled);
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    const Read split = readWith(&damaged, scaled);
+    QCOMPARE(split.ok, alone.ok);
+    QCOMPARE(split.image.size(), alone.image.size());
+    QVERIFY(split.image == alone.image);
+}
+
+QTEST_GUILESS_MAIN(TestJpegRestart)
+#include "test_jpegrestart.moc"
