@@ -213,6 +213,12 @@ Rectangle {
             visible: ctrl.functionName === "localpic"
         }
 
+        KsOnlineAlbumPage {
+            width: sections.width
+            height: sections.height - 3 * 38 * ctrl.ratio
+            visible: ctrl.functionName === "online_photo"
+        }
+
         KsMobilePicPage {
             width: sections.width
             height: sections.height - 3 * 38 * ctrl.ratio
