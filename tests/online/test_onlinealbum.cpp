@@ -5,13 +5,16 @@
 // empties the album. Also which listed rows the album keeps.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
 
+#include "lvapiserver.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "mainwindow/cksdialoghost.h"
@@ -38,6 +41,15 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QJsonObject row(const QString &id, const QString &url, const QString &name = "a.jpg")
 {
     return {{"id", id},   {"name", name},           {"size", 3}, {"time", "2026-12-13 10:00:00"},
@@ -55,6 +67,7 @@ private slots:
     void cleanupTestCase();
     void keepsOnlyUsableRows_data();
     void keepsOnlyUsableRows();
+    void fetchesAreBounded();
     void sectionListsTheUsersPictures();
     void clickShowsThePictureFromTheCache();
     void steppingFetchesTheNextPicture();
@@ -198,6 +211,70 @@ void TestOnlineAlbum::keepsOnlyUsableRows()
     for (int i = 0; i < model.rowCount(); ++i)
         urls << model.data(model.index(i), COnlineAlbumModel::UrlRole).toString();
     QCOMPARE(urls, kept);
+}
+
+// A scripted server names the album: thumbnails past 1 MiB or too large a
+// picture inside are refused, a picture announced past 64 MiB is not fetched,
+// and the list request carries the token and the page.
+void TestOnlineAlbum::fetchesAreBounded()
+{
+    LvApiServer server;
+    QVERIFY(server.isListening());
+    QImage noise(700, 700, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    LvApiServer::Reply big{200, "image/png", png(noise)};
+    QVERIFY(big.body.size() > COnlineAlbum::kMaxThumbBytes);
+    server.script("/t/big", big);
+    QImage wide(5000, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    server.script("/t/wide", {200, "image/png", png(wide)});
+    QImage small(64, 32, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    server.script("/t/small", {200, "image/png", png(small)});
+    LvApiServer::Reply endless{200, "image/jpeg", QByteArray(1000, 'x')};
+    endless.announcedLength = COnlineAlbum::kMaxPictureBytes + 1;
+    endless.stopAfter = 1000;
+    endless.dropAtStop = false;
+    server.script("/p/endless", endless);
+    const QString base = server.baseUrl();
+    QJsonArray rows;
+    int n = 0;
+    for (const char *thumb : {"/t/big", "/t/wide", "/t/small"}) {
+        QJsonObject entry = row(QString(32, QChar('a' + n++)), base + "/p/endless");
+        entry.insert("thumb", base + thumb);
+        rows.append(entry);
+    }
+    server.json("/api/v1/album/list",
+                QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"total", 3}, {"list", rows}}}}).toJson());
+
+    QTemporaryDir cache;
+    COnlineAlbum album(base, cache.path());
+    QSignalSpy listed(&album, &COnlineAlbum::listed);
+    album.refresh();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(listed.first().at(0).toInt(), 0);
+    const COnlineAlbumModel &photos = album.photos();
+    QCOMPARE(photos.rowCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!album.busy(), 10000);
+    QCOMPARE(photos.photo(0)->thumbFile, QString());
+    QCOMPARE(photos.photo(1)->thumbFile, QString());
+    QCOMPARE(QImage(photos.photo(2)->thumbFile).size(), QSize(128, 128));
+
+    QSignalSpy failed(&album, &COnlineAlbum::pictureFailed);
+    QSignalSpy ready(&album, &COnlineAlbum::pictureReady);
+    album.open(0);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(album.cachedFile(0).isEmpty());
+
+    const LvApiServer::Request list = server.requests().first();
+    QVERIFY(list.target.startsWith("/api/v1/album/list?token="));
+    QVERIFY(list.target.size() > int(strlen("/api/v1/album/list?token=")));
+    const QJsonObject body = QJsonDocument::fromJson(list.body).object();
+    QCOMPARE(body.value("page").toInt(), 1);
+    QCOMPARE(body.value("size").toInt(), COnlineAlbum::kPageSize);
 }
 
 void TestOnlineAlbum::sectionListsTheUsersPictures()
