@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "lvapiserver.h"
+#include "lvboxcloser.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "mainwindow/cksdialoghost.h"
@@ -74,6 +75,7 @@ private slots:
     void savingKeepsACopyUnderAFreeName();
     void deletingRemovesThePictureEverywhere();
     void loggingOutEmptiesTheAlbum();
+    void expiredTokenEmptiesTheAlbum();
 
 private:
     QQuickWidget *browseView() const;
@@ -371,6 +373,30 @@ void TestOnlineAlbum::loggingOutEmptiesTheAlbum()
     QTest::qWait(200);
     QCOMPARE(m_window->getCurrentFile(), shown);
     QCOMPARE(serviceCount(m_token), 1);
+}
+
+// The album's own request meets the ended token: one warning, logged out, empty.
+void TestOnlineAlbum::expiredTokenEmptiesTheAlbum()
+{
+    QSignalSpy replied(m_window->appInstance(), &CKSAppInstance::dialogLoginReplied);
+    QVERIFY(m_window->appInstance()->loginByPassword("alice", "pw-alice"));
+    QVERIFY(replied.wait(10000));
+    QTRY_VERIFY(CKSAppSetting::instance()->getUserLogon());
+    COnlineAlbum *album = m_window->onlineAlbum();
+    m_window->doBrowseOnlineImageSelect();
+    QTRY_COMPARE_WITH_TIMEOUT(album->photos().rowCount(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!album->busy(), 10000);
+
+    QVERIFY(m_service->admin({"--expire-tokens", "alice"}));
+    LvBoxCloser closer;
+    album->refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(closer.shown, 1, 10000);
+    QTRY_VERIFY(!CKSAppSetting::instance()->getUserLogon());
+    QTRY_COMPARE(album->photos().rowCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!album->busy(), 10000);
+    QTest::qWait(200);
+    QCOMPARE(closer.shown, 1);
+    QVERIFY(!QDir(cacheFolder()).exists());
 }
 
 int main(int argc, char **argv)
