@@ -46,6 +46,8 @@ COnlineAlbum::COnlineAlbum(const QString &backEndUrl, const QString &cacheFolder
     , m_backEndUrl(backEndUrl)
     , m_cacheFolder(cacheFolder)
 {
+    // What an earlier run fetched may belong to another user by now.
+    QDir(m_cacheFolder).removeRecursively();
     if (CKSAppSetting *setting = CKSAppSetting::instance())
         connect(setting, &CKSAppSetting::afterUserLogout, this, &COnlineAlbum::clear);
 }

@@ -15,7 +15,8 @@
 // the viewer opens it from; deletes one on the service. Every fetch is
 // http(s) only, bounded in size and timed out by silence; thumbnails are
 // decoded only when of sane size and kept as small PNGs of our own. The
-// token stays on this side. Logging out clears the list and the cache.
+// token stays on this side. Logging out clears the list and the cache, and
+// so does the start (the cache may hold another user's pictures).
 // Main thread only.
 class COnlineAlbum : public QObject
 {

@@ -349,12 +349,18 @@ void TestOnlineAlbum::deletingRemovesThePictureEverywhere()
     QQuickItem *page = rootItem("onlineAlbumPage");
     const QString cached = m_window->getCurrentFile();
     QVERIFY(QFileInfo::exists(cached));
-    QVERIFY(QMetaObject::invokeMethod(page, "removeShown"));
+    // The panel's Delete asks first; the answer is yes.
+    LvBoxCloser closer;
+    QQuickItem *tool = rootItem("tool_delete");
+    QVERIFY(tool);
+    const QPointF centre = tool->mapToScene(QPointF(tool->width() / 2, tool->height() / 2));
+    QTest::mouseClick(browseView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     const COnlineAlbumModel &photos = m_window->onlineAlbum()->photos();
     QTRY_COMPARE_WITH_TIMEOUT(photos.rowCount(), 1, 10000);
     QCOMPARE(photos.photo(0)->name, QString("Landscape_6.jpg"));
     QCOMPARE(serviceCount(m_token), 1);
     QVERIFY(!QFileInfo::exists(cached));
+    QCOMPARE(closer.shown, 1);
     QCOMPARE(page->property("curBrowseIndex").toInt(), -1);
     // Stepping goes through what is left.
     m_window->forwardImage(1);
