@@ -1,7 +1,7 @@
 // Writes the desktop entry, the AppStream metainfo and the theme icons from
 // the program's own extension list and logo, so that what the desktop offers
 // to open with the viewer never drifts from what it opens.
-//   lvdesktopfiles SOURCE_DIR OUT_DIR
+//   lvdesktopfiles SOURCE_DIR OUT_DIR VERSION DATE
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -30,13 +30,16 @@ QStringList mimeTypes()
     return types;
 }
 
-bool writeFrom(const QString &templatePath, const QString &outPath, const QString &key, const QString &value)
+using Replacements = QList<QPair<QString, QString>>;
+
+bool writeFrom(const QString &templatePath, const QString &outPath, const Replacements &replacements)
 {
     QFile in(templatePath);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QString text = QString::fromUtf8(in.readAll());
-    text.replace(key, value);
+    for (const auto &replacement : replacements)
+        text.replace(replacement.first, replacement.second);
     QFile out(outPath);
     return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) == text.toUtf8().size();
 }
@@ -66,8 +69,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        fprintf(stderr, "usage: lvdesktopfiles SOURCE_DIR OUT_DIR\n");
+    if (argc != 5) {
+        fprintf(stderr, "usage: lvdesktopfiles SOURCE_DIR OUT_DIR VERSION DATE\n");
         return 2;
     }
     const QString source = QString::fromLocal8Bit(argv[1]);
@@ -79,10 +82,12 @@ int main(int argc, char **argv)
     mediaTypes.chop(1);
     const bool written = QDir().mkpath(out)
         && writeFrom(source + QStringLiteral("/lumivue.desktop.in"), out + QStringLiteral("/lumivue.desktop"),
-                     QStringLiteral("@MIME_TYPES@"), types.join(QLatin1Char(';')) + QLatin1Char(';'))
+                     {{QStringLiteral("@MIME_TYPES@"), types.join(QLatin1Char(';')) + QLatin1Char(';')}})
         && writeFrom(source + QStringLiteral("/org.lumivue.viewer.metainfo.xml.in"),
-                     out + QStringLiteral("/org.lumivue.viewer.metainfo.xml"), QStringLiteral("@MEDIA_TYPES@"),
-                     mediaTypes)
+                     out + QStringLiteral("/org.lumivue.viewer.metainfo.xml"),
+                     {{QStringLiteral("@MEDIA_TYPES@"), mediaTypes},
+                      {QStringLiteral("@VERSION@"), QString::fromLocal8Bit(argv[3])},
+                      {QStringLiteral("@DATE@"), QString::fromLocal8Bit(argv[4])}})
         && writeIcons(source + QStringLiteral("/images/logo.svg"), out);
     if (!written) {
         fprintf(stderr, "lvdesktopfiles: cannot read the templates in %s or write into %s\n", argv[1], argv[2]);

@@ -50,6 +50,7 @@
 #include "online/cfuncparammanage.h"
 #include "online/chttpapi.h"
 #include "online/cksappinstance.h"
+#include "online/conlinealbum.h"
 #include "online/conlineservices.h"
 #include "online/cpdfplugindownload.h"
 #include "online/crememberedlogin.h"
@@ -255,6 +256,26 @@ void CKSMainWindow::createAccount()
     connect(m_appInstance, &CKSAppInstance::updateUserMessage, m_userMessageModel, &CUserMessageModel::applyMessages);
     connect(m_appInstance, &CKSAppInstance::userMessagesRead, m_userMessageModel, &CUserMessageModel::markReadUpTo);
     m_appInstance->startMessagePolling();
+    createOnlineAlbum();
+}
+
+// The album's pictures open from its cache folder; stepping online names an
+// address, which the album fetches before the viewer shows it.
+void CKSMainWindow::createOnlineAlbum()
+{
+    CKSAppSetting *setting = CKSAppSetting::instance();
+    m_onlineAlbum =
+        new COnlineAlbum(setting->getBackEndUrl(), setting->getTempCachePath(false) + "/online-album", this);
+    connect(this, &CKSMainWindow::browseOnlineImageItem, m_onlineAlbum, &COnlineAlbum::openUrl);
+    connect(m_onlineAlbum, &COnlineAlbum::pictureReady, this, [this](const QString &file, int row) {
+        if (m_browseSource == "online")
+            doBrowseImage(file, row);
+    });
+}
+
+void CKSMainWindow::doBrowseOnlineImageSelect()
+{
+    m_onlineAlbum->refresh();
 }
 
 // The record of the last use comes back from its file; a thread writes each change.
@@ -347,6 +368,7 @@ void CKSMainWindow::setupContext(QQmlContext *context, const QString &qmlName)
     context->setContextProperty("appMainWindow", this);
     context->setContextProperty("mtoolTip", m_toolTip);
     context->setContextProperty("platformAPI", m_platformApi);
+    context->setContextProperty("onlineAlbum", m_onlineAlbum);
     if (qmlName.isEmpty()) {
         context->setContextProperty("localCache", CLocalCacheManage::instance());
         context->setContextProperty("fileRecordsModel", m_fileRecordsModel);
@@ -906,6 +928,11 @@ void CKSMainWindow::doBrowseImage(const QString &fileName, int nIndex)
 
 void CKSMainWindow::onSetCurBrowserImageFileName(const QString &fileName)
 {
+    // An album picture is a cache file: its folder is not the user's to browse.
+    if (m_browseSource == "online") {
+        emit setCurBrowserImageFileName(fileName);
+        return;
+    }
     if (!fileName.isEmpty())
         setCurDirectory(QFileInfo(fileName).absolutePath());
     m_lastShownFile = fileName;
@@ -938,7 +965,7 @@ void CKSMainWindow::setOnlineBrowseList(const QVariantList &jsonList)
 int CKSMainWindow::stepOnline(int nStep, bool forward)
 {
     const int count = m_onlineList.size();
-    if (count == 0)
+    if (count == 0 || !CKSAppSetting::instance()->getUserLogon())
         return -1;
     const int next = forward ? COnlineStepping::forward(count, m_currentImageIndex, nStep)
                              : COnlineStepping::backward(count, m_currentImageIndex, nStep);

@@ -26,6 +26,7 @@ class CKSTooltip;
 class CFolderListings;
 class CFolderTree;
 class CObjectListModel;
+class COnlineAlbum;
 class COnlineServices;
 class CUserMessageModel;
 class CUserRecordManage;
@@ -219,6 +220,8 @@ public:
                                     const QString &opModel = QString());
     Q_INVOKABLE void closeFolderTree();
     Q_INVOKABLE void doBrowseLocalImageSelect() { emit browseLocalImageSelect(); }
+    // The online album section was chosen: its list is read again.
+    Q_INVOKABLE void doBrowseOnlineImageSelect();
     CFolderTree *folderTree() const { return m_folderTree; }
     // Whether the folder is still being listed: its thread runs or its
     // thumbnails are still on the way to the grid.
@@ -255,6 +258,7 @@ public:
     Q_INVOKABLE bool isFuncEnabled(const QString &name) const;
     Q_INVOKABLE void showMessageInfo();
     COnlineServices *onlineServices() const { return m_online; }
+    COnlineAlbum *onlineAlbum() const { return m_onlineAlbum; }
     CUserMessageModel *userMessageModel() const { return m_userMessageModel; }
 
     // ICodeImageSource
@@ -330,6 +334,7 @@ private:
     void createAccount();
     void createUserRecords();
     void createOnlineServices();
+    void createOnlineAlbum();
     void startStartUpThread();
     void setupContext(QQmlContext *context, const QString &qmlName);
     bool handleShortcut(int key, Qt::KeyboardModifiers modifiers);
@@ -398,6 +403,7 @@ private:
     COnlineServices *m_online = nullptr;
     CUserMessageModel *m_userMessageModel = nullptr;
     QMap<int, QString> m_onlineList;
+    COnlineAlbum *m_onlineAlbum = nullptr;
     QString m_currentFolder;
     QString m_lastFilledFolder;
     CFolderListings *m_listings = nullptr;

@@ -1,10 +1,10 @@
 #include "cksplatformapi.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QNetworkInterface>
 #include <QUrl>
 
+#include "cprograminfo.h"
 #include "shell/kslog.h"
 
 CKSPlatformApi::CKSPlatformApi(QObject *parent)
@@ -33,7 +33,7 @@ bool CKSPlatformApi::openUrl(const QString &url)
 
 QString CKSPlatformApi::getVersion() const
 {
-    return QCoreApplication::applicationVersion();
+    return CProgramInfo::version();
 }
 
 bool CKSPlatformApi::isNetworkOnline()

@@ -3,18 +3,11 @@
 #include <QSysInfo>
 #include <sys/sysinfo.h>
 
-#ifndef LUMIVUE_VERSION
-#error "LUMIVUE_VERSION must be defined by the build"
-#endif
-
-QString CProgramInfo::version()
-{
-    return QStringLiteral(LUMIVUE_VERSION);
-}
-
 quint64 CProgramInfo::installedMemory()
 {
-    struct sysinfo info {};
+    struct sysinfo info
+    {
+    };
     if (sysinfo(&info) != 0)
         return 0;
     return quint64(info.totalram) * info.mem_unit;

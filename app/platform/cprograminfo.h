@@ -6,7 +6,8 @@
 class CProgramInfo
 {
 public:
-    // The program version, e.g. "1.0.0".
+    // The program version, four parts ("1.0.0.0") as the upgrade rule compares
+    // them; defined in the file the build writes (cprogramversion.cpp.in).
     static QString version();
     // Installed physical memory in bytes, 0 when unknown.
     static quint64 installedMemory();

@@ -42,6 +42,10 @@ Rectangle {
     }
 
     function askDelete() {
+        if (functionName === "online_photo") {
+            albumPage.askRemove()
+            return
+        }
         if (functionName !== "localpic" || curImgFileUrl === "")
             return
         var answer = appMainWindow.showMessage(
@@ -211,6 +215,13 @@ Rectangle {
             width: sections.width
             height: sections.height - 3 * 38 * ctrl.ratio
             visible: ctrl.functionName === "localpic"
+        }
+
+        KsOnlineAlbumPage {
+            id: albumPage
+            width: sections.width
+            height: sections.height - 3 * 38 * ctrl.ratio
+            visible: ctrl.functionName === "online_photo"
         }
 
         KsMobilePicPage {

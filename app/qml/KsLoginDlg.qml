@@ -13,6 +13,10 @@ Rectangle {
     color: Theme.color(appSetting.themeColor, "darkBg", "#333333")
     radius: 8 * appSetting.widthRatio
 
+    // The check boxes draw their labels in the style's window text, which is
+    // dark; on this dark page they take the theme's text colour instead.
+    readonly property color textColor: Theme.color(appSetting.themeColor, "mainText", "#E6E7E9")
+
     function tr(key, text) { return appTranslator.getString(key, text) }
     function tell(text) {
         if (text !== "")
@@ -147,12 +151,14 @@ Rectangle {
             objectName: "loginRemember"
             visible: dlg.mode === "pwd"
             text: dlg.tr("IDS_LOGIN_ACCOUNT_CHECK_TIP4", "")
+            palette.windowText: dlg.textColor
             onToggled: if (!checked) appMainWindow.saveUserPassword("", "")
         }
         CheckBox {
             id: agreeBox
             objectName: "loginAgree"
             text: dlg.tr("IDS_LOGIN_AGREE", "I agree to the user agreement")
+            palette.windowText: dlg.textColor
         }
         Row {
             spacing: 12 * appSetting.widthRatio

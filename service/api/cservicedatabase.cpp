@@ -303,6 +303,34 @@ bool CServiceDatabase::findUpload(const QString &id, QString *name)
     return true;
 }
 
+QJsonArray CServiceDatabase::userUploads(qint64 userId, int page, int limit, qint64 *total)
+{
+    QMutexLocker lock(&m_mutex);
+    CSqlStatement count(m_db, "SELECT COUNT(*) FROM uploads WHERE user_id = ?1");
+    count.bind(1, userId);
+    *total = count.next() ? count.integer(0) : 0;
+    CSqlStatement query(m_db,
+                        "SELECT id, name, size, created FROM uploads WHERE user_id = ?1 "
+                        "ORDER BY rowid DESC LIMIT ?2 OFFSET ?3");
+    query.bind(1, userId).bind(2, qint64(limit)).bind(3, qint64(page - 1) * limit);
+    QJsonArray list;
+    while (query.next())
+        list.append(QJsonObject{
+            {"id", query.text(0)}, {"name", query.text(1)}, {"size", query.integer(2)}, {"time", query.text(3)}});
+    return list;
+}
+
+bool CServiceDatabase::deleteUpload(const QString &id, qint64 userId)
+{
+    QMutexLocker lock(&m_mutex);
+    CSqlStatement owned(m_db, "SELECT 1 FROM uploads WHERE id = ?1 AND user_id = ?2");
+    owned.bind(1, id).bind(2, userId);
+    if (!owned.next())
+        return false;
+    CSqlStatement remove(m_db, "DELETE FROM uploads WHERE id = ?1 AND user_id = ?2");
+    return remove.bind(1, id).bind(2, userId).exec();
+}
+
 bool CServiceDatabase::addReport(const QString &receipt, const QStringList &fields)
 {
     QMutexLocker lock(&m_mutex);

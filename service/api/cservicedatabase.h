@@ -71,6 +71,10 @@ public:
 
     bool addUpload(const QString &id, const QString &name, qint64 size, const QString &md5, qint64 userId);
     bool findUpload(const QString &id, QString *name);
+    // The user's own uploads, newest first, one page, with their number in *total.
+    QJsonArray userUploads(qint64 userId, int page, int limit, qint64 *total);
+    // Removes the upload's row only when userId owns it.
+    bool deleteUpload(const QString &id, qint64 userId);
     bool addReport(const QString &receipt, const QStringList &fields);
     qint64 addFeedback(qint64 userId, const QStringList &fields, int score, int files);
 

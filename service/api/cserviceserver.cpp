@@ -42,6 +42,7 @@ CServiceServer::CServiceServer(CServiceContext &context)
     , m_common(context)
     , m_files(context)
     , m_images(context)
+    , m_album(context)
 { }
 
 CServiceServer::~CServiceServer() = default;
@@ -97,6 +98,7 @@ void CServiceServer::configure()
     m_common.install(*m_server);
     m_files.install(*m_server);
     m_images.install(*m_server);
+    m_album.install(*m_server);
 }
 
 // What the program sent, for tests of its requests: method, path, header

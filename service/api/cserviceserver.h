@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "caccountroutes.h"
+#include "calbumroutes.h"
 #include "ccommonroutes.h"
 #include "cfileroutes.h"
 #include "cimageroutes.h"
@@ -41,5 +42,6 @@ private:
     CCommonRoutes m_common;
     CFileRoutes m_files;
     CImageRoutes m_images;
+    CAlbumRoutes m_album;
     int m_port = 0;
 };

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "cprograminfo.h"
 #include "lvtestfixture.h"
 #include "shell/ccommandline.h"
 
@@ -73,7 +74,8 @@ void TestCommandLine::answersWithoutDisplay_data()
     const QString gps = data + "/exif/exif-samples-gps/DSCN0010.jpg";
     const QString png = data + "/png/pngsuite/basn2c08.png";
     QTest::newRow("help") << QStringList{"--help"} << 0 << QStringList{"Usage: lumivue", "--info FILE"} << QString();
-    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringList{"lumivue 1."} << QString();
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QStringList{"lumivue " + CProgramInfo::version() + "\n"} << QString();
     QTest::newRow("jpeg with GPS") << QStringList{"--info", gps} << 0
                                    << QStringList{"File name: DSCN0010.jpg", "Image format: jpeg",
                                                   "Image size: 640 x 480 (4:3)", "Camera model: COOLPIX P6000",

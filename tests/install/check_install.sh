@@ -28,6 +28,10 @@ grep -q '^Exec=lumivue %F' "$desktop" || fail "desktop entry does not pass files
 metainfo="$prefix/share/metainfo/org.lumivue.viewer.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" >/dev/null || fail "metainfo not valid"
 grep -q '<mediatype>image/jpeg</mediatype>' "$metainfo" || fail "metainfo does not name JPEG"
+# One version everywhere, with the four parts the upgrade check compares.
+version=$("$prefix/bin/lumivue" --version | sed -n 's/^lumivue //p')
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version '$version' has not four parts"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo does not name version $version"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/lumivue.svg" ] || fail "icon missing"
 for side in 16 22 24 32 48 64 128 256 512; do
   icon="$prefix/share/icons/hicolor/${side}x${side}/apps/lumivue.png"

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "cprograminfo.h"
 #include "lvtestfixture.h"
 #include "mainwindow/cksplatformapi.h"
 #include "mainwindow/clocalcachemanage.h"
@@ -78,8 +79,9 @@ void TestPlatformApi::openUrlOpensOnlyWebAndMail()
 
 void TestPlatformApi::versionIsTheProgramsVersion()
 {
-    QCoreApplication::setApplicationVersion("1.2.3");
-    QCOMPARE(CKSPlatformApi().getVersion(), QString("1.2.3"));
+    const QString version = CKSPlatformApi().getVersion();
+    QCOMPARE(version, CProgramInfo::version());
+    QVERIFY2(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(version).hasMatch(), qPrintable(version));
 }
 
 void TestPlatformApi::networkStateFollowsTheInterfaces_data()

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "lvboxcloser.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "mainwindow/cksmsgbox.h"
@@ -20,29 +21,6 @@
 #include "shell/cksappsetting.h"
 
 namespace {
-
-// Closes every message box that opens and counts them.
-class BoxCloser : public QObject
-{
-public:
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<CKSMsgBox *>(widget);
-                if (box && box->isVisible()) {
-                    ++shown;
-                    box->OnButtonOK();
-                }
-            }
-        });
-        m_timer.start(20);
-    }
-    int shown = 0;
-
-private:
-    QTimer m_timer;
-};
 
 // Accepts connections and never answers.
 class SilentServer : public QTcpServer
@@ -354,7 +332,7 @@ void TestAccount::expiredTokenWarnsOnce()
     QTRY_VERIFY_WITH_TIMEOUT(app->userLogined(), 10000);
     QVERIFY(m_service->admin({"--expire-tokens", "carol"}));
     QSignalSpy messages(app, &CKSAppInstance::showMessageDialog);
-    BoxCloser closer;
+    LvBoxCloser closer;
     app->getUserInfo();
     app->getUserInfo();
     QTRY_VERIFY_WITH_TIMEOUT(!CKSAppSetting::instance()->getUserLogon(), 10000);

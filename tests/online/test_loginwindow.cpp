@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 #include "lvserviceprocess.h"
@@ -28,6 +29,29 @@ void collectQmlWarnings(QtMsgType type, const QMessageLogContext &, const QStrin
         g_qmlWarnings << message;
 }
 
+// Contrast ratio of two colours as WCAG defines it (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast any pixel of rect has against the background: the
+// core of a glyph, where anti-aliasing does not blend.
+double strongestContrast(const QImage &image, const QRect &rect, const QColor &background)
+{
+    double best = 1;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
+}
+
 } // namespace
 
 class TestLoginWindow : public QObject
@@ -37,6 +61,8 @@ class TestLoginWindow : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void checkBoxTextsReadOnTheDialog_data();
+    void checkBoxTextsReadOnTheDialog();
     void headerShowsLoggedOnName();
 
 private:
@@ -79,6 +105,53 @@ QQuickItem *TestLoginWindow::headerItem(const char *name) const
 {
     QQuickItem *root = m_window->rootView()->rootObject();
     return root ? root->findChild<QQuickItem *>(name) : nullptr;
+}
+
+void TestLoginWindow::checkBoxTextsReadOnTheDialog_data()
+{
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("agreement") << QByteArray("loginAgree") << QString();
+    QTest::newRow("remember") << QByteArray("loginRemember") << QString("Remember the password");
+}
+
+// The check boxes' labels were drawn in the style's dark window text on the
+// dialog's dark background: both the bound colour and the drawn glyphs must
+// stand out from the background.
+void TestLoginWindow::checkBoxTextsReadOnTheDialog()
+{
+    QFETCH(QByteArray, box);
+    QFETCH(QString, text);
+    QTRY_VERIFY(headerItem("headerBar"));
+    QVERIFY(QMetaObject::invokeMethod(headerItem("headerBar"), "openLogin"));
+    const QString page = "KsLoginDlg.qml";
+    QTRY_VERIFY(m_window->dialogHost()->view(page) && m_window->dialogHost()->view(page)->rootObject());
+    QQuickWidget *view = m_window->dialogHost()->view(page);
+    QQuickItem *dialog = view->rootObject();
+    QVERIFY(QMetaObject::invokeMethod(dialog, "setMode", Q_ARG(QVariant, "pwd")));
+    QQuickItem *checkBox = dialog->findChild<QQuickItem *>(box.constData());
+    QVERIFY(checkBox);
+    if (!text.isEmpty())
+        checkBox->setProperty("text", text);
+    QVERIFY(!checkBox->property("text").toString().isEmpty());
+    auto *label = checkBox->property("contentItem").value<QQuickItem *>();
+    QVERIFY(label);
+    const QColor background = dialog->property("color").value<QColor>();
+    const QColor bound = label->property("color").value<QColor>();
+    QVERIFY2(contrast(bound, background) >= 4.5, qPrintable(QString("%1 on %2").arg(bound.name(), background.name())));
+
+    QTRY_VERIFY(label->width() > 0 && label->isVisible());
+    const QImage drawn = view->grabFramebuffer();
+    const qreal ratio = drawn.devicePixelRatio();
+    // Only the glyphs' box: the label's padding holds the check box's indicator.
+    const QRectF glyphs(label->property("leftPadding").toReal(), label->property("topPadding").toReal(),
+                        label->property("contentWidth").toReal(), label->property("contentHeight").toReal());
+    QVERIFY(glyphs.width() > 10 && glyphs.height() > 5);
+    const QRectF area = label->mapRectToScene(glyphs);
+    const QRect pixels(QPointF(area.topLeft() * ratio).toPoint(), QPointF(area.bottomRight() * ratio).toPoint());
+    QVERIFY2(strongestContrast(drawn, pixels, background) >= 4.5, qPrintable(box));
+    m_window->closeDialog(page);
+    QTRY_VERIFY(!m_window->dialogHost()->container(page));
 }
 
 void TestLoginWindow::headerShowsLoggedOnName()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "cprograminfo.h"
 #include "lvapiserver.h"
 #include "online/cfuncparammanage.h"
 #include "online/cksfuncconfigmodel.h"
@@ -14,6 +15,7 @@ class TestSwitches : public QObject
 private slots:
     void versionRule_data();
     void versionRule();
+    void thisBuildCanBeOfferedAnUpgrade();
     void switches_data();
     void switches();
     void failedReplyKeepsSwitches_data();
@@ -71,6 +73,19 @@ void TestSwitches::versionRule()
     QFETCH(QString, offered);
     QFETCH(bool, newer);
     QCOMPARE(CVersionRule::isNewer(offered, current), newer);
+}
+
+// The running version has the four parts the rule compares, so the next
+// build of its release line is offered and an older one is not.
+void TestSwitches::thisBuildCanBeOfferedAnUpgrade()
+{
+    const QString running = CProgramInfo::version();
+    QStringList parts = running.split('.');
+    QCOMPARE(parts.size(), 4);
+    parts[3] = QString::number(parts[3].toInt() + 1);
+    QVERIFY(CVersionRule::isNewer(parts.join('.'), running));
+    QVERIFY(!CVersionRule::isNewer(running, running));
+    QVERIFY(!CVersionRule::isNewer(running, parts.join('.')));
 }
 
 void TestSwitches::switches_data()

@@ -96,21 +96,21 @@ void TestPairingEndToEnd::qrPanelOffersThisMachine()
 
     // The side panel (360 design pixels wide below the 45-pixel header): the
     // tools take 266 and the information button's row 40 more, then 12 of
-    // space; "mobile pic" is the second section row (the online album has no
-    // section here), 36 high with 2 between rows.
+    // space; "mobile pic" is the third section row (after the local pictures
+    // and, in online mode, the online album), 36 high with 2 between rows.
     const double r = m_x.size().width() / 1920.0;
     const double hr = m_x.size().height() / 1080.0;
     const double panelLeft = window.right() + 1 - int(360 * r);
     const double panelTop = window.top() + int(45 * hr);
     const double sectionsTop = panelTop + 6 * r + 260 * r + 40 * hr + 12 * r;
-    QVERIFY(m_x.click(QPoint(qRound(panelLeft + 60 * r), qRound(sectionsTop + 38 * r + 18 * r))));
+    QVERIFY(m_x.click(QPoint(qRound(panelLeft + 60 * r), qRound(sectionsTop + 2 * 38 * r + 18 * r))));
     QTest::qWait(800);
 
     // The section's button to the QR panel: the first light run below the rows.
     const QImage shot = m_x.screenshot("e2e-pairing-section.png");
     const int x = qRound(panelLeft + 180 * r);
     int top = -1, bottom = -1;
-    for (int y = qRound(sectionsTop + 2 * 38 * r); y < window.bottom(); ++y) {
+    for (int y = qRound(sectionsTop + 3 * 38 * r); y < window.bottom(); ++y) {
         const bool light = qGray(shot.pixel(x, y)) > 180;
         if (light && top < 0)
             top = y;

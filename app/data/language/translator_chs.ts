@@ -232,6 +232,38 @@
         <translation>登录已过期，请重新登录</translation>
     </message>
     <message>
+        <source>IDS_ONLINEPHOTO_DELETE_FAILED</source>
+        <translation>图片未能删除。</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_DELETE_Q</source>
+        <translation>从在线相册删除这张图片？</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_LIST_FAILED</source>
+        <translation>无法读取相册。</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_LOADING</source>
+        <translation>正在加载…</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_OPEN_FAILED</source>
+        <translation>无法获取图片。</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_SAVE</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_SAVED</source>
+        <translation>已保存为</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_SAVE_FAILED</source>
+        <translation>无法保存图片。</translation>
+    </message>
+    <message>
         <source>IDS_ONLINEPHOTO_REFRESH</source>
         <translation>刷新</translation>
     </message>

@@ -232,6 +232,38 @@
         <translation>登入已過期，請重新登入</translation>
     </message>
     <message>
+        <source>IDS_ONLINEPHOTO_DELETE_FAILED</source>
+        <translation>圖片未能刪除。</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_DELETE_Q</source>
+        <translation>從線上相簿刪除這張圖片？</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_LIST_FAILED</source>
+        <translation>無法讀取相簿。</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_LOADING</source>
+        <translation>正在載入…</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_OPEN_FAILED</source>
+        <translation>無法取得圖片。</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_SAVE</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_SAVED</source>
+        <translation>已儲存為</translation>
+    </message>
+    <message>
+        <source>IDS_ONLINEPHOTO_SAVE_FAILED</source>
+        <translation>無法儲存圖片。</translation>
+    </message>
+    <message>
         <source>IDS_ONLINEPHOTO_REFRESH</source>
         <translation>重新整理</translation>
     </message>
