@@ -126,6 +126,21 @@ QStringList textsIn(QQuickItem *item)
         texts << textsIn(child);
     return texts;
 }
+// A list view's rows from top to bottom, each as its texts joined by "|".
+QStringList rowsIn(QQuickItem *listView)
+{
+    auto *content = listView->property("contentItem").value<QQuickItem *>();
+    QList<QQuickItem *> rows;
+    for (QQuickItem *child : content->childItems()) {
+        if (child->isVisible() && !textsIn(child).isEmpty())
+            rows << child;
+    }
+    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    QStringList texts;
+    for (QQuickItem *row : rows)
+        texts << textsIn(row).join('|');
+    return texts;
+}
 } // namespace
 
 QQuickItem *TestWindowBridge::findItem(const QString &objectName) const
@@ -429,6 +444,10 @@ void TestWindowBridge::folderBrowserListsTheChosenFolder()
     QDir().mkpath(folder + "/inner");
     QVERIFY(LvTest::writeFile(folder + "/a.png", QByteArray(10241, 'x')));
     QVERIFY(LvTest::writeFile(folder + "/b.txt", "note"));
+    const QFile::Permissions ownerAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(folder + "/inner", ownerAll | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(folder + "/a.png", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(folder + "/b.txt", QFile::ReadOwner));
     // The control on the local pictures page opens it.
     QQuickItem *button = nullptr;
     QTRY_VERIFY(button = findItem("folderBrowserButton"));
@@ -447,6 +466,16 @@ void TestWindowBridge::folderBrowserListsTheChosenFolder()
     QVERIFY(QMetaObject::invokeMethod(root, "showFolder", Q_ARG(QVariant, QVariant::fromValue(index))));
     QCOMPARE(m_window->getCurrentFolder(), folder);
     QCOMPARE(root->property("listedIndex").value<QModelIndex>(), index);
+
+    // Name, size, date and permissions, folders first once the model has sorted
+    // what its reader thread found (that sort used to throw the list back to "/").
+    const auto date = [&folder](const QString &name) {
+        return QLocale::system().toString(QFileInfo(folder + "/" + name).lastModified(), QLocale::ShortFormat);
+    };
+    const QStringList expected{"inner|" + date("inner") + "|drwxr-x---", "a.png|10K|" + date("a.png") + "|-rw----r--",
+                               "b.txt|4|" + date("b.txt") + "|-r--------"};
+    QTRY_COMPARE(rowsIn(list), expected);
+    QCOMPARE(list->property("count").toInt(), 3);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join('\n')));
 }
 
