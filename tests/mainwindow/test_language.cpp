@@ -5,13 +5,12 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "lvtestfixture.h"
+#include "lvwindowfixture.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cksviewerkeys.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckstranslator.h"
-#include "shell/kslog.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -34,17 +33,6 @@ private:
 };
 
 namespace {
-QQuickItem *findIn(QQuickItem *item, const QString &objectName)
-{
-    if (!item || item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 // The texts keys of the program's sources and pages name.
 QStringList keysInSources()
 {
@@ -113,22 +101,18 @@ void TestLanguage::keyHelpInChinese()
 
 void TestLanguage::switchRetranslatesOpenPages()
 {
-    Q_INIT_RESOURCE(qml);
-    LvTestEnvironment env;
-    CKSAppSetting::createInstance(LvTest::programDir());
+    LvWindowFixture fixture;
     CKSTranslator *translator = CKSTranslator::instance();
     translator->InitialTranslator(QCoreApplication::instance(), languageDir(), 0);
     QCOMPARE(translator->GetLanguageCount(), 3);
-    QScopedPointer<CKSMainWindow> window(new CKSMainWindow);
-    window->show();
+    CKSMainWindow *window = fixture.open();
     window->showKeysHelp();
-    QQuickItem *header = findIn(window->rootView()->rootObject(), "headerBar");
-    QQuickItem *title = findIn(window->dialogHost()->view("KsKeysHelp.qml")->rootObject(), "keysHelpTitle");
+    QQuickItem *header = LvWindowFixture::findIn(window->rootView()->rootObject(), "headerBar");
+    QQuickItem *title = LvWindowFixture::findIn(fixture.pageRoot("KsKeysHelp.qml"), "keysHelpTitle");
     QVERIFY(header && title);
     QQuickItem *back = nullptr;
-    QTRY_VERIFY(window->dialogHost()->view(CKSMainWindow::kBrowseCtrl)
-                && (back = findIn(window->dialogHost()->view(CKSMainWindow::kBrowseCtrl)->rootObject(), "tool_back")));
-    QQuickItem *language = findIn(header, "languageButton");
+    QTRY_VERIFY(back = LvWindowFixture::findIn(fixture.pageRoot(CKSMainWindow::kBrowseCtrl), "tool_back"));
+    QQuickItem *language = LvWindowFixture::findIn(header, "languageButton");
     QCOMPARE(title->property("text").toString(), QString("Keys"));
     QCOMPARE(back->property("label").toString(), QString("Back"));
     QCOMPARE(language->property("tip").toString(), QString("Language: English"));
@@ -160,8 +144,6 @@ void TestLanguage::switchRetranslatesOpenPages()
     QCOMPARE(translator->GetLanguage(), 0);
     QCOMPARE(title->property("text").toString(), QString("Keys"));
     QCOMPARE(back->property("label").toString(), QString("Back"));
-    window.reset();
-    KSLog::close();
 }
 
 QTEST_MAIN(TestLanguage)
