@@ -11,6 +11,7 @@
 #include "mainwindow/cksviewerkeys.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckstranslator.h"
+#include "viewer/config.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -105,6 +106,9 @@ void TestLanguage::switchRetranslatesOpenPages()
     CKSTranslator *translator = CKSTranslator::instance();
     translator->InitialTranslator(QCoreApplication::instance(), languageDir(), 0);
     QCOMPARE(translator->GetLanguageCount(), 3);
+    // A key the shortcut file binds to a viewer action: the key help shows the action's description.
+    QVERIFY(LvTest::writeFile(Config::instance()->getShortcutFilePath(),
+                              "<shortcuts><shortcut keys=\"Ctrl+K\" action=\"KeepImageSize\"/></shortcuts>\n"));
     CKSMainWindow *window = fixture.open();
     window->showKeysHelp();
     QQuickItem *header = LvWindowFixture::findIn(window->rootView()->rootObject(), "headerBar");
@@ -113,6 +117,13 @@ void TestLanguage::switchRetranslatesOpenPages()
     QQuickItem *back = nullptr;
     QTRY_VERIFY(back = LvWindowFixture::findIn(fixture.pageRoot(CKSMainWindow::kBrowseCtrl), "tool_back"));
     QQuickItem *language = LvWindowFixture::findIn(header, "languageButton");
+    QQuickItem *rows = LvWindowFixture::findIn(fixture.pageRoot("KsKeysHelp.qml"), "keysHelpRows");
+    QVERIFY(rows);
+    const auto shownRows = [rows] {
+        QMetaObject::invokeMethod(rows, "positionViewAtEnd");
+        return LvWindowFixture::textsIn(rows);
+    };
+    QTRY_VERIFY2(shownRows().contains("Setting Scale Mode: Keep Image Size"), qPrintable(shownRows().join('|')));
     QCOMPARE(title->property("text").toString(), QString("Keys"));
     QCOMPARE(back->property("label").toString(), QString("Back"));
     QCOMPARE(language->property("tip").toString(), QString("Language: English"));
@@ -131,8 +142,11 @@ void TestLanguage::switchRetranslatesOpenPages()
     QCOMPARE(back->property("label").toString(), translator->getString("IDS_EDIT_BACK"));
     QVERIFY(back->property("label").toString() != QString("Back"));
     QCOMPARE(language->property("tip").toString(), QString::fromUtf8("语言: 简体中文"));
-    const QVariantList rows = window->getKeyHelp();
-    QCOMPARE(rows.first().toMap().value("text").toString(), QString::fromUtf8("上一张图片"));
+    const QVariantList help = window->getKeyHelp();
+    QCOMPARE(help.first().toMap().value("text").toString(), QString::fromUtf8("上一张图片"));
+    QCOMPARE(help.last().toMap().value("text").toString(), QString::fromUtf8("设置缩放模式: 保持图片原始尺寸"));
+    QTRY_VERIFY2(shownRows().contains(QString::fromUtf8("设置缩放模式: 保持图片原始尺寸")),
+                 qPrintable(shownRows().join('|')));
     if (!LvTest::testDataDir().isEmpty())
         QVERIFY2(window->getImageInfoText().startsWith(QString::fromUtf8("文件名")),
                  qPrintable(window->getImageInfoText()));
@@ -144,6 +158,7 @@ void TestLanguage::switchRetranslatesOpenPages()
     QCOMPARE(translator->GetLanguage(), 0);
     QCOMPARE(title->property("text").toString(), QString("Keys"));
     QCOMPARE(back->property("label").toString(), QString("Back"));
+    QTRY_VERIFY(shownRows().contains("Setting Scale Mode: Keep Image Size"));
 }
 
 QTEST_MAIN(TestLanguage)
