@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace {
@@ -13,8 +14,7 @@ constexpr qint64 kKiBUpTo = 10 * kMiB;
 
 DisplayFileSystemModel::DisplayFileSystemModel(QObject *parent)
     : QFileSystemModel(parent)
-{
-}
+{ }
 
 QString DisplayFileSystemModel::sizeText(qint64 bytes)
 {
@@ -68,4 +68,18 @@ QHash<int, QByteArray> DisplayFileSystemModel::roleNames() const
     names.insert(DisplayableFilePermissionsRole, "displayableFilePermissions");
     names.insert(LastModifiedRole, "lastModified");
     return names;
+}
+
+// The toolkit re-sorts a folder whenever its reader thread adds entries, and
+// announces that as an unknown layout change; a QML DelegateModel answers one
+// by dropping its root index, so the folder list jumped back to the top level.
+// The sort only re-orders rows within their folders.
+void DisplayFileSystemModel::sort(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged({}, VerticalSortHint);
+    {
+        const QSignalBlocker quiet(this);
+        QFileSystemModel::sort(column, order);
+    }
+    emit layoutChanged({}, VerticalSortHint);
 }

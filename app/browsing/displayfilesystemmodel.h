@@ -21,6 +21,8 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // Announces the re-ordering as a sort, not as an unknown layout change.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // 10240 -> "10240", 10241 -> "10K", 10 MiB -> "10240K", 10 MiB + 1 -> "10M".
     static QString sizeText(qint64 bytes);

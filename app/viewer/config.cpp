@@ -130,12 +130,16 @@ void Config::registerActions()
     typedef ActionImplWithArgument<Config, void, Config::AlignMode> AlignAction;
     typedef ActionImplWithArgument<Config, void, Config::AntialiasMode> AntialiasAction;
 
+    // Descriptions stay untranslated here: each is translated when shown.
+    const char *context = staticMetaObject.className();
     addAction(QStringLiteral("Config::changeBgColorMode"),
-              new Plain(tr("Setting: Enable/Disable Custom Background Color"), this, &Config::changeBgColorMode));
-    addAction(QStringLiteral("Config::changePreReadingMode"),
-              new Plain(tr("Setting: Enable/Disable Pre-reading"), this, &Config::changePreReadingMode));
+              new Plain(context, QT_TR_NOOP("Setting: Enable/Disable Custom Background Color"), this,
+                        &Config::changeBgColorMode));
+    addAction(
+        QStringLiteral("Config::changePreReadingMode"),
+        new Plain(context, QT_TR_NOOP("Setting: Enable/Disable Pre-reading"), this, &Config::changePreReadingMode));
 
-    const QString scale = tr("Setting Scale Mode: ");
+    const char *scale = QT_TR_NOOP("Setting Scale Mode: ");
     const struct
     {
         const char *name;
@@ -151,9 +155,9 @@ void Config::registerActions()
     };
     for (const auto &entry : scaleModes)
         addAction(QString::fromLatin1(entry.name),
-                  new ScaleAction(scale + tr(entry.label), this, &Config::changeScaleMode, entry.mode));
+                  new ScaleAction(context, scale, entry.label, this, &Config::changeScaleMode, entry.mode));
 
-    const QString align = tr("Setting Align Mode: ");
+    const char *align = QT_TR_NOOP("Setting Align Mode: ");
     const struct
     {
         const char *name;
@@ -172,9 +176,9 @@ void Config::registerActions()
     };
     for (const auto &entry : alignModes)
         addAction(QString::fromLatin1(entry.name),
-                  new AlignAction(align + tr(entry.label), this, &Config::changeAlignMode, entry.mode));
+                  new AlignAction(context, align, entry.label, this, &Config::changeAlignMode, entry.mode));
 
-    const QString antialias = tr("Setting Antialias Mode: ");
+    const char *antialias = QT_TR_NOOP("Setting Antialias Mode: ");
     const struct
     {
         const char *name;
@@ -187,7 +191,7 @@ void Config::registerActions()
     };
     for (const auto &entry : antialiasModes)
         addAction(QString::fromLatin1(entry.name),
-                  new AntialiasAction(antialias + tr(entry.label), this, &Config::changeAntialiasMode, entry.mode));
+                  new AntialiasAction(context, antialias, entry.label, this, &Config::changeAntialiasMode, entry.mode));
 }
 
 QStringList Config::getActionNames() const

@@ -3,6 +3,8 @@
 #include <QImageReader>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include "browsing/ceditorlauncher.h"
@@ -32,6 +34,7 @@ private slots:
     void sizeRole();
     void permissionRole_data();
     void permissionRole();
+    void sortingKeepsAListOnItsFolder();
     void extensionRule_data();
     void extensionRule();
     void startFolder();
@@ -158,6 +161,48 @@ void TestBrowsing::permissionRole()
                  text);
     const QString text2 = DisplayFileSystemModel::permissionText(QFileInfo(m_env->root()));
     QCOMPARE(text2.at(0), QChar('d'));
+}
+
+// A folder list in QML is a DelegateModel rooted at the folder; re-sorting the
+// model must leave it on that folder with the rows in the new order.
+void TestBrowsing::sortingKeepsAListOnItsFolder()
+{
+    const QString folder = m_env->path("sorted");
+    QVERIFY(QDir().mkpath(folder + "/inner"));
+    QVERIFY(LvTest::writeFile(folder + "/a.png", "x"));
+    QVERIFY(LvTest::writeFile(folder + "/b.txt", "x"));
+    DisplayFileSystemModel model;
+    model.setRootPath(m_env->root());
+    const QModelIndex index = model.index(folder);
+    model.fetchMore(index);
+    QTRY_COMPARE(model.rowCount(index), 3);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nimport QtQml.Models 2.15\n"
+                      "DelegateModel {\n"
+                      "    delegate: QtObject { }\n"
+                      "    function names() {\n"
+                      "        var shown = []\n"
+                      "        for (var i = 0; i < items.count; ++i) shown.push(items.get(i).model.fileName)\n"
+                      "        return shown.join(',')\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl());
+    QScopedPointer<QObject> list(component.create());
+    QVERIFY2(list, qPrintable(component.errorString()));
+    list->setProperty("model", QVariant::fromValue<QObject *>(&model));
+    list->setProperty("rootIndex", QVariant::fromValue(index));
+    const auto names = [&list] {
+        QVariant shown;
+        QMetaObject::invokeMethod(list.data(), "names", Q_RETURN_ARG(QVariant, shown));
+        return shown.toString();
+    };
+    QTRY_COMPARE(names(), QString("inner,a.png,b.txt"));
+
+    model.sort(0, Qt::DescendingOrder);
+    QCOMPARE(list->property("rootIndex").value<QModelIndex>(), QModelIndex(model.index(folder)));
+    QTRY_COMPARE(names(), QString("b.txt,a.png,inner"));
 }
 
 void TestBrowsing::extensionRule_data()

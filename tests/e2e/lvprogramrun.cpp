@@ -164,6 +164,19 @@ QPoint LvProgramRun::panelTool(const QRect &window, int row, int column) const
     return QPoint(qRound(x), qRound(y));
 }
 
+QImage LvProgramRun::screenshotWhen(const std::function<bool(const QImage &)> &done, int timeoutMs,
+                                    const QString &keepAs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage shot = m_x.screenshot(keepAs);
+    while ((shot.isNull() || !done(shot)) && timer.elapsed() < timeoutMs) {
+        QTest::qWait(250);
+        shot = m_x.screenshot(keepAs);
+    }
+    return shot;
+}
+
 bool LvProgramRun::focusMainWindow() const
 {
     return m_x.xdotool({"search", "--sync", "--onlyvisible", "--limit", "1", "--pid", QString::number(pid()), "--name",

@@ -8,6 +8,7 @@
 #include <QScopedPointer>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 
 #include "lvtestfixture.h"
 #include "xserver.h"
@@ -65,6 +66,11 @@ public:
     // panel of 360 design pixels right of the viewer; in it, 6 pixels in, the
     // panel toggle (40 high) and then the tools two to a row, 40 high, 4 apart.
     QPoint panelTool(const QRect &window, int row, int column) const;
+    // Screenshots until done holds for one, or timeoutMs pass: a busy machine
+    // draws late, so a check waits for the screen instead of a fixed time.
+    // The last one is kept as keepAs when named.
+    QImage screenshotWhen(const std::function<bool(const QImage &)> &done, int timeoutMs = 20000,
+                          const QString &keepAs = QString()) const;
     // Focuses the main window, so that typed keys reach it.
     bool focusMainWindow() const;
     // The bounding box of what differs from the viewer's background (#1b1b1b)

@@ -197,17 +197,17 @@ void TestEndToEnd::arrowKeysStepThroughTheFolder()
     const auto centre = [](const QImage &shot) {
         return QColor(shot.pixel(shot.width() * 3 / 10, shot.height() * 4 / 10));
     };
-    const QImage first = m_x.screenshot("e2e-4-folder.png");
-    QVERIFY(centre(first).red() > 180 && centre(first).green() < 80);
+    const auto isRed = [&centre](const QImage &shot) { return centre(shot).red() > 180 && centre(shot).green() < 80; };
+    const auto isGreen = [&centre](const QImage &shot) {
+        return centre(shot).green() > 160 && centre(shot).red() < 80;
+    };
+    QVERIFY(isRed(m_run.screenshotWhen(isRed, 20000, "e2e-4-folder.png")));
 
     QVERIFY(m_run.focusMainWindow());
     QVERIFY(m_x.xdotool({"key", "Right"}));
-    QTest::qWait(1500);
-    const QImage stepped = m_x.screenshot("e2e-5-stepped.png");
-    QVERIFY2(centre(stepped).green() > 160 && centre(stepped).red() < 80, "Right did not show the next picture");
+    QVERIFY2(isGreen(m_run.screenshotWhen(isGreen, 20000, "e2e-5-stepped.png")), "Right did not show the next picture");
     QVERIFY(m_x.xdotool({"key", "Left"}));
-    QTest::qWait(1500);
-    QVERIFY(centre(m_x.screenshot()).red() > 180);
+    QVERIFY(isRed(m_run.screenshotWhen(isRed)));
     m_run.process()->terminate();
     QVERIFY(m_run.process()->waitForFinished(15000));
 }
@@ -239,7 +239,8 @@ void TestEndToEnd::hostileFolderListsAndSteps()
     };
     const auto isRed = [](const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
     const auto isBlue = [](const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; };
-    QVERIFY(isRed(centre(m_x.screenshot("e2e-hostile-1-start.png"))));
+    const auto showsRed = [&](const QImage &shot) { return isRed(centre(shot)); };
+    QVERIFY(showsRed(m_run.screenshotWhen(showsRed, 20000, "e2e-hostile-1-start.png")));
     // The listing reports on the program's diagnostic output.
     QByteArray output;
     const QByteArray listed = "listed \"" + QFile::encodeName(folder.path()) + "\"";

@@ -6,6 +6,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+namespace {
+// ImageMagick's import has no time limit of its own and has stalled on a busy
+// machine; a stalled one is killed and the screenshot taken once more.
+constexpr int kScreenshotMs = 30000;
+constexpr int kScreenshotTries = 2;
+} // namespace
+
 XServer::XServer() = default;
 
 XServer::~XServer()
@@ -68,7 +75,10 @@ QImage XServer::screenshot(const QString &keepAs) const
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/shot.png";
-    if (QProcess::execute("import", {"-display", m_display, "-window", "root", path}) != 0)
+    bool taken = false;
+    for (int i = 0; i < kScreenshotTries && !taken; ++i)
+        taken = runTool("import", {"-display", m_display, "-window", "root", path}, nullptr, false, kScreenshotMs);
+    if (!taken)
         return {};
     QImage image(path);
     if (!keepAs.isEmpty()) {
@@ -89,14 +99,22 @@ bool XServer::runXdotool(const QStringList &arguments, QByteArray *output, bool 
     return runTool("xdotool", arguments, output, quietFailure);
 }
 
-bool XServer::runTool(const QString &name, const QStringList &arguments, QByteArray *output, bool quietFailure) const
+bool XServer::runTool(const QString &name, const QStringList &arguments, QByteArray *output, bool quietFailure,
+                      int timeoutMs) const
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     tool.setProcessEnvironment(env);
     tool.start(name, arguments);
-    const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    const bool finished = tool.waitForFinished(timeoutMs);
+    if (!finished && tool.state() != QProcess::NotRunning) {
+        qWarning().noquote() << name << arguments.join(' ') << "took longer than" << timeoutMs << "ms and was killed";
+        tool.kill();
+        tool.waitForFinished(5000);
+        return false;
+    }
+    const bool done = finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     if (output)
         *output = tool.readAllStandardOutput();
     if (!done && !quietFailure)

@@ -37,7 +37,9 @@ public:
 private:
     bool runXdotool(const QStringList &arguments, QByteArray *output, bool quietFailure) const;
 
-    bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, bool quietFailure) const;
+    // Runs a tool on this display, killing it when it takes longer than timeoutMs.
+    bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, bool quietFailure,
+                 int timeoutMs = 10000) const;
 
     QProcess m_server;
     QProcess m_windowManager;

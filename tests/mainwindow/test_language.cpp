@@ -5,13 +5,13 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "lvtestfixture.h"
+#include "lvwindowfixture.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cksviewerkeys.h"
 #include "shell/cksappsetting.h"
 #include "shell/ckstranslator.h"
-#include "shell/kslog.h"
+#include "viewer/config.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -34,17 +34,6 @@ private:
 };
 
 namespace {
-QQuickItem *findIn(QQuickItem *item, const QString &objectName)
-{
-    if (!item || item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 // The texts keys of the program's sources and pages name.
 QStringList keysInSources()
 {
@@ -113,22 +102,28 @@ void TestLanguage::keyHelpInChinese()
 
 void TestLanguage::switchRetranslatesOpenPages()
 {
-    Q_INIT_RESOURCE(qml);
-    LvTestEnvironment env;
-    CKSAppSetting::createInstance(LvTest::programDir());
+    LvWindowFixture fixture;
     CKSTranslator *translator = CKSTranslator::instance();
     translator->InitialTranslator(QCoreApplication::instance(), languageDir(), 0);
     QCOMPARE(translator->GetLanguageCount(), 3);
-    QScopedPointer<CKSMainWindow> window(new CKSMainWindow);
-    window->show();
+    // A key the shortcut file binds to a viewer action: the key help shows the action's description.
+    QVERIFY(LvTest::writeFile(Config::instance()->getShortcutFilePath(),
+                              "<shortcuts><shortcut keys=\"Ctrl+K\" action=\"KeepImageSize\"/></shortcuts>\n"));
+    CKSMainWindow *window = fixture.open();
     window->showKeysHelp();
-    QQuickItem *header = findIn(window->rootView()->rootObject(), "headerBar");
-    QQuickItem *title = findIn(window->dialogHost()->view("KsKeysHelp.qml")->rootObject(), "keysHelpTitle");
+    QQuickItem *header = LvWindowFixture::findIn(window->rootView()->rootObject(), "headerBar");
+    QQuickItem *title = LvWindowFixture::findIn(fixture.pageRoot("KsKeysHelp.qml"), "keysHelpTitle");
     QVERIFY(header && title);
     QQuickItem *back = nullptr;
-    QTRY_VERIFY(window->dialogHost()->view(CKSMainWindow::kBrowseCtrl)
-                && (back = findIn(window->dialogHost()->view(CKSMainWindow::kBrowseCtrl)->rootObject(), "tool_back")));
-    QQuickItem *language = findIn(header, "languageButton");
+    QTRY_VERIFY(back = LvWindowFixture::findIn(fixture.pageRoot(CKSMainWindow::kBrowseCtrl), "tool_back"));
+    QQuickItem *language = LvWindowFixture::findIn(header, "languageButton");
+    QQuickItem *rows = LvWindowFixture::findIn(fixture.pageRoot("KsKeysHelp.qml"), "keysHelpRows");
+    QVERIFY(rows);
+    const auto shownRows = [rows] {
+        QMetaObject::invokeMethod(rows, "positionViewAtEnd");
+        return LvWindowFixture::textsIn(rows);
+    };
+    QTRY_VERIFY2(shownRows().contains("Setting Scale Mode: Keep Image Size"), qPrintable(shownRows().join('|')));
     QCOMPARE(title->property("text").toString(), QString("Keys"));
     QCOMPARE(back->property("label").toString(), QString("Back"));
     QCOMPARE(language->property("tip").toString(), QString("Language: English"));
@@ -147,8 +142,11 @@ void TestLanguage::switchRetranslatesOpenPages()
     QCOMPARE(back->property("label").toString(), translator->getString("IDS_EDIT_BACK"));
     QVERIFY(back->property("label").toString() != QString("Back"));
     QCOMPARE(language->property("tip").toString(), QString::fromUtf8("语言: 简体中文"));
-    const QVariantList rows = window->getKeyHelp();
-    QCOMPARE(rows.first().toMap().value("text").toString(), QString::fromUtf8("上一张图片"));
+    const QVariantList help = window->getKeyHelp();
+    QCOMPARE(help.first().toMap().value("text").toString(), QString::fromUtf8("上一张图片"));
+    QCOMPARE(help.last().toMap().value("text").toString(), QString::fromUtf8("设置缩放模式: 保持图片原始尺寸"));
+    QTRY_VERIFY2(shownRows().contains(QString::fromUtf8("设置缩放模式: 保持图片原始尺寸")),
+                 qPrintable(shownRows().join('|')));
     if (!LvTest::testDataDir().isEmpty())
         QVERIFY2(window->getImageInfoText().startsWith(QString::fromUtf8("文件名")),
                  qPrintable(window->getImageInfoText()));
@@ -160,8 +158,7 @@ void TestLanguage::switchRetranslatesOpenPages()
     QCOMPARE(translator->GetLanguage(), 0);
     QCOMPARE(title->property("text").toString(), QString("Keys"));
     QCOMPARE(back->property("label").toString(), QString("Back"));
-    window.reset();
-    KSLog::close();
+    QTRY_VERIFY(shownRows().contains("Setting Scale Mode: Keep Image Size"));
 }
 
 QTEST_MAIN(TestLanguage)

@@ -10,13 +10,12 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "lvtestfixture.h"
+#include "lvwindowfixture.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/ckstooltip.h"
 #include "mainwindow/cobjectlistmodel.h"
 #include "shell/cksappsetting.h"
-#include "shell/kslog.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -52,11 +51,10 @@ private slots:
     void folderBrowserListsTheChosenFolder();
 
 private:
-    QQuickItem *pageRoot(const QString &qmlName) const;
-    // An item of the root page or of any open page, by its object name.
-    QQuickItem *findItem(const QString &objectName) const;
+    QQuickItem *pageRoot(const QString &qmlName) const { return m_fixture->pageRoot(qmlName); }
+    QQuickItem *findItem(const QString &objectName) const { return m_fixture->findItem(objectName); }
 
-    QScopedPointer<LvTestEnvironment> m_env;
+    QScopedPointer<LvWindowFixture> m_fixture;
     CKSMainWindow *m_window = nullptr;
     QStringList m_warnings;
 };
@@ -70,73 +68,41 @@ void collectQmlWarnings(QtMsgType type, const QMessageLogContext &, const QStrin
     if (g_warnings && type != QtDebugMsg && type != QtInfoMsg && message.contains("qrc:/"))
         g_warnings->append(message);
 }
+
+// A list view's rows from top to bottom, each as its texts joined by "|".
+QStringList rowsIn(QQuickItem *listView)
+{
+    auto *content = listView->property("contentItem").value<QQuickItem *>();
+    QList<QQuickItem *> rows;
+    for (QQuickItem *child : content->childItems()) {
+        if (child->isVisible() && !LvWindowFixture::textsIn(child).isEmpty())
+            rows << child;
+    }
+    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    QStringList texts;
+    for (QQuickItem *row : rows)
+        texts << LvWindowFixture::textsIn(row).join('|');
+    return texts;
+}
 } // namespace
 
 void TestWindowBridge::init()
 {
-    Q_INIT_RESOURCE(qml);
-    Q_INIT_RESOURCE(lvdata);
-    m_env.reset(new LvTestEnvironment);
-    CKSAppSetting::createInstance(LvTest::programDir());
+    m_fixture.reset(new LvWindowFixture);
     CKSAppSetting::instance()->setFontFamily(kFont);
     m_warnings.clear();
     g_warnings = &m_warnings;
     qInstallMessageHandler(collectQmlWarnings);
-    m_window = new CKSMainWindow;
-    m_window->show();
+    m_window = m_fixture->open();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestWindowBridge::cleanup()
 {
-    delete m_window;
     m_window = nullptr;
+    m_fixture.reset();
     qInstallMessageHandler(nullptr);
     g_warnings = nullptr;
-    KSLog::close();
-    m_env.reset();
-}
-
-QQuickItem *TestWindowBridge::pageRoot(const QString &qmlName) const
-{
-    QQuickWidget *view = m_window->dialogHost()->view(qmlName);
-    return view ? view->rootObject() : nullptr;
-}
-
-namespace {
-QQuickItem *findIn(QQuickItem *item, const QString &objectName)
-{
-    if (!item || item->objectName() == objectName)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
-// The texts shown below an item, delegates included.
-QStringList textsIn(QQuickItem *item)
-{
-    QStringList texts;
-    const QVariant text = item->property("text");
-    if (item->inherits("QQuickText") && !text.toString().isEmpty())
-        texts << text.toString();
-    for (QQuickItem *child : item->childItems())
-        texts << textsIn(child);
-    return texts;
-}
-} // namespace
-
-QQuickItem *TestWindowBridge::findItem(const QString &objectName) const
-{
-    if (QQuickItem *found = findIn(m_window->rootView()->rootObject(), objectName))
-        return found;
-    for (const QString &page : m_window->dialogHost()->openPages()) {
-        if (QQuickItem *found = findIn(pageRoot(page), objectName))
-            return found;
-    }
-    return nullptr;
 }
 
 void TestWindowBridge::pressThenActivationShowsTheZoomCursor_data()
@@ -324,7 +290,7 @@ void TestWindowBridge::messagesListTheModelAsPlainText()
     QQuickItem *list = pageRoot("KsMessage.qml")->findChild<QQuickItem *>("messageList");
     QVERIFY(list);
     QTRY_COMPARE(list->property("count").toInt(), 1);
-    const QStringList shown = textsIn(list);
+    const QStringList shown = LvWindowFixture::textsIn(list);
     QVERIFY2(shown.contains("<b>Welcome</b>"), qPrintable(shown.join('|')));
     QVERIFY(shown.contains("<img src=\"http://x/y.png\">"));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join('\n')));
@@ -425,10 +391,14 @@ void TestWindowBridge::customTooltipDrags()
 
 void TestWindowBridge::folderBrowserListsTheChosenFolder()
 {
-    const QString folder = m_env->path("pictures");
+    const QString folder = m_fixture->env().path("pictures");
     QDir().mkpath(folder + "/inner");
     QVERIFY(LvTest::writeFile(folder + "/a.png", QByteArray(10241, 'x')));
     QVERIFY(LvTest::writeFile(folder + "/b.txt", "note"));
+    const QFile::Permissions ownerAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(folder + "/inner", ownerAll | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(folder + "/a.png", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(folder + "/b.txt", QFile::ReadOwner));
     // The control on the local pictures page opens it.
     QQuickItem *button = nullptr;
     QTRY_VERIFY(button = findItem("folderBrowserButton"));
@@ -447,6 +417,16 @@ void TestWindowBridge::folderBrowserListsTheChosenFolder()
     QVERIFY(QMetaObject::invokeMethod(root, "showFolder", Q_ARG(QVariant, QVariant::fromValue(index))));
     QCOMPARE(m_window->getCurrentFolder(), folder);
     QCOMPARE(root->property("listedIndex").value<QModelIndex>(), index);
+
+    // Name, size, date and permissions, folders first once the model has sorted
+    // what its reader thread found (that sort used to throw the list back to "/").
+    const auto date = [&folder](const QString &name) {
+        return QLocale::system().toString(QFileInfo(folder + "/" + name).lastModified(), QLocale::ShortFormat);
+    };
+    const QStringList expected{"inner|" + date("inner") + "|drwxr-x---", "a.png|10K|" + date("a.png") + "|-rw----r--",
+                               "b.txt|4|" + date("b.txt") + "|-r--------"};
+    QTRY_COMPARE(rowsIn(list), expected);
+    QCOMPARE(list->property("count").toInt(), 3);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join('\n')));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -33,19 +32,6 @@ void collectQmlWarnings(QtMsgType type, const QMessageLogContext &, const QStrin
     if (type != QtDebugMsg && (message.contains("transfer/Ks") || message.contains("KsBrowseCtrl.qml"))
         && !message.contains("Cannot open"))
         g_qmlWarnings << message;
-}
-
-QString firstTestJpeg()
-{
-    const QString root = LvTest::testDataDir();
-    if (root.isEmpty())
-        return QString();
-    QDirIterator it(root + "/jpeg", {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList found;
-    while (it.hasNext())
-        found << it.next();
-    found.sort();
-    return found.value(0);
 }
 
 QString zbarDecode(const QImage &image, const QString &folder)
@@ -196,7 +182,7 @@ void TestQrcodePanel::panelShowsThePairingCode()
 
 void TestQrcodePanel::autoOpenBoxShowsReceivedPictures()
 {
-    const QString jpeg = firstTestJpeg();
+    const QString jpeg = LvTest::firstTestJpeg();
     if (jpeg.isEmpty())
         QSKIP("the third-party pictures are not on this machine (LUMIVUE_TESTDATA)");
     QTRY_VERIFY(item(kPanel, "autoOpenBox"));

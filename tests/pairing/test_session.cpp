@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -61,19 +60,6 @@ public:
         calls << QStringLiteral("local %1:%2").arg(address).arg(port);
     }
 };
-
-QString firstTestJpeg()
-{
-    const QString root = LvTest::testDataDir();
-    if (root.isEmpty())
-        return QString();
-    QDirIterator it(root + "/jpeg", {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList found;
-    while (it.hasNext())
-        found << it.next();
-    found.sort();
-    return found.value(0);
-}
 
 } // namespace
 
@@ -415,7 +401,7 @@ void TestSession::receivedFileOpens()
     QFETCH(bool, autoOpen);
     QFETCH(bool, success);
     QFETCH(bool, opens);
-    const QString jpeg = firstTestJpeg();
+    const QString jpeg = LvTest::firstTestJpeg();
     if (jpeg.isEmpty())
         QSKIP("the third-party pictures are not on this machine (LUMIVUE_TESTDATA)");
     CKSAppInstance *app = start();

@@ -5,11 +5,11 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QImageIOPlugin>
 #include <QImageReader>
 #include <QPluginLoader>
 #include <QtTest>
+#include <ctime>
 #include <sys/resource.h>
 
 #include "iotesthelpers.h"
@@ -29,7 +29,8 @@ extern "C" const char *__asan_default_options()
 namespace {
 
 const qint64 MemoryLimit = 12LL * 1024 * 1024 * 1024;
-const qint64 SecondsPerFile = 20;
+// Processor time, not time on the clock: a hang spins, and a busy machine only stretches the clock.
+const double CpuSecondsPerFile = 20;
 const int MaxPages = 8;
 
 QList<QImageIOPlugin *> ourPlugins()
@@ -42,6 +43,14 @@ QList<QImageIOPlugin *> ourPlugins()
             plugins.append(plugin);
     }
     return plugins;
+}
+
+// Processor time of this process, its decoding threads included.
+double cpuSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 bool claimed(const QList<QImageIOPlugin *> &plugins, const QString &path)
@@ -109,8 +118,7 @@ void TestImageIoWalk::everyClaimedFile()
             continue;
         const QString relative = QDir(root).relativeFilePath(path);
         ++walked;
-        QElapsedTimer timer;
-        timer.start();
+        const double started = cpuSeconds();
         QImageMill image;
         const bool loaded = image.load(path);
         QImage plain;
@@ -127,8 +135,9 @@ void TestImageIoWalk::everyClaimedFile()
         thumbnail.read();
         if (mustDecode(relative) && (!loaded || image.isNull()))
             failures.append(relative);
-        if (timer.elapsed() > SecondsPerFile * 1000)
-            failures.append(relative + " (slow)");
+        const double used = cpuSeconds() - started;
+        if (used > CpuSecondsPerFile)
+            failures.append(QString("%1 (slow: %2 s of processor time)").arg(relative).arg(used, 0, 'f', 1));
     }
     QVERIFY(walked > 300);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));

@@ -139,7 +139,7 @@ void TestViewerConfig::actionsInOrder()
     QVERIFY(!config->getAction(QStringLiteral("MainWindow::openFile")));
     QVERIFY(!config->runAction(QStringLiteral("nothing")));
 
-    ActionImpl<Config, void> empty(QStringLiteral("none"), nullptr, &Config::changeBgColorMode);
+    ActionImpl<Config, void> empty("Config", "none", nullptr, &Config::changeBgColorMode);
     QVERIFY(!empty.run());
 }
 

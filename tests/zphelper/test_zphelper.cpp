@@ -7,7 +7,11 @@
 
 namespace {
 const char kHelperMessage[] = "kestrune_kill_msg";
-}
+// The helper's watchdog.
+const int kWatchdogMs = 8000;
+// Waits on another process starting or acting: quick alone, slow on a busy machine.
+const int kOtherProcessMs = 20000;
+} // namespace
 
 // Runs the real helper from a private folder that also holds a stand-in editor
 // recording how it was started and a stand-in lumivue, which reports its own
@@ -32,9 +36,12 @@ private:
     bool startStandIn(QProcess &standIn, quint64 wParam, int seconds);
     QString editorRecord() const { return m_env->path("editor-started.txt"); }
     QString standInProgram() const { return m_env->path("program/lumivue"); }
+    // Whether the helper's output so far holds text.
+    bool helperSaid(const QByteArray &text);
 
     QScopedPointer<LvTestEnvironment> m_env;
     QScopedPointer<QProcess> m_helper;
+    QByteArray m_helperOutput;
 };
 
 void TestZpHelper::init()
@@ -50,6 +57,7 @@ void TestZpHelper::init()
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/lvtestposter", standInProgram()));
     QFile::setPermissions(standInProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_helper.reset(new QProcess);
+    m_helperOutput.clear();
     QVERIFY(startHelper(*m_helper));
 }
 
@@ -68,7 +76,7 @@ bool TestZpHelper::startHelper(QProcess &helper)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LUMIVUE_SHOW_STATE", "hidden");
     helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
     helper.start(m_env->path("program/zphelper"), QStringList());
     if (!helper.waitForStarted())
         return false;
@@ -84,6 +92,12 @@ bool TestZpHelper::startHelper(QProcess &helper)
     return false;
 }
 
+bool TestZpHelper::helperSaid(const QByteArray &text)
+{
+    m_helperOutput += m_helper->readAll();
+    return m_helperOutput.contains(text);
+}
+
 bool TestZpHelper::startStandIn(QProcess &standIn, quint64 wParam, int seconds)
 {
     const QString message = wParam ? QString(kHelperMessage) : QString("-");
@@ -95,9 +109,11 @@ void TestZpHelper::shownInTimeEndsHelper()
 {
     QProcess watched;
     QVERIFY(startStandIn(watched, 1000, 30));
-    QTest::qWait(500);
+    // The start report first, as the program sends it.
+    QTRY_VERIFY_WITH_TIMEOUT(helperSaid("INIT_PROCESS_ID: " + QByteArray::number(watched.processId())),
+                             kOtherProcessMs);
     CWindowMessage::post(kHelperMessage, 2000, 0);
-    QVERIFY(m_helper->waitForFinished(5000));
+    QVERIFY(m_helper->waitForFinished(kOtherProcessMs));
     QCOMPARE(m_helper->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_helper->exitCode(), 0);
     QVERIFY(CProcessTable::isStillActive(watched.processId()));
@@ -109,7 +125,7 @@ void TestZpHelper::shownInTimeEndsHelper()
 void TestZpHelper::showWithoutInitEndsHelper()
 {
     CWindowMessage::post(kHelperMessage, 2000, 0);
-    QVERIFY(m_helper->waitForFinished(5000));
+    QVERIFY(m_helper->waitForFinished(kOtherProcessMs));
     QCOMPARE(m_helper->exitCode(), 0);
 }
 
@@ -119,17 +135,17 @@ void TestZpHelper::hangingStartIsEndedAndEditorStarted()
     sinceInit.start();
     QProcess watched;
     QVERIFY(startStandIn(watched, 1000, 60));
-    QVERIFY(watched.waitForFinished(15000));
+    QVERIFY(watched.waitForFinished(kWatchdogMs + kOtherProcessMs));
     QVERIFY(sinceInit.elapsed() >= 7500);
     QCOMPARE(watched.exitStatus(), QProcess::CrashExit);
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, kOtherProcessMs);
     QCOMPARE(LvTest::readFile(editorRecord()).trimmed(), QByteArray("disable_splash|maximized"));
 
     // The helper stays until told the start finished.
     QCOMPARE(m_helper->state(), QProcess::Running);
     CWindowMessage::post(kHelperMessage, 2000, 0);
-    QVERIFY(m_helper->waitForFinished(5000));
+    QVERIFY(m_helper->waitForFinished(kOtherProcessMs));
 }
 
 // A program that is not the lumivue beside the helper reports itself: it is
@@ -137,9 +153,9 @@ void TestZpHelper::hangingStartIsEndedAndEditorStarted()
 void TestZpHelper::reportOfAnotherProgramEndsNothing()
 {
     CWindowMessage::post(kHelperMessage, 1000, QCoreApplication::applicationPid());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, kWatchdogMs + kOtherProcessMs);
     CWindowMessage::post(kHelperMessage, 2000, 0);
-    QVERIFY(m_helper->waitForFinished(5000));
+    QVERIFY(m_helper->waitForFinished(kOtherProcessMs));
 }
 
 // Anybody of this user could post a report naming a running lumivue: a report
@@ -150,19 +166,19 @@ void TestZpHelper::reportNamingAnotherProcessIsIgnored()
     QVERIFY(startStandIn(victim, 0, 60));
     CWindowMessage::post(kHelperMessage, 1000, QCoreApplication::applicationPid());
     CWindowMessage::post(kHelperMessage, 1000, victim.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(editorRecord()).size() > 0, kWatchdogMs + kOtherProcessMs);
     QVERIFY(CProcessTable::isStillActive(victim.processId()));
     victim.kill();
     victim.waitForFinished();
     CWindowMessage::post(kHelperMessage, 2000, 0);
-    QVERIFY(m_helper->waitForFinished(5000));
+    QVERIFY(m_helper->waitForFinished(kOtherProcessMs));
 }
 
 void TestZpHelper::secondHelperExitsAtOnce()
 {
     QProcess second;
     second.start(m_env->path("program/zphelper"), QStringList());
-    QVERIFY(second.waitForFinished(5000));
+    QVERIFY(second.waitForFinished(kOtherProcessMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(m_helper->state(), QProcess::Running);
