@@ -143,14 +143,15 @@ QString TestEndToEndTransfer::decodeScreen(const QString &keepAs, const QString 
 
 // The row of the "mobile pic" section in the side panel: below the 45-pixel
 // header, the tools (266) and the information row (40), 12 of space, then the
-// section rows 36 high with 2 between; mobile pic is the second one shown.
+// section rows 36 high with 2 between; mobile pic is the third one shown
+// (after the local pictures and, in online mode, the online album).
 QRect TestEndToEndTransfer::mobilePicRow(const QRect &window) const
 {
     const double r = m_run.widthRatio();
     const double panelLeft = window.right() + 1 - int(360 * r);
     const double sectionsTop =
         window.top() + int(45 * m_run.heightRatio()) + 6 * r + 260 * r + 40 * m_run.heightRatio() + 12 * r;
-    return QRect(qRound(panelLeft), qRound(sectionsTop + 38 * r), int(360 * r), qRound(36 * r));
+    return QRect(qRound(panelLeft), qRound(sectionsTop + 2 * 38 * r), int(360 * r), qRound(36 * r));
 }
 
 // Opens the section, then its button to the QR panel: the first light run below the rows.
