@@ -12,8 +12,10 @@
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cksmsgbox.h"
 #include "mainwindow/cobjectlistmodel.h"
+#include "mainwindow/cwindowedgeresizer.h"
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
+#include "viewer/cbackframe.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -30,6 +32,7 @@ private slots:
     void cachedPageHidesAndComesBack();
     void closeAllPages();
     void maximizeAndRestoreKeepGeometry();
+    void edgeDragResizesOnlyWhenNotMaximized();
     void ctrlQClosesAndLogs();
     void shortcutsOffWhileMessageBoxOpen();
     void saveImageFileReportsFailure();
@@ -155,6 +158,41 @@ void TestMainWindow::maximizeAndRestoreKeepGeometry()
         }
         QVERIFY(m_window->geometry().top() >= 0);
     }
+}
+
+void TestMainWindow::edgeDragResizesOnlyWhenNotMaximized()
+{
+    const QSize screen = CScreenInfo::screenSize();
+    m_window->setGeometry(screen.width() / 40, screen.height() / 20, screen.width() * 9 / 10,
+                          screen.height() * 17 / 20);
+    const QRect before = m_window->geometry();
+    CBackFrame *outline = m_window->edgeResizer()->outline();
+    QWidget *page = m_window->rootView();
+    const QPoint corner(before.width() - 2, before.height() - 2);
+    const auto mouse = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, page->mapFrom(m_window, at), m_window->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(page, &event);
+    };
+
+    mouse(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    QVERIFY(outline->isVisible());
+    mouse(QEvent::MouseMove, corner - QPoint(40, 30), Qt::LeftButton);
+    QCOMPARE(outline->getRect(), before.adjusted(0, 0, -40, -30));
+    QCOMPARE(m_window->geometry(), before);
+    mouse(QEvent::MouseButtonRelease, corner - QPoint(40, 30), Qt::NoButton);
+    QVERIFY(!outline->isVisible());
+    QCOMPARE(m_window->geometry(), before.adjusted(0, 0, -40, -30));
+
+    m_window->normalWindow();
+    QTRY_COMPARE(m_window->geometry().topLeft(), QPoint(0, 0));
+    const QRect maximized = m_window->geometry();
+    const QPoint maximizedCorner(maximized.width() - 2, maximized.height() - 2);
+    mouse(QEvent::MouseButtonPress, maximizedCorner, Qt::LeftButton);
+    QVERIFY(!outline->isVisible());
+    QVERIFY(!m_window->edgeResizer()->isResizing());
+    mouse(QEvent::MouseButtonRelease, maximizedCorner, Qt::NoButton);
+    QCOMPARE(m_window->geometry(), maximized);
 }
 
 void TestMainWindow::ctrlQClosesAndLogs()
