@@ -42,9 +42,9 @@
 #include "conlinestepping.h"
 #include "cphotorowupdates.h"
 #include "cphotostepping.h"
-#include "cwindowedgeresizer.h"
 #include "cscreeninfo.h"
 #include "cshellexecute.h"
+#include "cwindowedgeresizer.h"
 #include "loading/cadvancerawreader.h"
 #include "loading/cfilekinds.h"
 #include "loading/czephrolapreview.h"
@@ -165,8 +165,8 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     setMinimumSize(minimumWindowSize());
     connect(this, &CKSMainWindow::notifyShowMessage, this, &CKSMainWindow::showInformationBox);
     connect(setting, &CKSAppSetting::desktopSizeChanged, this, &CKSMainWindow::slotScreenSizeChanged);
-    m_edgeResizer = new CWindowEdgeResizer(this, new CBackFrame(this), qRound(6 * setting->getObjectWidthRatio()),
-                                           [this] { return !m_maximized; }, this);
+    m_edgeResizer = new CWindowEdgeResizer(
+        this, new CBackFrame(this), qRound(6 * setting->getObjectWidthRatio()), [this] { return !m_maximized; }, this);
     m_folderTree = new CFolderTree(this);
     connect(m_folderTree, &CFolderTree::folderHighlighted, this,
             [this](const QString &folder) { notifyFolderChanged(folder, false, QString()); });

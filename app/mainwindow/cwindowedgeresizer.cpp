@@ -77,6 +77,11 @@ QRect CWindowEdgeResizer::draggedRect(const QPoint &globalPos) const
 
 bool CWindowEdgeResizer::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the widgets' copies: the window-level ones keep the toolkit's own
+    // press and release bookkeeping.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
     const QEvent::Type type = event->type();
     if (isResizing()) {
         if (type == QEvent::MouseMove) {
@@ -93,8 +98,7 @@ bool CWindowEdgeResizer::eventFilter(QObject *watched, QEvent *event)
         }
         return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     }
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != m_window)
+    if (widget->window() != m_window)
         return false;
     if (type == QEvent::MouseButtonPress)
         return press(static_cast<QMouseEvent *>(event));

@@ -26,7 +26,7 @@ private slots:
 
 private:
     // A mouse event at a point of the window, delivered to the child under it as the platform would.
-    void sendMouse(QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons);
+    void sendMouse(QEvent::Type type, const QPoint &local);
 
     QWidget *m_window = nullptr;
     QWidget *m_content = nullptr;
@@ -78,12 +78,17 @@ void TestEdgeResize::cleanup()
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void TestEdgeResize::sendMouse(QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons)
+void TestEdgeResize::sendMouse(QEvent::Type type, const QPoint &local)
 {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, m_content->mapFrom(m_window, local), m_window->mapToGlobal(local), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(m_content, &event);
+    // Through the window as the platform delivers it, so the toolkit's own press
+    // and release bookkeeping runs too.
+    QWindow *window = m_window->windowHandle();
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, local);
+    else if (type == QEvent::MouseButtonRelease)
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, local);
+    else
+        QTest::mouseMove(window, local);
 }
 
 void TestEdgeResize::dragShowsOutlineAndAppliesAtRelease_data()
@@ -112,19 +117,19 @@ void TestEdgeResize::dragShowsOutlineAndAppliesAtRelease()
     QFETCH(QPoint, delta);
     QFETCH(QRect, expected);
 
-    sendMouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    sendMouse(QEvent::MouseButtonPress, press);
     QVERIFY(m_resizer->isResizing());
     QVERIFY(m_outline->isVisible());
     QCOMPARE(m_outline->getRect(), kStart);
 
-    sendMouse(QEvent::MouseMove, press + delta / 2, Qt::LeftButton);
-    sendMouse(QEvent::MouseMove, press + delta, Qt::LeftButton);
+    sendMouse(QEvent::MouseMove, press + delta / 2);
+    sendMouse(QEvent::MouseMove, press + delta);
     QCOMPARE(m_outline->getRect(), expected);
     QCOMPARE(m_window->geometry(), kStart); // nothing relays out during the drag
 
     ResizeCounter resizes;
     m_window->installEventFilter(&resizes);
-    sendMouse(QEvent::MouseButtonRelease, press + delta, Qt::NoButton);
+    sendMouse(QEvent::MouseButtonRelease, press + delta);
     QCOMPARE(m_window->geometry(), expected);
     QVERIFY(!m_outline->isVisible());
     QVERIFY(!m_resizer->isResizing());
@@ -141,25 +146,25 @@ void TestEdgeResize::hoverShowsResizeCursor()
                 {{200, 297}, Qt::SizeVerCursor}, {{2, 2}, Qt::SizeFDiagCursor},  {{397, 297}, Qt::SizeFDiagCursor},
                 {{397, 2}, Qt::SizeBDiagCursor}, {{2, 297}, Qt::SizeBDiagCursor}};
     for (const auto &row : rows) {
-        sendMouse(QEvent::MouseMove, row.at, Qt::NoButton);
+        sendMouse(QEvent::MouseMove, row.at);
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), row.shape);
     }
-    sendMouse(QEvent::MouseMove, QPoint(200, 150), Qt::NoButton);
+    sendMouse(QEvent::MouseMove, QPoint(200, 150));
     QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestEdgeResize::escapeCancels()
 {
-    sendMouse(QEvent::MouseButtonPress, QPoint(397, 297), Qt::LeftButton);
-    sendMouse(QEvent::MouseMove, QPoint(480, 380), Qt::LeftButton);
+    sendMouse(QEvent::MouseButtonPress, QPoint(397, 297));
+    sendMouse(QEvent::MouseMove, QPoint(480, 380));
     QCOMPARE(m_outline->getRect(), QRect(100, 100, 483, 383));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(m_content, &escape);
     QVERIFY(!m_outline->isVisible());
     QVERIFY(!m_resizer->isResizing());
     QVERIFY(!QApplication::overrideCursor());
-    sendMouse(QEvent::MouseButtonRelease, QPoint(480, 380), Qt::NoButton);
+    sendMouse(QEvent::MouseButtonRelease, QPoint(480, 380));
     QCOMPARE(m_window->geometry(), kStart);
 }
 
@@ -173,28 +178,30 @@ void TestEdgeResize::noResizeWhileMaximized_data()
 void TestEdgeResize::noResizeWhileMaximized()
 {
     QFETCH(bool, showMaximized);
-    if (showMaximized)
+    if (showMaximized) {
         m_window->showMaximized();
-    else
+        QTRY_VERIFY(m_window->geometry() != kStart);
+    } else {
         m_resizable = false;
+    }
     const QRect before = m_window->geometry();
     const QPoint corner(before.width() - 2, before.height() - 2);
-    sendMouse(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    sendMouse(QEvent::MouseButtonPress, corner);
     QVERIFY(!m_resizer->isResizing());
     QVERIFY(!m_outline->isVisible());
-    sendMouse(QEvent::MouseMove, corner - QPoint(50, 50), Qt::LeftButton);
-    sendMouse(QEvent::MouseButtonRelease, corner - QPoint(50, 50), Qt::NoButton);
+    sendMouse(QEvent::MouseMove, corner - QPoint(50, 50));
+    sendMouse(QEvent::MouseButtonRelease, corner - QPoint(50, 50));
     QCOMPARE(m_window->geometry(), before);
-    sendMouse(QEvent::MouseMove, corner, Qt::NoButton);
+    sendMouse(QEvent::MouseMove, corner);
     QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestEdgeResize::pressInsideIsLeftAlone()
 {
-    sendMouse(QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton);
+    sendMouse(QEvent::MouseButtonPress, QPoint(200, 150));
     QVERIFY(!m_resizer->isResizing());
     QVERIFY(!m_outline->isVisible());
-    sendMouse(QEvent::MouseButtonRelease, QPoint(200, 150), Qt::NoButton);
+    sendMouse(QEvent::MouseButtonRelease, QPoint(200, 150));
     QCOMPARE(m_window->geometry(), kStart);
 }
 

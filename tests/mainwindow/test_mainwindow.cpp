@@ -167,20 +167,23 @@ void TestMainWindow::edgeDragResizesOnlyWhenNotMaximized()
                           screen.height() * 17 / 20);
     const QRect before = m_window->geometry();
     CBackFrame *outline = m_window->edgeResizer()->outline();
-    QWidget *page = m_window->rootView();
     const QPoint corner(before.width() - 2, before.height() - 2);
-    const auto mouse = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, page->mapFrom(m_window, at), m_window->mapToGlobal(at),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(page, &event);
+    // Through the window as the platform delivers it: the page view under the edge gets it.
+    const auto mouse = [&](QEvent::Type type, const QPoint &at) {
+        if (type == QEvent::MouseButtonPress)
+            QTest::mousePress(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else if (type == QEvent::MouseButtonRelease)
+            QTest::mouseRelease(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseMove(m_window->windowHandle(), at);
     };
 
-    mouse(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    mouse(QEvent::MouseButtonPress, corner);
     QVERIFY(outline->isVisible());
-    mouse(QEvent::MouseMove, corner - QPoint(40, 30), Qt::LeftButton);
+    mouse(QEvent::MouseMove, corner - QPoint(40, 30));
     QCOMPARE(outline->getRect(), before.adjusted(0, 0, -40, -30));
     QCOMPARE(m_window->geometry(), before);
-    mouse(QEvent::MouseButtonRelease, corner - QPoint(40, 30), Qt::NoButton);
+    mouse(QEvent::MouseButtonRelease, corner - QPoint(40, 30));
     QVERIFY(!outline->isVisible());
     QCOMPARE(m_window->geometry(), before.adjusted(0, 0, -40, -30));
 
@@ -188,10 +191,10 @@ void TestMainWindow::edgeDragResizesOnlyWhenNotMaximized()
     QTRY_COMPARE(m_window->geometry().topLeft(), QPoint(0, 0));
     const QRect maximized = m_window->geometry();
     const QPoint maximizedCorner(maximized.width() - 2, maximized.height() - 2);
-    mouse(QEvent::MouseButtonPress, maximizedCorner, Qt::LeftButton);
+    mouse(QEvent::MouseButtonPress, maximizedCorner);
     QVERIFY(!outline->isVisible());
     QVERIFY(!m_window->edgeResizer()->isResizing());
-    mouse(QEvent::MouseButtonRelease, maximizedCorner, Qt::NoButton);
+    mouse(QEvent::MouseButtonRelease, maximizedCorner);
     QCOMPARE(m_window->geometry(), maximized);
 }
 
