@@ -85,7 +85,12 @@ bool CWindowEdgeResizer::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (isResizing()) {
         if (type == QEvent::MouseMove) {
-            m_outline->setRect(draggedRect(static_cast<QMouseEvent *>(event)->globalPos()));
+            auto *move = static_cast<QMouseEvent *>(event);
+            // A move without the button means the release went elsewhere.
+            if (move->buttons() & Qt::LeftButton)
+                m_outline->setRect(draggedRect(move->globalPos()));
+            else
+                finish(false);
             return true;
         }
         if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

@@ -20,6 +20,7 @@ private slots:
     void dragShowsOutlineAndAppliesAtRelease();
     void hoverShowsResizeCursor();
     void escapeCancels();
+    void lostReleaseCancels();
     void noResizeWhileMaximized_data();
     void noResizeWhileMaximized();
     void pressInsideIsLeftAlone();
@@ -166,6 +167,21 @@ void TestEdgeResize::escapeCancels()
     QVERIFY(!QApplication::overrideCursor());
     sendMouse(QEvent::MouseButtonRelease, QPoint(480, 380));
     QCOMPARE(m_window->geometry(), kStart);
+}
+
+void TestEdgeResize::lostReleaseCancels()
+{
+    sendMouse(QEvent::MouseButtonPress, QPoint(397, 297));
+    sendMouse(QEvent::MouseMove, QPoint(480, 380));
+    QVERIFY(m_outline->isVisible());
+    const QPoint at(450, 350);
+    QMouseEvent move(QEvent::MouseMove, m_content->mapFrom(m_window, at), m_window->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_content, &move);
+    QVERIFY(!m_outline->isVisible());
+    QVERIFY(!m_resizer->isResizing());
+    QCOMPARE(m_window->geometry(), kStart);
+    sendMouse(QEvent::MouseButtonRelease, at);
 }
 
 void TestEdgeResize::noResizeWhileMaximized_data()
