@@ -44,6 +44,7 @@
 #include "cphotostepping.h"
 #include "cscreeninfo.h"
 #include "cshellexecute.h"
+#include "cwindowedgeresizer.h"
 #include "loading/cadvancerawreader.h"
 #include "loading/cfilekinds.h"
 #include "loading/czephrolapreview.h"
@@ -164,7 +165,8 @@ CKSMainWindow::CKSMainWindow(QWidget *parent)
     setMinimumSize(minimumWindowSize());
     connect(this, &CKSMainWindow::notifyShowMessage, this, &CKSMainWindow::showInformationBox);
     connect(setting, &CKSAppSetting::desktopSizeChanged, this, &CKSMainWindow::slotScreenSizeChanged);
-    new CBackFrame(this);
+    m_edgeResizer = new CWindowEdgeResizer(
+        this, new CBackFrame(this), qRound(6 * setting->getObjectWidthRatio()), [this] { return !m_maximized; }, this);
     m_folderTree = new CFolderTree(this);
     connect(m_folderTree, &CFolderTree::folderHighlighted, this,
             [this](const QString &folder) { notifyFolderChanged(folder, false, QString()); });

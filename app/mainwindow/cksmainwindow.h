@@ -30,6 +30,7 @@ class COnlineAlbum;
 class COnlineServices;
 class CUserMessageModel;
 class CUserRecordManage;
+class CWindowEdgeResizer;
 class CPhotoRowUpdates;
 class CPrintService;
 class CPrintSource;
@@ -223,6 +224,7 @@ public:
     // The online album section was chosen: its list is read again.
     Q_INVOKABLE void doBrowseOnlineImageSelect();
     CFolderTree *folderTree() const { return m_folderTree; }
+    CWindowEdgeResizer *edgeResizer() const { return m_edgeResizer; }
     // Whether the folder is still being listed: its thread runs or its
     // thumbnails are still on the way to the grid.
     bool isListing(const QString &folder);
@@ -410,6 +412,7 @@ private:
     CPhotoRowUpdates *m_rowUpdates = nullptr;
     QString m_lastOpenFolder;
     CFolderTree *m_folderTree = nullptr;
+    CWindowEdgeResizer *m_edgeResizer = nullptr;
     FileDownloadController *m_downloads = nullptr;
     CDocumentPages *m_documentPages = nullptr;
     CAdvanceRawReader *m_rawReader = nullptr;

@@ -5,9 +5,11 @@
 #include <QScreen>
 
 CBackFrame::CBackFrame(QWidget *parent)
-    : QFrame(parent, Qt::FramelessWindowHint | Qt::Tool)
+    : QFrame(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // It covers the desktop during a drag: the mouse and keys stay with the window being resized.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void CBackFrame::setRect(const QRect &rect)

@@ -12,8 +12,10 @@
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/cksmsgbox.h"
 #include "mainwindow/cobjectlistmodel.h"
+#include "mainwindow/cwindowedgeresizer.h"
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
+#include "viewer/cbackframe.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -30,6 +32,7 @@ private slots:
     void cachedPageHidesAndComesBack();
     void closeAllPages();
     void maximizeAndRestoreKeepGeometry();
+    void edgeDragResizesOnlyWhenNotMaximized();
     void ctrlQClosesAndLogs();
     void shortcutsOffWhileMessageBoxOpen();
     void saveImageFileReportsFailure();
@@ -155,6 +158,44 @@ void TestMainWindow::maximizeAndRestoreKeepGeometry()
         }
         QVERIFY(m_window->geometry().top() >= 0);
     }
+}
+
+void TestMainWindow::edgeDragResizesOnlyWhenNotMaximized()
+{
+    const QSize screen = CScreenInfo::screenSize();
+    m_window->setGeometry(screen.width() / 40, screen.height() / 20, screen.width() * 9 / 10,
+                          screen.height() * 17 / 20);
+    const QRect before = m_window->geometry();
+    CBackFrame *outline = m_window->edgeResizer()->outline();
+    const QPoint corner(before.width() - 2, before.height() - 2);
+    // Through the window as the platform delivers it: the page view under the edge gets it.
+    const auto mouse = [&](QEvent::Type type, const QPoint &at) {
+        if (type == QEvent::MouseButtonPress)
+            QTest::mousePress(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else if (type == QEvent::MouseButtonRelease)
+            QTest::mouseRelease(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseMove(m_window->windowHandle(), at);
+    };
+
+    mouse(QEvent::MouseButtonPress, corner);
+    QVERIFY(outline->isVisible());
+    mouse(QEvent::MouseMove, corner - QPoint(40, 30));
+    QCOMPARE(outline->getRect(), before.adjusted(0, 0, -40, -30));
+    QCOMPARE(m_window->geometry(), before);
+    mouse(QEvent::MouseButtonRelease, corner - QPoint(40, 30));
+    QVERIFY(!outline->isVisible());
+    QCOMPARE(m_window->geometry(), before.adjusted(0, 0, -40, -30));
+
+    m_window->normalWindow();
+    QTRY_COMPARE(m_window->geometry().topLeft(), QPoint(0, 0));
+    const QRect maximized = m_window->geometry();
+    const QPoint maximizedCorner(maximized.width() - 2, maximized.height() - 2);
+    mouse(QEvent::MouseButtonPress, maximizedCorner);
+    QVERIFY(!outline->isVisible());
+    QVERIFY(!m_window->edgeResizer()->isResizing());
+    mouse(QEvent::MouseButtonRelease, maximizedCorner);
+    QCOMPARE(m_window->geometry(), maximized);
 }
 
 void TestMainWindow::ctrlQClosesAndLogs()
