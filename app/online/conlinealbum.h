@@ -24,7 +24,7 @@ class COnlineAlbum : public QObject
     Q_PROPERTY(QObject *model READ model CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
-    static const int kPageSize = 200;
+    static constexpr int kPageSize = 200;
     static const qint64 kMaxThumbBytes = 1024 * 1024;
     static const qint64 kMaxPictureBytes = 64 * 1024 * 1024;
     static const int kTimeoutSeconds = 45;
