@@ -97,6 +97,8 @@ private:
 void TestOnlineAlbum::initTestCase()
 {
     Q_INIT_RESOURCE(lvdata);
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("no third-party test pictures (LUMIVUE_TESTDATA)");
     Q_INIT_RESOURCE(qml);
     m_env = std::make_unique<LvTestEnvironment>();
     QVERIFY(m_env->isValid());

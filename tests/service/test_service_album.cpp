@@ -50,6 +50,8 @@ private:
 
 void TestServiceAlbum::initTestCase()
 {
+    if (LvTest::testDataDir().isEmpty())
+        QSKIP("no third-party test pictures (LUMIVUE_TESTDATA)");
     m_service = std::make_unique<LvServiceProcess>();
     QVERIFY2(m_service->start(), qPrintable(m_service->errorText()));
     QVERIFY(m_service->addUser("alice", "pw-alice"));
