@@ -26,6 +26,7 @@
 #include "lvprogramrun.h"
 #include "lvrelayprocess.h"
 #include "lvserviceprocess.h"
+#include "serviceclient.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
 
@@ -50,25 +51,6 @@ int redPixels(const QImage &shot, const QRect &area)
     return count;
 }
 
-// The service's token for account, as a login gets it.
-QString loginToken(const LvServiceProcess &service, const QString &account, const QString &password)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(service.url("/api/v1/pc/pclogin")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const QJsonObject body{
-        {"account", account},
-        {"password",
-         QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex())},
-        {"source", "1"}};
-    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !finished.wait(10000))
-        return QString();
-    const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
-    delete reply;
-    return envelope.value("data").toObject().value("token").toString();
-}
 
 int exifOrientation(const QString &path)
 {
@@ -305,7 +287,7 @@ void TestEndToEndTransfer::phoneSendsThroughRelayWhenSignedIn()
     QVERIFY2(service.start(), qPrintable(service.errorText()));
     const QString account = QStringLiteral("erin@example.org");
     QVERIFY(service.addUser(account, "pw-erin-3", "Erin"));
-    const QString token = loginToken(service, account, "pw-erin-3");
+    const QString token = ServiceClient(service.baseUrl()).login(account, "pw-erin-3");
     QVERIFY(!token.isEmpty());
     LvRelayProcess relay;
     QVERIFY(relay.startRelay({"--token-check-url", service.url("/api/v1/pc/getUserInfo")}));

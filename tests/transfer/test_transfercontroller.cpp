@@ -25,6 +25,7 @@
 #include "lvrawpeer.h"
 #include "lvrelayprocess.h"
 #include "lvserviceprocess.h"
+#include "serviceclient.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
 
@@ -33,25 +34,6 @@ namespace {
 const QString kAccount = QStringLiteral("alice@example.com");
 const QString kPassword = QStringLiteral("pw-alice-1");
 
-// The service's token for account, as the program's login gets it.
-QString loginToken(const LvServiceProcess &service)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(service.url("/api/v1/pc/pclogin")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const QJsonObject body{
-        {"account", kAccount},
-        {"password",
-         QString::fromLatin1(QCryptographicHash::hash(kPassword.toLatin1(), QCryptographicHash::Md5).toHex())},
-        {"source", "1"}};
-    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !finished.wait(10000))
-        return QString();
-    const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
-    delete reply;
-    return envelope.value("data").toObject().value("token").toString();
-}
 
 bool waitRegister(QSignalSpy &spy, bool success, int status, int timeoutMs = 8000)
 {
@@ -127,7 +109,7 @@ void TestTransferController::initTestCase()
     m_service = std::make_unique<LvServiceProcess>();
     QVERIFY2(m_service->start(), qPrintable(m_service->errorText()));
     QVERIFY(m_service->addUser(kAccount, kPassword));
-    m_token = loginToken(*m_service);
+    m_token = ServiceClient(m_service->baseUrl()).login(kAccount, kPassword);
     QVERIFY(!m_token.isEmpty());
 }
 
