@@ -116,8 +116,16 @@ void CMainController::onLogined(bool bSuccess, int nCode, const QString &strNick
     if (bSuccess)
         openAccount(m_loginAccount, token);
     else
-        m_loggedIn = false;
+        setLoggedOut();
     emit userLogin(bSuccess, nCode, strMsg, strNickName.isEmpty() ? m_loginAccount : strNickName, token);
+}
+
+// Signed out without a logout: the account stays (the logout still
+// unregisters it), but its registration is not renewed.
+void CMainController::setLoggedOut()
+{
+    m_loggedIn = false;
+    m_relay->stopRegistering();
 }
 
 void CMainController::getUserInfo(const QString &token)
@@ -133,7 +141,7 @@ void CMainController::onGetUserInfo(int code, const QJsonObject &data)
     if (ok)
         openAccount(account, m_infoToken);
     else
-        m_loggedIn = false;
+        setLoggedOut();
     if (ok)
         emit userInfoData(data);
     emit userInfo(ok, code, QString(), account);

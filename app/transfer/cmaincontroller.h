@@ -123,6 +123,7 @@ private:
     void connectNetwork();
     void onLogined(bool bSuccess, int nCode, const QString &strNickName, const QString &token, const QString &strMsg);
     void onGetUserInfo(int code, const QJsonObject &data);
+    void setLoggedOut();
     void openAccount(const QString &account, const QString &token);
     void onRegistered(bool ok, int status);
     void onRelayOffer(const QString &guid, const QString &from, const QString &fileName, int fileSize,

@@ -80,9 +80,11 @@ private slots:
     void registerAnswerOnDirectConnectionIsIgnored();
     void bytesAfterDirectFileAreMessages();
     void uploadFinishedWhileRelayDownIsOfferedAfterRegistering();
+    void failedUserInfoStopsRegistering();
 
 private:
-    void makeController(const QString &uploadUrl = QString());
+    // serviceBase: the account service's address, the reference service's unless given.
+    void makeController(const QString &uploadUrl = QString(), const QString &serviceBase = QString());
     bool logIn();
     // Every direct offer is accepted as it comes.
     void acceptDirectOffers();
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_download;
     std::unique_ptr<CMainController> m_controller;
     std::unique_ptr<CSendFileModel> m_model;
+    int m_registerIntervalMs = 60000;
 };
 
 void TestTransferController::initTestCase()
@@ -121,6 +124,7 @@ void TestTransferController::init()
     QVERIFY(
         m_relay->startRelay({"--token-check-url", m_service->url("/api/v1/pc/getUserInfo"), "--idle-seconds", "30"}));
     m_download = std::make_unique<QTemporaryDir>();
+    m_registerIntervalMs = 60000;
     makeController();
 }
 
@@ -132,10 +136,10 @@ void TestTransferController::cleanup()
     m_download.reset();
 }
 
-void TestTransferController::makeController(const QString &uploadUrl)
+void TestTransferController::makeController(const QString &uploadUrl, const QString &serviceBase)
 {
     ControllerConfig endpoints;
-    endpoints.setEndpoints(m_service->baseUrl());
+    endpoints.setEndpoints(serviceBase.isEmpty() ? m_service->baseUrl() : serviceBase);
     CTransferConfig config = CMainController::transferConfig(endpoints);
     config.relayHost = "127.0.0.1";
     config.relayPort = m_relay->port();
@@ -145,6 +149,7 @@ void TestTransferController::makeController(const QString &uploadUrl)
     config.downloadPath = m_download->path();
     config.uploadUrl = uploadUrl.isEmpty() ? m_service->url("/api/v1/upload") : uploadUrl;
     config.retryIntervalMs = 300;
+    config.registerIntervalMs = m_registerIntervalMs;
     config.transferRetryDelayMs = 100;
     m_controller = std::make_unique<CMainController>(endpoints, config);
     m_model = std::make_unique<CSendFileModel>();
@@ -549,6 +554,33 @@ void TestTransferController::uploadFinishedWhileRelayDownIsOfferedAfterRegisteri
     QVERIFY2(fetcher.waitLine(QStringLiteral("downloaded %1 %2").arg(name).arg(m_pictureBytes.size())),
              qPrintable(fetcher.lines().join('\n')));
     QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
+}
+
+// The service cannot be reached for the user information: the account counts
+// as signed out, so the relay registration is not renewed any more (it was,
+// every interval, until the logout), and the logout still unregisters it.
+void TestTransferController::failedUserInfoStopsRegistering()
+{
+    m_model.reset();
+    m_controller.reset();
+    m_registerIntervalMs = 400;
+    makeController(QString(), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    QVERIFY(logIn());
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    QSignalSpy info(m_controller.get(), &CMainController::userInfo);
+    QVERIFY(waitRegister(registered, true, 200, 3000));
+    m_controller->getUserInfo(m_token);
+    QVERIFY(info.wait(10000));
+    QCOMPARE(info.at(0).at(0).toBool(), false);
+    QVERIFY(!m_controller->isLoggedIn());
+    registered.clear();
+    // Five register intervals.
+    QTest::qWait(2000);
+    QCOMPARE(registered.count(), 0);
+    QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
+    m_controller->setRegistered(false);
+    QVERIFY(unregistered.wait(5000));
+    QCOMPARE(unregistered.at(0).at(0).toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(TestTransferController)
