@@ -738,7 +738,7 @@ void TestTransferController::lateExchangeAnswerOpensAConnectionToSendOver()
 {
     QTemporaryDir out;
     LvPhoneProcess phone({"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path(),
-                          "--answer-delay", "1500"});
+                          "--answer-delay", "3000"});
     QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
     QVERIFY(logIn());
     QSignalSpy connections(m_controller.get(), &CMainController::p2pConnected);
