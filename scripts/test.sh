@@ -15,9 +15,10 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # process ends, so leaks are only checked for the decoders and the transfer.
 decoders='test_imageio_walk test_imageio_hostile test_jpegmemorylimit test_jpegrestart test_epsformat test_qoiformat test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
 listing='test_folderlisting test_thumbnailworkers test_lookaheaddecoder test_checkpointwriter test_mainwindow test_photorowupdates test_pdfplugin test_download test_documentpages'
-# The relay and the phone simulator these tests start are sanitized too, with
-# leak checks; a report in their output fails the test.
-transfer='test_relay test_transferrelay test_transferdirect'
+# The relay, the phone simulator and the reference service these tests start
+# are sanitized too, with leak checks; a report in the relay's or the
+# simulator's output fails the test.
+transfer='test_relay test_transferrelay test_transferdirect test_transfercontroller'
 "$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing $transfer
 # A failure shows the run that failed (a rerun could pass and hide why).
 sanitized() {

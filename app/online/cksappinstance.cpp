@@ -146,10 +146,12 @@ void CKSAppInstance::connectController()
     connect(m_controller, &C::userUnregister, this, &CKSAppInstance::onUserUnregister);
     connect(m_controller, &C::fileSendRequest, this, &CKSAppInstance::onFileSendRequest);
     connect(m_controller, &C::fileSendReponse, this, &CKSAppInstance::onFileSendReponse);
+    connect(m_controller, &C::p2pConnected, this, &CKSAppInstance::onP2PConnected);
     connect(m_controller, &C::downloadFinish, this, &CKSAppInstance::onDownloadFinish);
     connect(m_controller, &C::addSendFile, m_sendFileModel, &CSendFileModel::addSendFile);
     connect(m_controller, &C::addSendFiles, m_sendFileModel, &CSendFileModel::addSendFiles);
     connect(m_controller, &C::updateSendFile, m_sendFileModel, &CSendFileModel::updateSendFile);
+    connect(m_controller, &C::removeSendFile, m_sendFileModel, &CSendFileModel::removeSendFile);
     connect(m_controller, &C::clearSendFiles, m_sendFileModel, &CSendFileModel::clearSendFiles);
 }
 

@@ -1,116 +1,69 @@
 #include "cdirectfilesender.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
-#include <limits>
 
-namespace {
-
-const qint64 kChunk = 256 * 1024;
-
-} // namespace
-
-CDirectFileSender::CDirectFileSender(const QString &account, const QString &filePath, QObject *parent)
+CDirectFileSender::CDirectFileSender(QObject *parent)
     : QObject(parent)
-    , m_file(filePath)
+    , m_outgoing(&m_socket)
 {
-    m_offer.method = QStringLiteral("send");
-    m_offer.userfrom = m_offer.userto = account;
-    m_offer.file = QFileInfo(filePath).fileName();
-    m_offer.filedesc = QStringLiteral("Image file");
-    m_answerTimer.setSingleShot(true);
-    connect(&m_answerTimer, &QTimer::timeout, this, [this] { finish(false); });
-    connect(&m_socket, &QTcpSocket::connected, this, &CDirectFileSender::onConnected);
+    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+        m_connected = true;
+        emit connected(true);
+    });
     connect(&m_socket, &QTcpSocket::readyRead, this, &CDirectFileSender::onReadyRead);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, &CDirectFileSender::onBytesWritten);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &CDirectFileSender::onError);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &CDirectFileSender::onError);
+    connect(&m_outgoing, &CDirectOutgoing::progress, this, &CDirectFileSender::progress);
+    connect(&m_outgoing, &CDirectOutgoing::finished, this, &CDirectFileSender::fileSent);
 }
 
-void CDirectFileSender::start(const QString &host, quint16 port)
+// The socket is a member: its last signals must not reach the members gone before it.
+CDirectFileSender::~CDirectFileSender()
 {
-    // The wire carries a 32-bit size: larger files cannot be offered.
-    if (!m_file.open(QIODevice::ReadOnly) || m_file.size() > std::numeric_limits<qint32>::max()) {
-        finish(false);
-        return;
-    }
-    m_offer.filesize = qint32(m_file.size());
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+void CDirectFileSender::connectTo(const QString &host, quint16 port)
+{
     m_socket.connectWithTimeout(host, port);
 }
 
-void CDirectFileSender::onConnected()
+bool CDirectFileSender::offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath, qint64 size)
 {
-    m_connected = true;
-    emit connected(true);
-    m_socket.write(m_offer.toFrame(QDateTime::currentSecsSinceEpoch()));
-    m_answerTimer.start(kAnswerTimeoutMs);
+    return m_connected && !m_ended && m_outgoing.start(seqid, frame, filePath, size);
+}
+
+void CDirectFileSender::close()
+{
+    m_socket.disconnectFromHost();
 }
 
 void CDirectFileSender::onReadyRead()
 {
-    while (m_socket.bytesAvailable() > 0 && !m_done) {
+    while (m_socket.bytesAvailable() > 0) {
         m_reader.append(m_socket.read(m_reader.room()));
         QByteArray payload;
-        IMMessage answer;
-        while (m_status == 0 && m_reader.next(&payload)) {
-            if (!IMMessage::parse(payload, &answer) || !answer.isResponse || answer.seqid != m_offer.seqid
-                || answer.origmethod != QLatin1String("send"))
-                continue;
-            m_answerTimer.stop();
-            m_status = answer.status;
-            emit answered(m_status);
-            if (m_status != 200) {
-                finish(false);
-                return;
-            }
-            writeNextChunk();
-        }
+        IMMessage message;
+        // Only answers to this program's offers are read on this connection.
+        while (m_reader.next(&payload))
+            if (IMMessage::parse(payload, &message))
+                m_outgoing.takeAnswer(message);
     }
-}
-
-void CDirectFileSender::writeNextChunk()
-{
-    // Keeps at most one chunk queued in the socket.
-    if (m_socket.bytesToWrite() > 0 || m_done)
-        return;
-    if (m_sent >= m_offer.filesize) {
-        finish(true);
-        return;
-    }
-    const QByteArray chunk = m_file.read(qMin(kChunk, m_offer.filesize - m_sent));
-    if (chunk.isEmpty()) {
-        finish(false);
-        return;
-    }
-    m_sent += chunk.size();
-    m_socket.write(chunk);
-    emit progress(m_sent, m_offer.filesize);
-}
-
-void CDirectFileSender::onBytesWritten()
-{
-    if (m_status == 200)
-        writeNextChunk();
 }
 
 void CDirectFileSender::onError()
 {
-    if (!m_connected)
-        emit connected(false);
-    // The peer closing after the last byte is how a phone ends a transfer.
-    finish(m_status == 200 && m_sent >= m_offer.filesize && m_socket.bytesToWrite() == 0);
-}
-
-void CDirectFileSender::finish(bool ok)
-{
-    if (m_done)
+    if (m_ended)
         return;
-    m_done = true;
-    m_answerTimer.stop();
-    m_file.close();
-    if (ok)
-        m_socket.disconnectFromHost();
-    else
-        m_socket.abort();
-    emit finished(ok, m_status);
+    m_ended = true;
+    if (!m_connected) {
+        qDebug() << "onP2PError socketError=" << m_socket.error();
+        emit connected(false);
+        return;
+    }
+    m_outgoing.connectionLost();
+    m_connected = false;
+    qDebug() << "onP2PDisconnected";
+    emit closed();
 }

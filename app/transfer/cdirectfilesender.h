@@ -1,52 +1,45 @@
 #pragma once
 
-#include <QFile>
 #include <QObject>
-#include <QTimer>
 
 #include "ccustomtcpsocket.h"
+#include "cdirectoutgoing.h"
 #include "ctransferframereader.h"
-#include "immessage.h"
 
-// Sends one file to a phone over a direct connection: connect (with the
-// socket's time-out), offer it with "send", and on the answer 200 write the
-// file's bytes. The file is streamed in chunks as the socket drains, so a big
-// file costs no more memory than a small one. Main thread only.
+// A direct connection this program opens to a phone (with the socket's
+// connect time-out). Files are offered on it one at a time; it stays open
+// until close() or until the phone ends it. Main thread only.
 class CDirectFileSender : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kAnswerTimeoutMs = 30000;
+    explicit CDirectFileSender(QObject *parent = nullptr);
+    ~CDirectFileSender() override;
 
-    CDirectFileSender(const QString &account, const QString &filePath, QObject *parent = nullptr);
-
-    // The offer's seqid, the transfer's guid.
-    QString guid() const { return m_offer.seqid; }
-    void setGuid(const QString &guid) { m_offer.seqid = guid; }
-    void start(const QString &host, quint16 port);
+    void connectTo(const QString &host, quint16 port);
+    bool isConnected() const { return m_connected; }
+    // A connection that is up and carries no offer now.
+    bool isIdle() const { return m_connected && !m_outgoing.isBusy(); }
+    // As CDirectOutgoing::start, once connected.
+    bool offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath, qint64 size);
+    // Ends the connection after what is queued on it.
+    void close();
 
 signals:
+    // ok false: no connection (refused, time-out).
     void connected(bool ok);
-    void answered(int status);
-    void progress(qint64 sent, qint64 total);
-    // ok when every byte was written and the peer did not cut the connection.
-    void finished(bool ok, int status);
+    void progress(const QString &seqid, qint64 sent, qint64 total);
+    void fileSent(const QString &seqid, bool ok, int status);
+    // A connection that was up has ended.
+    void closed();
 
 private:
-    void onConnected();
     void onReadyRead();
-    void onBytesWritten();
     void onError();
-    void writeNextChunk();
-    void finish(bool ok);
 
     CCustomTcpSocket m_socket;
     CTransferFrameReader m_reader;
-    QTimer m_answerTimer;
-    QFile m_file;
-    IMMessage m_offer;
-    int m_status = 0;
-    qint64 m_sent = 0;
-    bool m_done = false;
+    CDirectOutgoing m_outgoing;
     bool m_connected = false;
+    bool m_ended = false;
 };

@@ -18,6 +18,7 @@ CDirectReceiveConnection::CDirectReceiveConnection(QTcpSocket *socket, const QSt
     , m_socket(socket)
     , m_folder(folder)
     , m_limits(limits)
+    , m_outgoing(new CDirectOutgoing(socket, this))
 {
     m_socket->setParent(this);
     // The socket itself never holds more than one chunk the program has not read.
@@ -29,6 +30,12 @@ CDirectReceiveConnection::CDirectReceiveConnection(QTcpSocket *socket, const QSt
     });
     m_deadline.start(m_limits.messageTimeoutMs);
     connect(m_socket, &QTcpSocket::readyRead, this, &CDirectReceiveConnection::onReadyRead);
+    connect(m_outgoing, &CDirectOutgoing::progress, this, &CDirectReceiveConnection::sendProgress);
+    connect(m_outgoing, &CDirectOutgoing::finished, this, [this](const QString &seqid, bool ok, int status) {
+        if (m_socket)
+            m_deadline.start(m_limits.messageTimeoutMs);
+        emit fileSent(seqid, ok, status);
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // The last bytes of a file may come with the close.
         onReadyRead();
@@ -75,7 +82,11 @@ void CDirectReceiveConnection::readMessages()
 
 void CDirectReceiveConnection::handleMessage(const IMMessage &message)
 {
-    if (message.isResponse || message.method != QLatin1String("send") || m_offerOpen)
+    if (message.isResponse) {
+        m_outgoing->takeAnswer(message);
+        return;
+    }
+    if (message.method != QLatin1String("send") || m_offerOpen || m_outgoing->isBusy())
         return;
     m_offer = message;
     m_offerOpen = true;
@@ -105,6 +116,21 @@ bool CDirectReceiveConnection::answer(const QString &guid, bool accept)
     m_deadline.start(m_limits.stallTimeoutMs);
     // File bytes that came with the offer are already in the reader.
     writeFileBytes(m_reader.takeBuffered());
+    return true;
+}
+
+bool CDirectReceiveConnection::canOffer() const
+{
+    return m_socket && !m_offerOpen && !m_part.isOpen() && !m_outgoing->isBusy();
+}
+
+bool CDirectReceiveConnection::offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath,
+                                         qint64 size)
+{
+    if (!canOffer() || !m_outgoing->start(seqid, frame, filePath, size))
+        return false;
+    // The phone says nothing while it takes a file: its answer has its own time limit.
+    m_deadline.stop();
     return true;
 }
 
@@ -151,6 +177,7 @@ void CDirectReceiveConnection::drop()
     }
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
+    m_outgoing->connectionLost();
     socket->disconnect(this);
     socket->abort();
     emit closed();

@@ -45,6 +45,8 @@ void CDirectTransferServer::onNewConnection()
         connect(connection, &CDirectReceiveConnection::fileReceived, this, &CDirectTransferServer::fileReceived);
         connect(connection, &CDirectReceiveConnection::fileFailed, this, &CDirectTransferServer::fileFailed);
         connect(connection, &CDirectReceiveConnection::progress, this, &CDirectTransferServer::progress);
+        connect(connection, &CDirectReceiveConnection::sendProgress, this, &CDirectTransferServer::sendProgress);
+        connect(connection, &CDirectReceiveConnection::fileSent, this, &CDirectTransferServer::fileSent);
     }
 }
 
@@ -54,6 +56,7 @@ void CDirectTransferServer::onOffered(CDirectReceiveConnection *connection, cons
     if (m_offers.contains(offer.seqid) && m_offers.value(offer.seqid) != connection)
         return;
     m_offers.insert(offer.seqid, connection);
+    m_transfers.insert(offer.seqid, connection);
     emit fileOffered(offer.seqid, offer.userfrom, offer.file, offer.filesize);
 }
 
@@ -61,6 +64,24 @@ bool CDirectTransferServer::answer(const QString &guid, bool accept)
 {
     CDirectReceiveConnection *connection = m_offers.take(guid);
     return connection && connection->answer(guid, accept);
+}
+
+bool CDirectTransferServer::canOffer(const QString &guid) const
+{
+    const CDirectReceiveConnection *connection = m_transfers.value(guid);
+    return connection && connection->canOffer();
+}
+
+bool CDirectTransferServer::offerFile(const QString &guid, const QString &seqid, const QByteArray &frame,
+                                      const QString &filePath, qint64 size)
+{
+    CDirectReceiveConnection *connection = m_transfers.value(guid);
+    // A seqid in use on another connection would hand that one's answers here.
+    if (!connection || (m_transfers.contains(seqid) && m_transfers.value(seqid) != connection)
+        || !connection->offerFile(seqid, frame, filePath, size))
+        return false;
+    m_transfers.insert(seqid, connection);
+    return true;
 }
 
 void CDirectTransferServer::onClosed(CDirectReceiveConnection *connection)
@@ -72,5 +93,16 @@ void CDirectTransferServer::onClosed(CDirectReceiveConnection *connection)
         else
             ++it;
     }
+    QStringList guids;
+    for (auto it = m_transfers.begin(); it != m_transfers.end();) {
+        if (it.value() == connection) {
+            guids << it.key();
+            it = m_transfers.erase(it);
+        } else {
+            ++it;
+        }
+    }
     connection->deleteLater();
+    if (!guids.isEmpty())
+        emit connectionClosed(guids);
 }

@@ -32,12 +32,22 @@ public:
 
     // Accepts (200) or refuses (500) the offer with that guid.
     bool answer(const QString &guid, bool accept);
+    // Whether the connection that carried transfer guid can take an offer of ours now.
+    bool canOffer(const QString &guid) const;
+    // Offers the phone of transfer guid's connection a file under seqid
+    // (guid itself or a new transfer on the same connection).
+    bool offerFile(const QString &guid, const QString &seqid, const QByteArray &frame, const QString &filePath,
+                   qint64 size);
 
 signals:
     void fileOffered(const QString &guid, const QString &from, const QString &fileName, int fileSize);
     void fileReceived(const QString &guid, const QString &path);
     void fileFailed(const QString &guid);
     void progress(const QString &guid, qint64 done, qint64 total);
+    void sendProgress(const QString &seqid, qint64 sent, qint64 total);
+    void fileSent(const QString &seqid, bool ok, int status);
+    // A phone's connection ended; guids: the transfers it carried.
+    void connectionClosed(const QStringList &guids);
 
 private:
     void onNewConnection();
@@ -49,4 +59,6 @@ private:
     QString m_folder;
     QList<CDirectReceiveConnection *> m_connections;
     QHash<QString, CDirectReceiveConnection *> m_offers;
+    // Every transfer of a connection, both ways, until it closes.
+    QHash<QString, CDirectReceiveConnection *> m_transfers;
 };

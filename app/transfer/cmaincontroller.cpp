@@ -61,6 +61,13 @@ CMainController::CMainController(const ControllerConfig &config, const CTransfer
         emitUpdate(m_tasks->setProgress(guid, done));
         emit downloadProgress(guid, done, total);
     });
+    connect(m_server, &CDirectTransferServer::sendProgress, this,
+            [this](const QString &guid, qint64 sent, qint64 total) {
+                emitUpdate(m_tasks->setProgress(guid, sent));
+                emit uploadProgress(guid, sent, total);
+            });
+    connect(m_server, &CDirectTransferServer::fileSent, this, &CMainController::onDirectSent);
+    connect(m_server, &CDirectTransferServer::connectionClosed, this, &CMainController::onServerDisconnected);
     m_relay->setIntervals(m_config.registerIntervalMs, m_config.retryIntervalMs);
     m_relay->setLocalAddress(m_config.localAddress, m_server->port());
     connect(m_relay, &CRelayClient::userRegister, this, &CMainController::onRegistered);
@@ -116,8 +123,16 @@ void CMainController::onLogined(bool bSuccess, int nCode, const QString &strNick
     if (bSuccess)
         openAccount(m_loginAccount, token);
     else
-        m_loggedIn = false;
+        setLoggedOut();
     emit userLogin(bSuccess, nCode, strMsg, strNickName.isEmpty() ? m_loginAccount : strNickName, token);
+}
+
+// Signed out without a logout: the account stays (the logout still
+// unregisters it), but its registration is not renewed.
+void CMainController::setLoggedOut()
+{
+    m_loggedIn = false;
+    m_relay->stopRegistering();
 }
 
 void CMainController::getUserInfo(const QString &token)
@@ -133,7 +148,7 @@ void CMainController::onGetUserInfo(int code, const QJsonObject &data)
     if (ok)
         openAccount(account, m_infoToken);
     else
-        m_loggedIn = false;
+        setLoggedOut();
     if (ok)
         emit userInfoData(data);
     emit userInfo(ok, code, QString(), account);
@@ -452,8 +467,9 @@ void CMainController::finishReceive(const QString &guid, bool ok, const QString 
 bool CMainController::sendFile(const QString &peer, const QString &fileName, const QString &filePath,
                                const QString &fileDesc, const QString &url, bool overDirect, QString &guid)
 {
-    // Sending back over a phone's own connection to this PC is not offered.
-    if (overDirect || !m_relay->isConnected() || !m_loggedIn)
+    if (overDirect)
+        return sendOverDirect(peer, fileName, filePath, fileDesc, url, guid);
+    if (!m_relay->isConnected() || !m_loggedIn)
         return false;
     auto *item = new CTaskItem;
     item->guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -475,59 +491,179 @@ bool CMainController::sendFile(const QString &peer, const QString &fileName, con
     return true;
 }
 
+// The phone of transfer guid is connected directly (to our port, or we to
+// its): the file is offered on that connection and follows on its 200.
+bool CMainController::sendOverDirect(const QString &peer, const QString &fileName, const QString &filePath,
+                                     const QString &fileDesc, const QString &url, QString &guid)
+{
+    CTaskItem *named = m_tasks->findByGuid(guid);
+    CDirectFileSender *link = m_links.value(guid);
+    const bool free = link ? link->isIdle() : m_server->canOffer(guid);
+    const QFileInfo info(filePath);
+    if (!named || !free || !info.isFile() || !info.isReadable() || info.size() > std::numeric_limits<qint32>::max())
+        return false;
+    // A transfer that carries a file already keeps its record: the new file
+    // is a transfer of its own on the same connection.
+    const QString linkGuid = guid;
+    QString seqid = named->described ? QUuid::createUuid().toString(QUuid::WithoutBraces) : guid;
+    qDebug().noquote() << "strFilePath = " + filePath << ",size=" + QString::number(info.size());
+    const QByteArray frame =
+        m_imClient->buildSendRequest(m_account, peer, fileName, int(info.size()), fileDesc, url, true, &seqid);
+    qDebug().noquote() << "send file msg= " + QString::fromUtf8(frame);
+    CTaskItem *item = named->described ? m_tasks->add(new CTaskItem, false) : named;
+    item->guid = seqid;
+    item->peer = peer;
+    item->isReceive = false;
+    item->fileName = fileName;
+    item->filePath = filePath;
+    item->fileDesc = fileDesc;
+    item->fileSize = int(info.size());
+    item->url = url;
+    item->described = item->peerConnected = true;
+    item->sendType = CTaskItem::Direct;
+    // Not listed before: a new transfer, or a connection's that carried no file yet.
+    emit addSendFile(m_tasks->setStatus(seqid, CTaskItem::OfferSent, 0), false);
+    guid = seqid;
+    if (offerOverDirect(linkGuid, seqid, frame, filePath, info.size()))
+        return true;
+    onDirectSent(seqid, false, 0);
+    return false;
+}
+
+bool CMainController::offerOverDirect(const QString &guid, const QString &seqid, const QByteArray &frame,
+                                      const QString &filePath, qint64 size)
+{
+    CDirectFileSender *link = m_links.value(guid);
+    if (!link)
+        return m_server->offerFile(guid, seqid, frame, filePath, size);
+    m_links.insert(seqid, link);
+    return link->offerFile(seqid, frame, filePath, size);
+}
+
 void CMainController::onExchangeAnswered(const QString &exchangeId, int status, const QString &ipaddr, quint16 ipport)
 {
     CTaskItem *item = m_tasks->findByExchangeId(exchangeId);
-    if (!item || item->isReceive)
+    if (item && item->isReceive)
         return;
     if (status == 200)
-        connectPeer(item, ipaddr, ipport);
+        connectPeer(exchangeId, ipaddr, ipport);
+    else if (!item)
+        return;
     else if (status == 405 && !item->fileName.isEmpty())
         uploadFile(item->guid);
     else
         emitUpdate(m_tasks->setStatus(item->guid, CTaskItem::AnsweredByPeer, status));
 }
 
-void CMainController::connectPeer(CTaskItem *item, const QString &ipaddr, quint16 ipport)
+void CMainController::connectPeer(const QString &exchangeId, const QString &ipaddr, quint16 ipport)
 {
-    const QString guid = item->guid;
-    auto *sender = new CDirectFileSender(m_account, item->filePath, this);
-    sender->setGuid(guid);
-    connect(sender, &CDirectFileSender::connected, this, [this, guid](bool ok) {
-        CTaskItem *item = m_tasks->findByGuid(guid);
-        if (!item)
+    CTaskItem *item = m_tasks->findByExchangeId(exchangeId);
+    if (!item) {
+        // The transfer is gone: the connection waits for a file of its own.
+        if (m_links.size() >= CDirectLimits().maxConnections)
             return;
-        item->peerConnected = ok;
-        if (ok) {
-            // Records the offer the sender makes, under the same seqid.
-            QString seqid = guid;
-            m_imClient->buildSendRequest(m_account, item->peer, QFileInfo(item->filePath).fileName(), item->fileSize,
-                                         item->fileDesc, QString(), true, &seqid);
-            emitUpdate(m_tasks->setStatus(guid, CTaskItem::OfferSent, 0));
-            return;
-        }
-        qDebug() << "onP2PError: no direct connection, uploading";
-        uploadFile(guid);
+        item = m_tasks->add(new CTaskItem, false);
+        item->guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    auto *link = new CDirectFileSender(this);
+    m_links.insert(item->guid, link);
+    connect(link, &CDirectFileSender::connected, this, [this, link](bool ok) {
+        if (ok)
+            onP2PConnected(link);
+        else
+            onP2PError(link);
     });
-    connect(sender, &CDirectFileSender::progress, this, [this, guid](qint64 sent, qint64 total) {
+    connect(link, &CDirectFileSender::progress, this, [this](const QString &guid, qint64 sent, qint64 total) {
         emitUpdate(m_tasks->setProgress(guid, sent));
         emit uploadProgress(guid, sent, total);
     });
-    connect(sender, &CDirectFileSender::finished, this, [this, guid, sender](bool ok, int status) {
-        sender->deleteLater();
+    connect(link, &CDirectFileSender::fileSent, this, [this, link](const QString &guid, bool ok, int status) {
         onDirectSent(guid, ok, status);
+        // A connection opened for one transfer ends with it.
+        const CTaskItem *item = m_tasks->findByGuid(guid);
+        if (item && !item->exchangeId.isEmpty())
+            link->close();
     });
+    connect(link, &CDirectFileSender::closed, this, [this, link] { onP2PDisconnected(link); });
     item->sendType = CTaskItem::Direct;
-    sender->start(ipaddr, ipport);
+    link->connectTo(ipaddr, ipport);
+}
+
+void CMainController::onP2PConnected(CDirectFileSender *link)
+{
+    qDebug() << "onP2PConnected";
+    const QString guid = m_links.key(link);
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    emitUpdate(m_tasks->setPeerConnected(guid, true));
+    if (item->exchangeId.isEmpty()) {
+        emit p2pConnected(guid, true);
+        return;
+    }
+    QString seqid = guid;
+    const QByteArray frame = m_imClient->buildSendRequest(m_account, item->peer, item->fileName, item->fileSize,
+                                                          item->fileDesc, item->url, true, &seqid);
+    emitUpdate(m_tasks->setStatus(guid, CTaskItem::OfferSent, 0));
+    if (!link->offerFile(guid, frame, item->filePath, item->fileSize))
+        onDirectSent(guid, false, 0);
+}
+
+void CMainController::onP2PError(CDirectFileSender *link)
+{
+    const QString guid = m_links.key(link);
+    m_links.remove(guid);
+    link->deleteLater();
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    if (!item->exchangeId.isEmpty()) {
+        emitUpdate(m_tasks->setPeerConnected(guid, false));
+        qDebug() << "onP2PError: no direct connection, uploading";
+        uploadFile(guid);
+        return;
+    }
+    forgetConnection(guid, true);
+}
+
+void CMainController::onP2PDisconnected(CDirectFileSender *link)
+{
+    const QStringList guids = m_links.keys(link);
+    for (const QString &guid : guids) {
+        m_links.remove(guid);
+        forgetConnection(guid, true);
+    }
+    link->deleteLater();
+}
+
+void CMainController::onServerDisconnected(const QStringList &guids)
+{
+    for (const QString &guid : guids)
+        forgetConnection(guid, false);
+}
+
+// The transfer's connection has ended (outgoing: one this program opened).
+void CMainController::forgetConnection(const QString &guid, bool outgoing)
+{
+    CTaskItem *item = m_tasks->findByGuid(guid);
+    if (!item)
+        return;
+    const bool own = outgoing && item->exchangeId.isEmpty();
+    if (!item->described) {
+        m_tasks->remove(guid);
+        emit removeSendFile(guid);
+    } else {
+        emitUpdate(m_tasks->setPeerConnected(guid, false));
+    }
+    if (own)
+        emit p2pConnected(guid, false);
 }
 
 void CMainController::onDirectSent(const QString &guid, bool ok, int status)
 {
     CTaskItem *item = m_tasks->findByGuid(guid);
-    // Without a connection the upload has taken over.
-    if (!item || !item->peerConnected)
+    if (!item || item->isReceive)
         return;
-    item->peerConnected = false;
     IMMessage answer;
     answer.isResponse = true;
     answer.origmethod = QStringLiteral("send");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -71,7 +72,8 @@ public:
     QString userFolder() const { return m_userFolder; }
     quint16 directPort() const { return m_server->port(); }
 
-    // A file to a phone of the account: false unless registered at the relay.
+    // A file to a phone of the account: false unless registered at the relay,
+    // or (overDirect) unless transfer guid's direct connection is up and free.
     bool sendFile(const QString &peer, const QString &fileName, const QString &filePath, const QString &fileDesc,
                   const QString &url, bool overDirect, QString &guid) override;
     bool answerFileRequest(const QString &guid, const QString &from, bool accept, bool isP2P,
@@ -105,6 +107,9 @@ signals:
     void userRegister(bool bSuccess, int errNo);
     void userUnregister(bool bSuccess, int errNo);
     void fileSendReponse(QString strGUID, int nReponse);
+    // A connection this program opened to a phone for no transfer of its own
+    // is up (or has ended): sendFile(overDirect = true, strGUID) sends over it.
+    void p2pConnected(QString strGUID, bool bConnected);
     // A phone offers a file: answer with answerFileRequest(strGUID, strFrom, accept, bP2P, strFilename).
     void fileSendRequest(QString strGUID, QString strFrom, QString strFilename, int nFileSize, QString strFileDesc,
                          QString strUrl, bool bP2P);
@@ -117,12 +122,14 @@ signals:
     void addSendFile(CSendFileItem item, bool bAppend);
     void addSendFiles(QList<CSendFileItem> listItems);
     void updateSendFile(CSendFileItem item);
+    void removeSendFile(QString strGUID);
     void clearSendFiles();
 
 private:
     void connectNetwork();
     void onLogined(bool bSuccess, int nCode, const QString &strNickName, const QString &token, const QString &strMsg);
     void onGetUserInfo(int code, const QJsonObject &data);
+    void setLoggedOut();
     void openAccount(const QString &account, const QString &token);
     void onRegistered(bool ok, int status);
     void onRelayOffer(const QString &guid, const QString &from, const QString &fileName, int fileSize,
@@ -132,7 +139,16 @@ private:
     void onDirectOffer(const QString &guid, const QString &from, const QString &fileName, int fileSize);
     void onDirectReceived(const QString &guid, const QString &path);
     void onDirectFailed(const QString &guid);
-    void connectPeer(CTaskItem *item, const QString &ipaddr, quint16 ipport);
+    bool sendOverDirect(const QString &peer, const QString &fileName, const QString &filePath, const QString &fileDesc,
+                        const QString &url, QString &guid);
+    bool offerOverDirect(const QString &guid, const QString &seqid, const QByteArray &frame, const QString &filePath,
+                         qint64 size);
+    void connectPeer(const QString &exchangeId, const QString &ipaddr, quint16 ipport);
+    void onP2PConnected(CDirectFileSender *link);
+    void onP2PError(CDirectFileSender *link);
+    void onP2PDisconnected(CDirectFileSender *link);
+    void onServerDisconnected(const QStringList &guids);
+    void forgetConnection(const QString &guid, bool outgoing);
     void onDirectSent(const QString &guid, bool ok, int status);
     void uploadFile(const QString &guid);
     void onUploadFinish(const QString &guid, bool ok, const QString &url);
@@ -162,4 +178,6 @@ private:
     CRelayClient *m_relay;
     CDirectTransferServer *m_server;
     CSendFileTask *m_tasks;
+    // The connections this program opened to phones, by the transfers they carry.
+    QHash<QString, CDirectFileSender *> m_links;
 };

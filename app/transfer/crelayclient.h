@@ -33,6 +33,9 @@ public:
 
     void setLogin(const QString &account, const QString &token);
     void setRegistered(bool on);
+    // No more registering of the account (the sign-in has ended); a later
+    // setRegistered(false) still unregisters it.
+    void stopRegistering() { m_loggedIn = false; }
     bool isConnected() const { return m_connected; }
     QString account() const { return m_account; }
 

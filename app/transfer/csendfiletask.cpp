@@ -148,6 +148,15 @@ CSendFileItem CSendFileTask::setProgress(const QString &guid, qint64 done)
     return touched(item);
 }
 
+CSendFileItem CSendFileTask::setPeerConnected(const QString &guid, bool flag)
+{
+    CTaskItem *item = findByGuid(guid);
+    if (!item)
+        return CSendFileItem();
+    item->peerConnected = flag;
+    return touched(item);
+}
+
 QList<CSendFileItem> CSendFileTask::loadHistory(const QString &account, const QList<CHistoryRow> &rows)
 {
     clear();

@@ -36,6 +36,7 @@ public:
     CSendFileItem setStatus(const QString &guid, int status, int result);
     CSendFileItem markOffered(const QString &guid, const QString &url, int status);
     CSendFileItem setProgress(const QString &guid, qint64 done);
+    CSendFileItem setPeerConnected(const QString &guid, bool flag);
 
     // Replaces the list by the account's earlier transfers.
     QList<CSendFileItem> loadHistory(const QString &account, const QList<CHistoryRow> &rows);

@@ -25,6 +25,21 @@ bool CPhoneLink::writeRaw(const QByteArray &bytes)
     return true;
 }
 
+QByteArray CPhoneLink::readRaw(qint64 max, int timeoutMs)
+{
+    QByteArray bytes = m_reader.takeBuffered();
+    if (bytes.size() > max) {
+        // What follows the raw bytes is messages again.
+        m_reader.append(bytes.mid(int(max)));
+        bytes.truncate(int(max));
+    }
+    if (!bytes.isEmpty())
+        return bytes;
+    if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(timeoutMs))
+        return QByteArray();
+    return m_socket.read(max);
+}
+
 bool CPhoneLink::wait(IMMessage *message, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -4,10 +4,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstdio>
 
+#include "cphonefiles.h"
 #include "cphonesender.h"
 #include "cphoneservice.h"
 
@@ -17,18 +18,6 @@ void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
-}
-
-// The last part of a peer's name without anything a file system would read
-// as a folder, a device or a control: what is left, or "received".
-QString safeBaseName(const QString &offered)
-{
-    QString name = offered.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
-    name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f:*?\"<>|]")));
-    name = name.trimmed().left(120);
-    while (name.startsWith('.'))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("received") : name;
 }
 
 } // namespace
@@ -105,6 +94,11 @@ void CPhoneReceiver::onRelayMessage(const IMMessage &message)
     } else {
         return;
     }
+    if (message.method == QLatin1String("exchange") && m_options.answerDelayMs > 0) {
+        QTimer::singleShot(m_options.answerDelayMs, this,
+                           [this, answer] { m_relay->write(answer.toFrame(QDateTime::currentSecsSinceEpoch())); });
+        return;
+    }
     m_relay->write(answer.toFrame(QDateTime::currentSecsSinceEpoch()));
     if (message.method == QLatin1String("send")) {
         m_relay->flush();
@@ -118,7 +112,7 @@ void CPhoneReceiver::fetchOffered(const IMMessage &offer)
 {
     if (!m_options.fetch || offer.url.isEmpty())
         return;
-    const QString path = uniquePath(offer.file);
+    const QString path = CPhoneFiles::freePath(m_options.outDir, offer.file);
     if (CPhoneService::download(offer.url, path, m_options.maxFileBytes))
         say(QStringLiteral("downloaded %1 %2").arg(QFileInfo(path).fileName()).arg(QFileInfo(path).size()));
     else
@@ -169,7 +163,7 @@ void CPhoneReceiver::acceptOffer(QTcpSocket *socket, Incoming &incoming, const I
     socket->write(answer.toFrame(QDateTime::currentSecsSinceEpoch()));
     if (!fits)
         return;
-    incoming.name = uniquePath(offer.file);
+    incoming.name = CPhoneFiles::freePath(m_options.outDir, offer.file);
     // The part file takes the final name only when every byte is there.
     incoming.file = new QFile(incoming.name + ".part");
     if (!incoming.file->open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
@@ -207,18 +201,4 @@ void CPhoneReceiver::finished()
         while (m_relay->bytesToWrite() > 0 && m_relay->waitForBytesWritten(2000)) { }
     }
     QCoreApplication::exit(0);
-}
-
-QString CPhoneReceiver::uniquePath(const QString &offeredName) const
-{
-    const QString name = safeBaseName(offeredName);
-    const QDir dir(m_options.outDir);
-    QString path = dir.filePath(name);
-    const QFileInfo info(name);
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo::exists(path + ".part"); ++n)
-        path = dir.filePath(QStringLiteral("%1 (%2)%3")
-                                .arg(info.completeBaseName())
-                                .arg(n)
-                                .arg(info.suffix().isEmpty() ? QString() : "." + info.suffix()));
-    return path;
 }

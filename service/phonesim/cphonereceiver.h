@@ -32,6 +32,8 @@ public:
         bool fetch = false;
         QString outDir;
         int exchangeStatus = 200;
+        // An exchange is answered this late (the PC may have moved on).
+        int answerDelayMs = 0;
         int count = 1;
         qint64 maxFileBytes = 512 * 1024 * 1024;
     };
@@ -58,7 +60,6 @@ private:
     void acceptOffer(QTcpSocket *socket, Incoming &incoming, const IMMessage &offer);
     void writeFileBytes(Incoming &incoming, const QByteArray &bytes);
     void finished();
-    QString uniquePath(const QString &offeredName) const;
 
     Options m_options;
     QTcpServer m_server;

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "cphonelink.h"
+#include "cphonefiles.h"
 
 namespace {
 
 constexpr qint64 kChunkBytes = 256 * 1024;
+constexpr qint64 kMaxReceiveBytes = 512 * 1024 * 1024;
 
 void say(const QString &line)
 {
@@ -63,8 +64,55 @@ int CPhoneSender::sendDirect(const QString &host, quint16 port) const
     if (sent != offer.filesize)
         return fail("cannot read " + m_filePath, 2);
     say(QStringLiteral("sent %1").arg(sent));
+    const int code = takeOffers(link);
     link.socket().disconnectFromHost();
+    return code;
+}
+
+void CPhoneSender::receiveBack(const QString &outDir, int count)
+{
+    m_backDir = outDir;
+    m_backCount = count;
+}
+
+int CPhoneSender::takeOffers(CPhoneLink &link) const
+{
+    for (int n = 0; n < m_backCount; ++n) {
+        IMMessage offer;
+        do {
+            if (!link.wait(&offer, 60000))
+                return fail("no offer");
+        } while (offer.isResponse || offer.method != QLatin1String("send"));
+        say(QStringLiteral("offer %1 %2").arg(offer.file).arg(offer.filesize));
+        if (!takeFile(link, offer))
+            return fail("cut off");
+    }
     return 0;
+}
+
+bool CPhoneSender::takeFile(CPhoneLink &link, const IMMessage &offer) const
+{
+    const bool fits = offer.filesize >= 0 && offer.filesize <= kMaxReceiveBytes;
+    if (!link.send(IMMessage::responseTo(offer, fits ? 200 : 500, IMMessage::localUid())) || !fits)
+        return fits;
+    const QString path = CPhoneFiles::freePath(m_backDir, offer.file);
+    // The part file takes the final name only when every byte is there.
+    QFile part(path + ".part");
+    if (!part.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        return false;
+    for (qint64 left = offer.filesize; left > 0;) {
+        const QByteArray chunk = link.readRaw(qMin(left, kChunkBytes));
+        if (chunk.isEmpty() || part.write(chunk) != chunk.size()) {
+            part.remove();
+            return false;
+        }
+        left -= chunk.size();
+    }
+    part.close();
+    if (!part.rename(path))
+        return false;
+    say(QStringLiteral("received %1 %2").arg(QFileInfo(path).fileName()).arg(QFileInfo(path).size()));
+    return true;
 }
 
 int CPhoneSender::sendThroughRelay(const QString &relayHost, quint16 relayPort, const QString &url) const

@@ -1,13 +1,14 @@
 // lumivue-phonesim: a phone of the device transfer on the command line.
 //   scan    (--qr TEXT | --qr-png FILE)
 //   send    --file F (--qr TEXT | --qr-png FILE | --direct HOST:PORT | --relay HOST:PORT [--url URL | --service BASE])
-//           [--account A]
+//           [--account A] [--stay --out DIR [--count N]]
 //   receive --relay HOST:PORT --account A --out DIR [--count N] [--exchange-status S] [--listen ADDRESS]
-//           [--announce HOST:PORT] [--fetch]
+//           [--announce HOST:PORT] [--fetch] [--answer-delay MS]
 //   hostile --mode oversize|garbage|slowloris|wrong-account --target HOST:PORT [--account A] [--seconds S]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QUuid>
 #include <cstdio>
 
@@ -44,6 +45,8 @@ int send(const QCommandLineParser &parser)
     QString host;
     quint16 port = 0;
     QString account = parser.value("account");
+    if (parser.isSet("stay") && (parser.value("out").isEmpty() || !QDir().mkpath(parser.value("out"))))
+        return 2;
     if (parser.isSet("relay")) {
         if (!splitAddress(parser.value("relay"), &host, &port) || account.isEmpty())
             return 2;
@@ -55,7 +58,10 @@ int send(const QCommandLineParser &parser)
             if (url.isEmpty())
                 return 1;
         }
-        return CPhoneSender(account, parser.value("file")).sendThroughRelay(host, port, url);
+        CPhoneSender sender(account, parser.value("file"));
+        if (parser.isSet("stay"))
+            sender.receiveBack(parser.value("out"), parser.value("count").toInt());
+        return sender.sendThroughRelay(host, port, url);
     }
     if (parser.isSet("direct")) {
         if (!splitAddress(parser.value("direct"), &host, &port))
@@ -69,8 +75,10 @@ int send(const QCommandLineParser &parser)
         if (account.isEmpty())
             account = qr.account;
     }
-    return CPhoneSender(account.isEmpty() ? QStringLiteral("anonymous") : account, parser.value("file"))
-        .sendDirect(host, port);
+    CPhoneSender sender(account.isEmpty() ? QStringLiteral("anonymous") : account, parser.value("file"));
+    if (parser.isSet("stay"))
+        sender.receiveBack(parser.value("out"), parser.value("count").toInt());
+    return sender.sendDirect(host, port);
 }
 
 int receive(const QCommandLineParser &parser)
@@ -82,6 +90,7 @@ int receive(const QCommandLineParser &parser)
     options.exchangeStatus = parser.value("exchange-status").toInt();
     options.listenAddress = parser.value("listen");
     options.fetch = parser.isSet("fetch");
+    options.answerDelayMs = parser.value("answer-delay").toInt();
     if (parser.isSet("announce")
         && !splitAddress(parser.value("announce"), &options.announceHost, &options.announcePort))
         return 2;
@@ -112,6 +121,8 @@ int main(int argc, char *argv[])
                        {"service", "Upload the file to this service and offer its address.", "base-url"},
                        {"fetch", "Download offered files from their address."},
                        {"announce", "Answer an exchange with this address instead of its own.", "host:port"},
+                       {"stay", "After a direct send, take the files the PC sends back on that connection."},
+                       {"answer-delay", "Wait this long before answering an exchange.", "ms", "0"},
                        {"account", "The account name.", "name"},
                        {"out", "Folder for received files.", "dir"},
                        {"count", "Files to receive before ending.", "n", "1"},

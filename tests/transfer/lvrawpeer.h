@@ -22,6 +22,8 @@ public:
     void write(const QByteArray &bytes);
     bool waitClosed(int timeoutMs);
     void close() { m_socket.disconnectFromHost(); }
+    // Gone at once, with whatever is unread.
+    void abort() { m_socket.abort(); }
 
 private:
     QTcpSocket m_socket;

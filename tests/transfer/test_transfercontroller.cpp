@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include "chistorydbdata.h"
@@ -25,15 +26,14 @@
 #include "lvrawpeer.h"
 #include "lvrelayprocess.h"
 #include "lvserviceprocess.h"
-#include "serviceclient.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
+#include "serviceclient.h"
 
 namespace {
 
 const QString kAccount = QStringLiteral("alice@example.com");
 const QString kPassword = QStringLiteral("pw-alice-1");
-
 
 bool waitRegister(QSignalSpy &spy, bool success, int status, int timeoutMs = 8000)
 {
@@ -80,14 +80,23 @@ private slots:
     void registerAnswerOnDirectConnectionIsIgnored();
     void bytesAfterDirectFileAreMessages();
     void uploadFinishedWhileRelayDownIsOfferedAfterRegistering();
+    void failedUserInfoStopsRegistering();
+    void pcSendsBackOverPhonesConnection();
+    void phoneLeavesWhileThePcSends();
+    void overDirectNeedsAFreeConnection();
+    void lateExchangeAnswerOpensAConnectionToSendOver();
 
 private:
-    void makeController(const QString &uploadUrl = QString());
+    // serviceBase: the account service's address, the reference service's unless given.
+    void makeController(const QString &uploadUrl = QString(), const QString &serviceBase = QString());
     bool logIn();
     // Every direct offer is accepted as it comes.
     void acceptDirectOffers();
     QString uploadedUrl();
     QString downloadFolder() const { return m_download->path() + '/' + kAccount; }
+    // The model row of guid, -1 when not listed.
+    int rowOf(const QString &guid) const;
+    QVariant roleOf(const QString &guid, int role) const;
 
     std::unique_ptr<LvServiceProcess> m_service;
     QString m_token;
@@ -97,6 +106,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_download;
     std::unique_ptr<CMainController> m_controller;
     std::unique_ptr<CSendFileModel> m_model;
+    int m_registerIntervalMs = 60000;
 };
 
 void TestTransferController::initTestCase()
@@ -121,6 +131,7 @@ void TestTransferController::init()
     QVERIFY(
         m_relay->startRelay({"--token-check-url", m_service->url("/api/v1/pc/getUserInfo"), "--idle-seconds", "30"}));
     m_download = std::make_unique<QTemporaryDir>();
+    m_registerIntervalMs = 60000;
     makeController();
 }
 
@@ -132,10 +143,10 @@ void TestTransferController::cleanup()
     m_download.reset();
 }
 
-void TestTransferController::makeController(const QString &uploadUrl)
+void TestTransferController::makeController(const QString &uploadUrl, const QString &serviceBase)
 {
     ControllerConfig endpoints;
-    endpoints.setEndpoints(m_service->baseUrl());
+    endpoints.setEndpoints(serviceBase.isEmpty() ? m_service->baseUrl() : serviceBase);
     CTransferConfig config = CMainController::transferConfig(endpoints);
     config.relayHost = "127.0.0.1";
     config.relayPort = m_relay->port();
@@ -145,12 +156,14 @@ void TestTransferController::makeController(const QString &uploadUrl)
     config.downloadPath = m_download->path();
     config.uploadUrl = uploadUrl.isEmpty() ? m_service->url("/api/v1/upload") : uploadUrl;
     config.retryIntervalMs = 300;
+    config.registerIntervalMs = m_registerIntervalMs;
     config.transferRetryDelayMs = 100;
     m_controller = std::make_unique<CMainController>(endpoints, config);
     m_model = std::make_unique<CSendFileModel>();
     connect(m_controller.get(), &CMainController::addSendFile, m_model.get(), &CSendFileModel::addSendFile);
     connect(m_controller.get(), &CMainController::addSendFiles, m_model.get(), &CSendFileModel::addSendFiles);
     connect(m_controller.get(), &CMainController::updateSendFile, m_model.get(), &CSendFileModel::updateSendFile);
+    connect(m_controller.get(), &CMainController::removeSendFile, m_model.get(), &CSendFileModel::removeSendFile);
     connect(m_controller.get(), &CMainController::clearSendFiles, m_model.get(), &CSendFileModel::clearSendFiles);
 }
 
@@ -549,6 +562,215 @@ void TestTransferController::uploadFinishedWhileRelayDownIsOfferedAfterRegisteri
     QVERIFY2(fetcher.waitLine(QStringLiteral("downloaded %1 %2").arg(name).arg(m_pictureBytes.size())),
              qPrintable(fetcher.lines().join('\n')));
     QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
+}
+
+// The service cannot be reached for the user information: the account counts
+// as signed out, so the relay registration is not renewed any more (it was,
+// every interval, until the logout), and the logout still unregisters it.
+void TestTransferController::failedUserInfoStopsRegistering()
+{
+    m_model.reset();
+    m_controller.reset();
+    m_registerIntervalMs = 400;
+    makeController(QString(), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    QVERIFY(logIn());
+    QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
+    QSignalSpy info(m_controller.get(), &CMainController::userInfo);
+    QVERIFY(waitRegister(registered, true, 200, 3000));
+    m_controller->getUserInfo(m_token);
+    QVERIFY(info.wait(10000));
+    QCOMPARE(info.at(0).at(0).toBool(), false);
+    QVERIFY(!m_controller->isLoggedIn());
+    registered.clear();
+    // Five register intervals.
+    QTest::qWait(2000);
+    QCOMPARE(registered.count(), 0);
+    QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
+    m_controller->setRegistered(false);
+    QVERIFY(unregistered.wait(5000));
+    QCOMPARE(unregistered.at(0).at(0).toBool(), true);
+}
+
+int TestTransferController::rowOf(const QString &guid) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->data(m_model->index(row), CSendFileModel::GuidRole).toString() == guid)
+            return row;
+    return -1;
+}
+
+QVariant TestTransferController::roleOf(const QString &guid, int role) const
+{
+    return m_model->data(m_model->index(rowOf(guid)), role);
+}
+
+// A phone sends a picture to the program's port and stays connected: the
+// program sends one back over that connection, a transfer of its own beside
+// the received one, in the list and in the history.
+void TestTransferController::pcSendsBackOverPhonesConnection()
+{
+    QVERIFY(logIn());
+    acceptDirectOffers();
+    QSignalSpy received(m_controller.get(), &CMainController::downloadFinish);
+    QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
+    QSignalSpy connections(m_controller.get(), &CMainController::p2pConnected);
+    QTemporaryDir out;
+    LvPhoneProcess phone({"send", "--direct", QStringLiteral("127.0.0.1:%1").arg(m_controller->directPort()),
+                          "--account", kAccount, "--file", m_picture, "--stay", "--out", out.path()});
+    QVERIFY2(received.wait(15000), qPrintable(phone.lines().join('\n')));
+    const QString phoneGuid = received.at(0).at(0).toString();
+    QString guid = phoneGuid;
+    QVERIFY(m_controller->sendFile(kAccount, "back.jpg", m_picture, "Image file", QString(), true, guid));
+    QVERIFY(guid != phoneGuid);
+    QCOMPARE(m_model->rowCount(), 2);
+    QCOMPARE(roleOf(guid, CSendFileModel::StatusRole).toInt(), 1);
+    QCOMPARE(roleOf(guid, CSendFileModel::SendTypeRole).toInt(), 1);
+    QCOMPARE(roleOf(guid, CSendFileModel::AsReceiverRole).toBool(), false);
+    QCOMPARE(roleOf(guid, CSendFileModel::FileNameRole).toString(), QStringLiteral("back.jpg"));
+    QVERIFY(answers.wait(15000));
+    QCOMPARE(answers.at(0).at(0).toString(), guid);
+    QCOMPARE(answers.at(0).at(1).toInt(), 200);
+    QVERIFY2(phone.waitLine(QStringLiteral("received back.jpg %1").arg(m_pictureBytes.size())),
+             qPrintable(phone.lines().join('\n')));
+    QSignalSpy updates(m_controller.get(), &CMainController::updateSendFile);
+    QVERIFY(phone.finish());
+    QCOMPARE(phone.exitCode(), 0);
+    QCOMPARE(LvTest::readFile(out.filePath("back.jpg")), m_pictureBytes);
+    QCOMPARE(roleOf(guid, CSendFileModel::StatusRole).toInt(), 2);
+    QCOMPARE(roleOf(guid, CSendFileModel::ResultRole).toInt(), 200);
+    QCOMPARE(roleOf(phoneGuid, CSendFileModel::StatusRole).toInt(), 3);
+    QCOMPARE(roleOf(phoneGuid, CSendFileModel::AsReceiverRole).toBool(), true);
+    // The phone's own connection: no signal about connections this program opened.
+    QCOMPARE(connections.count(), 0);
+    // Once the program has seen the phone go, nothing more goes over its connection.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &update : qAsConst(updates))
+                if (update.at(0).value<CSendFileItem>().guid == phoneGuid)
+                    return true;
+            return false;
+        },
+        5000));
+    QVERIFY(!m_controller->sendFile(kAccount, "again.jpg", m_picture, "Image file", QString(), true, guid));
+    QCOMPARE(m_model->rowCount(), 2);
+    m_controller->setRegistered(false);
+    CHistoryDBData history;
+    QList<CHistoryRow> rows;
+    QVERIFY(history.openAndLoad(downloadFolder() + "/db", &rows));
+    QCOMPARE(rows.size(), 2);
+    for (const CHistoryRow &row : qAsConst(rows)) {
+        QCOMPARE(row.sendtype, 1);
+        QCOMPARE(row.result, 200);
+        QCOMPARE(row.status, row.guid == phoneGuid ? 3 : 2);
+        QCOMPARE(row.file, QString(row.guid == phoneGuid ? QFileInfo(m_picture).fileName() : "back.jpg"));
+    }
+}
+
+// The phone takes the offer and goes before the file is through: the
+// transfer fails, and the program takes the next phone as before.
+void TestTransferController::phoneLeavesWhileThePcSends()
+{
+    acceptDirectOffers();
+    QSignalSpy received(m_controller.get(), &CMainController::downloadFinish);
+    QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
+    // More than the connection's buffers hold, so the leaving is noticed.
+    QTemporaryFile big;
+    QVERIFY(big.open());
+    QVERIFY(big.write(QByteArray(48 * 1024 * 1024, 'x')) == 48 * 1024 * 1024);
+    big.close();
+    LvRawPeer peer;
+    QVERIFY(peer.connectTo(m_controller->directPort()));
+    QCOMPARE(peer.offer("tiny.jpg", 3, "tiny"), 200);
+    peer.write("abc");
+    QVERIFY(received.wait(5000));
+    QString guid = "tiny";
+    QVERIFY(m_controller->sendFile(kAccount, "big.bin", big.fileName(), "Image file", QString(), true, guid));
+    IMMessage offer;
+    QVERIFY(peer.readMessage(&offer));
+    QCOMPARE(offer.method, QStringLiteral("send"));
+    QCOMPARE(offer.seqid, guid);
+    QCOMPARE(offer.filesize, 48 * 1024 * 1024);
+    peer.write(IMMessage::responseTo(offer, 200, "PHONE-1").toFrame(1));
+    QVERIFY(QTest::qWaitFor([&] { return roleOf(guid, CSendFileModel::PercentRole).toString() != "0%"; }, 5000));
+    peer.abort();
+    QVERIFY(answers.wait(10000));
+    QCOMPARE(answers.at(0).at(0).toString(), guid);
+    QCOMPARE(answers.at(0).at(1).toInt(), 500);
+    QCOMPARE(roleOf(guid, CSendFileModel::StatusRole).toInt(), 2);
+    QCOMPARE(roleOf(guid, CSendFileModel::ResultRole).toInt(), 500);
+    LvRawPeer next;
+    QVERIFY(next.connectTo(m_controller->directPort()));
+    QCOMPARE(next.offer("next.jpg", 3, "next"), 200);
+}
+
+// overDirect sends only on a transfer whose direct connection is up and free.
+void TestTransferController::overDirectNeedsAFreeConnection()
+{
+    QVERIFY(logIn());
+    QSignalSpy lists(m_controller.get(), &CMainController::addSendFile);
+    QString guid = "no-such-transfer";
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), true, guid));
+    QCOMPARE(guid, QStringLiteral("no-such-transfer"));
+    // A transfer through the relay has no direct connection.
+    QVERIFY(m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
+    const QString relayGuid = guid;
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), true, guid));
+    QCOMPARE(guid, relayGuid);
+    // A connection that is taking a file from the phone.
+    acceptDirectOffers();
+    LvRawPeer peer;
+    QVERIFY(peer.connectTo(m_controller->directPort()));
+    QCOMPARE(peer.offer("half.jpg", 10, "half"), 200);
+    peer.write("abcde");
+    QTest::qWait(200);
+    guid = "half";
+    QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), true, guid));
+    QCOMPARE(lists.count(), 2);
+    // Nothing but the answer to the phone's own offer came over its connection.
+    IMMessage message;
+    QVERIFY(!peer.readMessage(&message, 300));
+}
+
+// An exchange answered after its transfer has gone (here: a logout and a new
+// login in between) still opens the connection: it waits for a file of its
+// own, announced by p2pConnected, and its end is announced too.
+void TestTransferController::lateExchangeAnswerOpensAConnectionToSendOver()
+{
+    QTemporaryDir out;
+    LvPhoneProcess phone({"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path(),
+                          "--answer-delay", "3000"});
+    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    QVERIFY(logIn());
+    QSignalSpy connections(m_controller.get(), &CMainController::p2pConnected);
+    QSignalSpy answers(m_controller.get(), &CMainController::fileSendReponse);
+    QString exchanged;
+    QVERIFY(m_controller->sendFile(kAccount, "first.jpg", m_picture, "Image file", QString(), false, exchanged));
+    QVERIFY(phone.waitLineStarting("exchange from").size() > 0);
+    QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
+    m_controller->setRegistered(false);
+    QVERIFY(unregistered.wait(5000));
+    QVERIFY(logIn());
+    QCOMPARE(m_model->rowCount(), 0);
+    QVERIFY(connections.wait(10000));
+    QString guid = connections.at(0).at(0).toString();
+    QCOMPARE(connections.at(0).at(1).toBool(), true);
+    QVERIFY(guid != exchanged);
+    QCOMPARE(rowOf(guid), -1);
+    QVERIFY(m_controller->sendFile(kAccount, "over.jpg", m_picture, "Image file", QString(), true, guid));
+    QCOMPARE(guid, connections.at(0).at(0).toString());
+    QCOMPARE(roleOf(guid, CSendFileModel::StatusRole).toInt(), 1);
+    QCOMPARE(roleOf(guid, CSendFileModel::SendTypeRole).toInt(), 1);
+    QVERIFY(answers.wait(15000));
+    QCOMPARE(answers.at(0).at(1).toInt(), 200);
+    QVERIFY2(phone.waitLine(QStringLiteral("received over.jpg %1").arg(m_pictureBytes.size())),
+             qPrintable(phone.lines().join('\n')));
+    QCOMPARE(LvTest::readFile(out.filePath("over.jpg")), m_pictureBytes);
+    // The phone ends after its file: the connection's end is announced.
+    QVERIFY(phone.finish());
+    QVERIFY(QTest::qWaitFor([&] { return connections.count() == 2; }, 5000));
+    QCOMPARE(connections.at(1).at(0).toString(), guid);
+    QCOMPARE(connections.at(1).at(1).toBool(), false);
+    QCOMPARE(roleOf(guid, CSendFileModel::ResultRole).toInt(), 200);
 }
 
 QTEST_GUILESS_MAIN(TestTransferController)

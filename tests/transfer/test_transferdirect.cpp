@@ -10,6 +10,7 @@
 
 #include "cdirectfilesender.h"
 #include "cdirecttransferserver.h"
+#include "cimclient.h"
 #include "csafefilename.h"
 #include "ctransferframe.h"
 #include "ctransferframereader.h"
@@ -397,14 +398,23 @@ void TestTransferDirect::pcSendsPictureToPhone()
     const QString listening = phone.waitLineStarting("receiving on ");
     QVERIFY2(!listening.isEmpty(), qPrintable(phone.lines().join('\n')));
     const quint16 port = quint16(listening.section(':', -1).toUInt());
-    CDirectFileSender sender("alice", m_picture);
+    CDirectFileSender sender;
     QSignalSpy connected(&sender, &CDirectFileSender::connected);
-    QSignalSpy finished(&sender, &CDirectFileSender::finished);
-    sender.start("127.0.0.1", port);
-    QVERIFY(finished.wait(10000));
+    QSignalSpy sent(&sender, &CDirectFileSender::fileSent);
+    sender.connectTo("127.0.0.1", port);
+    QVERIFY(connected.wait(5000));
     QCOMPARE(connected.at(0).at(0).toBool(), true);
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QCOMPARE(finished.at(0).at(1).toInt(), 200);
+    CIMClient im;
+    QString seqid;
+    const QByteArray offer = im.buildSendRequest("alice", "alice", QFileInfo(m_picture).fileName(),
+                                                 m_pictureBytes.size(), "Image file", QString(), true, &seqid);
+    QVERIFY(sender.offerFile(seqid, offer, m_picture, m_pictureBytes.size()));
+    QVERIFY(!sender.offerFile("another", offer, m_picture, m_pictureBytes.size()));
+    QVERIFY(sent.wait(10000));
+    QCOMPARE(sent.at(0).at(0).toString(), seqid);
+    QCOMPARE(sent.at(0).at(1).toBool(), true);
+    QCOMPARE(sent.at(0).at(2).toInt(), 200);
+    QVERIFY(sender.isIdle());
     const QString name = QFileInfo(m_picture).fileName();
     QVERIFY(phone.waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_pictureBytes.size())));
     QCOMPARE(LvTest::readFile(out.filePath(name)), m_pictureBytes);
@@ -416,14 +426,15 @@ void TestTransferDirect::sendingToClosedPortFails()
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
-    CDirectFileSender sender("alice", m_picture);
+    CDirectFileSender sender;
     QSignalSpy connected(&sender, &CDirectFileSender::connected);
-    QSignalSpy finished(&sender, &CDirectFileSender::finished);
-    sender.start("127.0.0.1", port);
-    QVERIFY(finished.wait(5000));
+    QSignalSpy ended(&sender, &CDirectFileSender::closed);
+    sender.connectTo("127.0.0.1", port);
+    QVERIFY(connected.wait(5000));
     QCOMPARE(connected.count(), 1);
     QCOMPARE(connected.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!sender.offerFile("x", "frame", m_picture, 1));
+    QCOMPARE(ended.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTransferDirect)

@@ -234,11 +234,17 @@ void TestTransferRelay::pcSendsDirectAfterExchange()
     QVERIFY(client.sendExchange(kAccount, "127.0.0.1", 9, nullptr));
     QVERIFY(exchanged.wait(10000));
     QCOMPARE(exchanged.at(0).at(1).toInt(), 200);
-    CDirectFileSender sender(kAccount, m_bed.picture());
-    QSignalSpy finished(&sender, &CDirectFileSender::finished);
-    sender.start(exchanged.at(0).at(2).toString(), quint16(exchanged.at(0).at(3).toUInt()));
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    CDirectFileSender sender;
+    QSignalSpy connected(&sender, &CDirectFileSender::connected);
+    QSignalSpy sent(&sender, &CDirectFileSender::fileSent);
+    sender.connectTo(exchanged.at(0).at(2).toString(), quint16(exchanged.at(0).at(3).toUInt()));
+    QVERIFY(connected.wait(5000));
+    QString seqid;
+    const QByteArray offer = im.buildSendRequest(kAccount, kAccount, QFileInfo(m_bed.picture()).fileName(),
+                                                 m_bed.pictureBytes().size(), "Image file", QString(), true, &seqid);
+    QVERIFY(sender.offerFile(seqid, offer, m_bed.picture(), m_bed.pictureBytes().size()));
+    QVERIFY(sent.wait(10000));
+    QCOMPARE(sent.at(0).at(1).toBool(), true);
     const QString name = QFileInfo(m_bed.picture()).fileName();
     QVERIFY(phone.waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_bed.pictureBytes().size())));
     QCOMPARE(LvTest::readFile(out.filePath(name)), m_bed.pictureBytes());
