@@ -106,6 +106,8 @@ void initLanguage(QApplication &app)
 
 int secondStart(const QStringList &arguments)
 {
+    // The running viewer shows the picture; its decode here stops before the toolkit goes.
+    CFirstPicture::instance()->discard();
     CKSInstanceGuard::handOver(arguments, &CFileKinds::supportFileFormat);
     if (arguments.isEmpty()) {
         CKSTranslator *translator = CKSTranslator::instance();
@@ -216,6 +218,9 @@ int main(int argc, char *argv[])
     openLog();
     KSLog::write("CApplication start,argc =" + QString::number(argc));
     const QStringList arguments = absoluteFiles(line.files());
+    // The picture's decode is the longest road to the first frame: it starts
+    // before everything it does not need (a second start stops it at once).
+    startFirstPicture(arguments);
     initLanguage(app);
     StartupTrace::mark("settings and language");
     KSLog::write("CApplication checkProcessRunning Ret=0,count=0");
@@ -227,7 +232,6 @@ int main(int argc, char *argv[])
     StartupTrace::mark("sole instance");
     prepareSoleInstance(app, arguments);
     StartupTrace::mark("fonts, style, QML types");
-    startFirstPicture(arguments);
     // The answer is needed by the first page, so the probe runs as long as it can.
     if (askRenderer)
         CSoftwareRendering::choose(openGL.renderer());
