@@ -40,11 +40,12 @@ COpenGLProbe::~COpenGLProbe()
     }
 }
 
-void COpenGLProbe::start()
+void COpenGLProbe::start(const QString &program)
 {
     // The driver's complaints are no part of the answer.
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOption)}, QIODevice::ReadOnly);
+    m_process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                    {QString::fromLatin1(kOption)}, QIODevice::ReadOnly);
 }
 
 QString COpenGLProbe::renderer()

@@ -24,8 +24,9 @@ public:
     // Ends a child nobody asked (a second start hands over and ends).
     ~COpenGLProbe();
 
-    // Starts the child; the application object exists.
-    void start();
+    // Starts the child (this program unless another is named); the
+    // application object exists.
+    void start(const QString &program = QString());
     // Waits for the child's answer; empty when OpenGL or the child failed.
     QString renderer();
 
