@@ -30,6 +30,7 @@
 #include "shell/ckscustomfonts.h"
 #include "shell/cksinstanceguard.h"
 #include "shell/ckstranslator.h"
+#include "shell/copenglprobe.h"
 #include "shell/csoftwarerendering.h"
 #include "shell/kslog.h"
 #include "shell/startuptrace.h"
@@ -105,6 +106,8 @@ void initLanguage(QApplication &app)
 
 int secondStart(const QStringList &arguments)
 {
+    // The running viewer shows the picture; its decode here stops before the toolkit goes.
+    CFirstPicture::instance()->discard();
     CKSInstanceGuard::handOver(arguments, &CFileKinds::supportFileFormat);
     if (arguments.isEmpty()) {
         CKSTranslator *translator = CKSTranslator::instance();
@@ -192,6 +195,8 @@ int main(int argc, char *argv[])
     // its own: no watchdog, log, instance lock or window.
     if (CThumbnailWorker::isWorkerCall(argc, argv))
         return CThumbnailWorker::run(argc, argv);
+    if (COpenGLProbe::isProbeCall(argc, argv))
+        return COpenGLProbe::run(argc, argv);
     const CCommandLine line = CCommandLine::parse(rawArguments(argc, argv));
     if (line.mode() != CCommandLine::View)
         return answerOnTerminal(argc, argv, line);
@@ -201,17 +206,21 @@ int main(int argc, char *argv[])
     // The resources live in a static library; nothing else pulls them in.
     Q_INIT_RESOURCE(lvdata);
     Q_INIT_RESOURCE(qml);
-    const bool knownSoftware = CSoftwareRendering::applyKnownAnswer();
-    if (!knownSoftware)
-        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const bool askRenderer = !CSoftwareRendering::applyKnownAnswer();
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);
     StartupTrace::mark("application made");
+    COpenGLProbe openGL;
+    if (askRenderer)
+        openGL.start();
 
     startHelper();
     openLog();
     KSLog::write("CApplication start,argc =" + QString::number(argc));
     const QStringList arguments = absoluteFiles(line.files());
+    // The picture's decode is the longest road to the first frame: it starts
+    // before everything it does not need (a second start stops it at once).
+    startFirstPicture(arguments);
     initLanguage(app);
     StartupTrace::mark("settings and language");
     KSLog::write("CApplication checkProcessRunning Ret=0,count=0");
@@ -221,11 +230,11 @@ int main(int argc, char *argv[])
         return secondStart(arguments);
 
     StartupTrace::mark("sole instance");
-    if (!knownSoftware)
-        CSoftwareRendering::probeAndChoose();
     prepareSoleInstance(app, arguments);
     StartupTrace::mark("fonts, style, QML types");
-    startFirstPicture(arguments);
+    // The answer is needed by the first page, so the probe runs as long as it can.
+    if (askRenderer)
+        CSoftwareRendering::choose(openGL.renderer());
     auto *window = new CKSMainWindow;
     window->listenForHandOver(&instance);
     KSLog::write("CKSMainWindow init finished");

@@ -1,11 +1,9 @@
 #include "csoftwarerendering.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -14,6 +12,7 @@
 namespace {
 constexpr qint64 kAnswerSeconds = 24 * 60 * 60;
 const char kEmulated[] = "emulated";
+const char kNative[] = "native";
 } // namespace
 
 QString CSoftwareRendering::answerFile()
@@ -30,39 +29,49 @@ bool CSoftwareRendering::isEmulated(const QString &renderer)
 
 bool CSoftwareRendering::applyKnownAnswer()
 {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        return false;
+    // Sharing makes the application object create an OpenGL context at once.
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return true;
+    }
     const QFileInfo answer(answerFile());
     QFile file(answer.filePath());
     if (!answer.isFile() || answer.lastModified().secsTo(QDateTime::currentDateTime()) > kAnswerSeconds
-        || !file.open(QIODevice::ReadOnly) || !file.readLine(64).startsWith(kEmulated))
+        || !file.open(QIODevice::ReadOnly))
         return false;
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    const QByteArray line = file.readLine(64);
+    if (line.startsWith(kNative)) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return true;
+    }
+    if (!line.startsWith(kEmulated))
+        return false;
+    drawInSoftware();
     return true;
 }
 
-// Without a working OpenGL (virtual machines, remote desktops) the pages also
-// draw in software instead of failing to show.
-void CSoftwareRendering::probeAndChoose()
+// The window system reads the variable when the first window is made: before
+// that, its windows then ask for no OpenGL visual, which would load the driver.
+void CSoftwareRendering::drawInSoftware()
 {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        return;
-    QString renderer;
-    QOpenGLContext probe;
-    QOffscreenSurface surface;
-    surface.create();
-    if (probe.create() && probe.makeCurrent(&surface)) {
-        renderer = QString::fromLatin1(reinterpret_cast<const char *>(probe.functions()->glGetString(GL_RENDERER)));
-        probe.doneCurrent();
-    }
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
+// Without a working OpenGL (virtual machines, remote desktops) the pages also
+// draw in software instead of failing to show; that answer is not kept, as a
+// probe that failed by chance must not decide the next start.
+void CSoftwareRendering::choose(const QString &renderer)
+{
     const bool emulated = isEmulated(renderer);
     if (renderer.isEmpty() || emulated)
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        drawInSoftware();
+    if (renderer.isEmpty())
+        return;
     QDir().mkpath(QFileInfo(answerFile()).path());
     QSaveFile file(answerFile());
     if (file.open(QIODevice::WriteOnly)) {
-        file.write((emulated ? QByteArray(kEmulated) : QByteArray("native")) + " " + renderer.toUtf8() + "\n");
+        file.write(QByteArray(emulated ? kEmulated : kNative) + " " + renderer.toUtf8() + "\n");
         file.commit();
     }
 }

@@ -4,21 +4,27 @@
 
 // Whether OpenGL on this desktop is emulated in software (llvmpipe and the
 // like); there the pages draw in software, which starts and draws faster.
-// Finding out loads the OpenGL driver (tens of MB, tens of ms), so the answer
-// is kept for a day, and a start that knows it loads no OpenGL at all.
+// Finding out loads the OpenGL driver (tens of MB, tens of ms), which would
+// stay in memory, so a child process asks (COpenGLProbe) and the answer is
+// kept for a day: a start that knows it asks nobody, and an emulated desktop
+// loads no OpenGL at all. A start that does not know shares no OpenGL
+// contexts (sharing would make the application object load the driver).
 // All calls come from the main thread during start-up.
 class CSoftwareRendering
 {
 public:
-    // Before the application object exists: true when a recent start found
-    // OpenGL emulated; the toolkit is then told to load none.
+    // Before the application object exists: false when the start must ask
+    // (no recent answer, no QT_QUICK_BACKEND); otherwise the toolkit is told
+    // what the answer says.
     static bool applyKnownAnswer();
-    // After the application object exists, when no answer was known: probes,
-    // chooses how the pages draw and keeps the answer.
-    static void probeAndChoose();
+    // After the application object exists, before any window, with the probe's
+    // renderer name (empty: no OpenGL): chooses how the pages draw and keeps
+    // the answer.
+    static void choose(const QString &renderer);
     // Whether a renderer name is a software emulation of OpenGL.
     static bool isEmulated(const QString &renderer);
 
 private:
     static QString answerFile();
+    static void drawInSoftware();
 };

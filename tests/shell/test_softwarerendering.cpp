@@ -1,11 +1,13 @@
+#include <QQuickWindow>
 #include <QtTest>
 
 #include "lvtestfixture.h"
 #include "shell/csoftwarerendering.h"
 
-// The kept answer decides a start before the toolkit loads any OpenGL: only a
-// fresh "emulated" answer turns OpenGL off; a missing, stale or other one
-// leaves the probe to the start.
+// The kept answer decides a start before the toolkit loads any OpenGL: a fresh
+// "emulated" answer turns OpenGL off, a fresh "native" one shares the
+// contexts; a missing, stale or other one leaves the probe to the start, which
+// then shares nothing, so the application object loads no OpenGL.
 class TestSoftwareRendering : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,8 @@ private slots:
     void emulatedRenderers();
     void keptAnswer_data();
     void keptAnswer();
+    void chosenAnswer_data();
+    void chosenAnswer();
 
 private:
     QString answerFile() const { return m_env.path("cache/lumivue/opengl-renderer"); }
@@ -41,6 +45,8 @@ void TestSoftwareRendering::cleanupTestCase()
 void TestSoftwareRendering::init()
 {
     qunsetenv("QT_XCB_GL_INTEGRATION");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+    QQuickWindow::setSceneGraphBackend(QString());
     QFile::remove(answerFile());
 }
 
@@ -68,11 +74,16 @@ void TestSoftwareRendering::keptAnswer_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("ageHours");
     QTest::addColumn<bool>("known");
-    QTest::newRow("fresh emulated") << QByteArray("emulated llvmpipe (LLVM 15.0.6, 256 bits)\n") << 1 << true;
-    QTest::newRow("stale emulated") << QByteArray("emulated llvmpipe\n") << 30 << false;
-    QTest::newRow("native") << QByteArray("native Mesa Intel(R) UHD Graphics 620\n") << 1 << false;
-    QTest::newRow("garbage") << QByteArray("\x01\x02emulated") << 1 << false;
-    QTest::newRow("none") << QByteArray() << -1 << false;
+    QTest::addColumn<bool>("openGL");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("fresh emulated") << QByteArray("emulated llvmpipe (LLVM 15.0.6, 256 bits)\n") << 1 << true << false
+                                    << false;
+    QTest::newRow("stale emulated") << QByteArray("emulated llvmpipe\n") << 30 << false << true << false;
+    QTest::newRow("fresh native") << QByteArray("native Mesa Intel(R) UHD Graphics 620\n") << 1 << true << true << true;
+    QTest::newRow("stale native") << QByteArray("native Mesa Intel(R) UHD Graphics 620\n") << 30 << false << true
+                                  << false;
+    QTest::newRow("garbage") << QByteArray("\x01\x02emulated") << 1 << false << true << false;
+    QTest::newRow("none") << QByteArray() << -1 << false << true << false;
 }
 
 void TestSoftwareRendering::keptAnswer()
@@ -80,6 +91,8 @@ void TestSoftwareRendering::keptAnswer()
     QFETCH(QByteArray, content);
     QFETCH(int, ageHours);
     QFETCH(bool, known);
+    QFETCH(bool, openGL);
+    QFETCH(bool, shared);
     if (ageHours >= 0) {
         QVERIFY(QDir().mkpath(QFileInfo(answerFile()).path()));
         QVERIFY(LvTest::writeFile(answerFile(), content));
@@ -89,7 +102,37 @@ void TestSoftwareRendering::keptAnswer()
                                  QFileDevice::FileModificationTime));
     }
     QCOMPARE(CSoftwareRendering::applyKnownAnswer(), known);
-    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), known ? QByteArray("none") : QByteArray());
+    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), openGL ? QByteArray() : QByteArray("none"));
+    QCOMPARE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts), shared);
+}
+
+// What the probe found decides this start and is kept for the next; no
+// answer (no OpenGL, or a probe that failed) is not kept.
+void TestSoftwareRendering::chosenAnswer_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true
+                              << QByteArray("emulated llvmpipe (LLVM 15.0.6, 256 bits)\n");
+    QTest::newRow("Intel") << "Mesa Intel(R) UHD Graphics 620" << false
+                           << QByteArray("native Mesa Intel(R) UHD Graphics 620\n");
+    QTest::newRow("none") << QString() << true << QByteArray();
+}
+
+void TestSoftwareRendering::chosenAnswer()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QFETCH(QByteArray, kept);
+    CSoftwareRendering::choose(renderer);
+    QCOMPARE(QQuickWindow::sceneGraphBackend() == QLatin1String("software"), software);
+    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), software ? QByteArray("none") : QByteArray());
+    QCOMPARE(QFile::exists(answerFile()), !kept.isEmpty());
+    if (!kept.isEmpty()) {
+        QCOMPARE(LvTest::readFile(answerFile()), kept);
+        QVERIFY(CSoftwareRendering::applyKnownAnswer());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSoftwareRendering)
