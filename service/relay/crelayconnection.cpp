@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include "ctransferframe.h"
+
 namespace {
 // A client speaking the protocol sends no bytes outside frames and no frame
 // that fails to parse; a little slack covers a cut connection's remains.
@@ -32,9 +34,15 @@ CRelayConnection::CRelayConnection(quint64 id, QTcpSocket *socket, const Limits 
 
 void CRelayConnection::send(const IMMessage &message)
 {
+    if (!m_closing)
+        sendJson(message.toJson(QDateTime::currentSecsSinceEpoch()));
+}
+
+void CRelayConnection::sendJson(const QByteArray &json)
+{
     if (m_closing)
         return;
-    const QByteArray frame = message.toFrame(QDateTime::currentSecsSinceEpoch());
+    const QByteArray frame = CTransferFrame::wrap(json);
     if (m_socket->bytesToWrite() + frame.size() > m_limits.maxQueuedBytes) {
         close();
         return;
