@@ -60,6 +60,7 @@ private slots:
     void wrongAccount();
     void connectionsPerAddress();
     void twoInstancesThroughRedis();
+    void pcMovesBetweenInstances();
 
 private:
     LvRelayTestBed m_bed;
@@ -399,6 +400,53 @@ void TestRelay::twoInstancesThroughRedis()
     pc.answer(offer, 200);
     QVERIFY(phone.finish());
     QVERIFY(phone.lines().contains("answer 200"));
+}
+
+// Instances keep a copy of an account's registrations: a PC that moves must be
+// reached at once where it went, also by a phone that stayed connected to an
+// instance holding the copy.
+void TestRelay::pcMovesBetweenInstances()
+{
+    LvRelayProcess redis, a, b, c;
+    if (QStandardPaths::findExecutable("redis-server").isEmpty())
+        QSKIP("redis-server is not installed (scripts/deps.sh test)");
+    QVERIFY(redis.startRedis());
+    QVERIFY(m_bed.startRelay(a, {"--redis", redis.address(), "--instance-id", "A"}));
+    QVERIFY(m_bed.startRelay(b, {"--redis", redis.address(), "--instance-id", "B"}));
+    QVERIFY(m_bed.startRelay(c, {"--redis", redis.address(), "--instance-id", "C"}));
+    LvPcClient pc(kAccount), phone(kAccount);
+    const auto phoneRequest = [&phone](const QString &method) {
+        IMMessage m = phone.makeRequest(method);
+        m.platformfrom = 2;
+        m.uidfrom = "PHONE-1";
+        m.file = "p.jpg";
+        m.url = "http://x/y";
+        phone.send(m);
+        return m.seqid;
+    };
+    const auto offer = [&] {
+        const QString seqid = phoneRequest("send");
+        IMMessage request, answer;
+        if (!pc.waitRequest("send", &request, 5000))
+            return 0;
+        pc.answer(request, 200);
+        return phone.waitAnswer(seqid, &answer, 5000) ? answer.status : 0;
+    };
+    QVERIFY(pc.connectRelay(a.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QVERIFY(phone.connectRelay(c.port()));
+    IMMessage registered;
+    QVERIFY(phone.waitAnswer(phoneRequest("register"), &registered, 5000));
+    QCOMPARE(registered.status, 200);
+    QCOMPARE(offer(), 200);
+    // From A to B, A still running.
+    QVERIFY(pc.connectRelay(b.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QCOMPARE(offer(), 200);
+    // Back to A: a new connection there, not the one C saw before.
+    QVERIFY(pc.connectRelay(a.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QCOMPARE(offer(), 200);
 }
 
 QTEST_GUILESS_MAIN(TestRelay)
