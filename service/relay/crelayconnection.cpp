@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <sys/socket.h>
 
 #include "ctransferframe.h"
 
@@ -47,7 +48,18 @@ void CRelayConnection::sendJson(const QByteArray &json)
         close();
         return;
     }
-    m_socket->write(frame);
+    // Straight to the socket when nothing waits before it: the toolkit's
+    // socket turns its write notifier on and off for every message, and each
+    // turn costs the event loop a walk over all sockets. What the socket does
+    // not take at once, and any error, is left to the toolkit.
+    qint64 sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(m_socket->socketDescriptor()), frame.constData(), size_t(frame.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = qMax<qint64>(0, n);
+    }
+    if (sent < frame.size())
+        m_socket->write(frame.constData() + sent, frame.size() - sent);
 }
 
 void CRelayConnection::close()
