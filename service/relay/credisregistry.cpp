@@ -5,12 +5,15 @@
 #include <QJsonObject>
 #include <QSet>
 #include <hiredis/hiredis.h>
+#include <utility>
 
 #include "credislink.h"
 
 namespace {
 
 constexpr int kMaxEnvelope = 1024 * 1024;
+// A batch this long leaves at once.
+constexpr int kMaxBatch = 256 * 1024;
 // How long a copy of an account's hash may serve without an announcement:
 // only what an announcement could not cover (a clock jump, a hash Redis lost).
 constexpr qint64 kCacheMs = 5000;
@@ -142,8 +145,33 @@ void CRedisRegistry::fetch(const QString &account, const Lookup &done)
 
 void CRedisRegistry::deliver(const QString &instance, const QByteArray &envelope, const Delivered &done)
 {
-    m_commands->command({"PUBLISH", channel(instance), envelope}, [done](redisReply *reply) {
-        done(reply && reply->type == REDIS_REPLY_INTEGER && reply->integer > 0);
+    Outgoing &outgoing = m_outbox[instance];
+    outgoing.batch += QByteArray::number(envelope.size()) + ':' + envelope;
+    outgoing.done.append(done);
+    if (outgoing.batch.size() >= kMaxBatch) {
+        publish(instance, outgoing);
+        m_outbox.remove(instance);
+    } else if (!m_publishQueued) {
+        m_publishQueued = true;
+        QMetaObject::invokeMethod(this, &CRedisRegistry::publishAll, Qt::QueuedConnection);
+    }
+}
+
+void CRedisRegistry::publishAll()
+{
+    m_publishQueued = false;
+    const QHash<QString, Outgoing> outbox = std::exchange(m_outbox, {});
+    for (auto it = outbox.constBegin(); it != outbox.constEnd(); ++it)
+        publish(it.key(), it.value());
+}
+
+void CRedisRegistry::publish(const QString &instance, const Outgoing &outgoing)
+{
+    const QList<Delivered> done = outgoing.done;
+    m_commands->command({"PUBLISH", channel(instance), outgoing.batch}, [done](redisReply *reply) {
+        const bool reached = reply && reply->type == REDIS_REPLY_INTEGER && reply->integer > 0;
+        for (const Delivered &d : done)
+            d(reached);
     });
 }
 
@@ -168,10 +196,20 @@ void CRedisRegistry::forget(const QString &account)
 
 void CRedisRegistry::onMessage(const QByteArray &from, const QByteArray &payload)
 {
-    if (from == kChanges)
+    if (from == kChanges) {
         forget(QString::fromUtf8(payload));
-    else if (payload.size() <= kMaxEnvelope)
-        emit envelopeArrived(payload);
+        return;
+    }
+    // A batch that does not add up is dropped from where it goes wrong.
+    for (int at = 0; at < payload.size();) {
+        const int colon = payload.indexOf(':', at);
+        bool ok = false;
+        const int size = payload.mid(at, qMax(0, colon - at)).toInt(&ok);
+        if (colon < 0 || colon - at > 8 || !ok || size < 0 || size > kMaxEnvelope || size > payload.size() - colon - 1)
+            return;
+        emit envelopeArrived(payload.mid(colon + 1, size));
+        at = colon + 1 + size;
+    }
 }
 
 // Also drops the copies that have run out, so the cache holds no more than

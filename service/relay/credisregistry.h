@@ -17,7 +17,9 @@ class CRedisLink;
 // known to be current: every change of a hash is announced by its name on
 // "lumivue:relay:changes", which drops the copy; a copy lives no longer than
 // its first entry's expiry, nor a few seconds, nor while the subscription is
-// not confirmed (announcements could be missed). Main thread only.
+// not confirmed (announcements could be missed). The messages for one instance
+// during a pass of the event loop leave in one publication, each as its
+// length, ':' and its bytes. Main thread only.
 class CRedisRegistry : public CRelayRegistry
 {
     Q_OBJECT
@@ -35,6 +37,11 @@ private:
         QList<CRelayRoute> routes;
         qint64 untilMs = 0;
     };
+    struct Outgoing
+    {
+        QByteArray batch;
+        QList<Delivered> done;
+    };
 
     void write(const QString &account, const CRelayRoute &route);
     void announce(const QString &account);
@@ -42,6 +49,8 @@ private:
     void renew();
     void onMessage(const QByteArray &channel, const QByteArray &payload);
     void fetch(const QString &account, const Lookup &done);
+    void publish(const QString &instance, const Outgoing &outgoing);
+    void publishAll();
 
     CRedisLink *m_commands;
     CRedisLink *m_subscriber;
@@ -52,4 +61,6 @@ private:
     QHash<QString, Cached> m_cache;
     // Counts announcements: a hash read before one arrived is not kept.
     quint64 m_changes = 0;
+    QHash<QString, Outgoing> m_outbox; // by instance
+    bool m_publishQueued = false;
 };
