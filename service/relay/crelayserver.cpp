@@ -241,6 +241,7 @@ void CRelayServer::routeAnswer(const Origin &origin, const IMMessage &answer)
 
 // What another instance hands over: a line "request TO FROMCONNECTION
 // FROMINSTANCE" or "answer TO", then the message's JSON as the client gets it.
+// It is framed as it stands, so it must be a message (and hold no markers).
 void CRelayServer::onEnvelope(const QByteArray &envelope)
 {
     const int lineEnd = envelope.indexOf('\n');
@@ -248,15 +249,15 @@ void CRelayServer::onEnvelope(const QByteArray &envelope)
     const QByteArray json = envelope.mid(lineEnd + 1);
     bool ok = false;
     const quint64 to = words.value(1).toULongLong(&ok);
-    // The JSON is framed as it stands: it must not hold a frame's markers.
-    if (lineEnd < 0 || !ok || json.contains(CTransferFrame::kBegin) || json.contains(CTransferFrame::kEnd))
+    IMMessage message;
+    if (lineEnd < 0 || !ok || json.contains(CTransferFrame::kBegin) || json.contains(CTransferFrame::kEnd)
+        || !IMMessage::parse(json, &message))
         return;
-    if (words.first() == "request" && words.size() >= 4) {
-        IMMessage request;
+    if (words.first() == "request" && words.size() >= 4 && !message.isResponse) {
         const Origin origin{QString::fromUtf8(words.mid(3).join(' ')), words.at(2).toULongLong()};
-        if (IMMessage::parse(json, &request) && !request.isResponse && origin.connection != 0)
-            deliverRequest(to, origin, request, json);
-    } else if (words.first() == "answer" && words.size() == 2) {
+        if (origin.connection != 0)
+            deliverRequest(to, origin, message, json);
+    } else if (words.first() == "answer" && words.size() == 2 && message.isResponse) {
         if (CRelayConnection *connection = m_connections.value(to))
             connection->sendJson(json);
     }
