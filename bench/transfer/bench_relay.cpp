@@ -8,7 +8,9 @@
 // the same redis-server in the same run (PING: one round trip to a server;
 // PUBLISH: the hop the two instances take for each offer and each answer).
 //   LV_BENCH_PHONES (1000)  LV_BENCH_ACCOUNTS (100)  LV_BENCH_SECONDS (5)
-//   LUMIVUE_RELAY (this build's lumivue-relay): another build's relay to compare
+//   LUMIVUE_RELAY (this build's lumivue-relay): another build's relay to measure
+//   LV_BENCH_BASELINE: a relay to compare with, measured in turns with the
+//   other one (LV_BENCH_ROUNDS turns each, 1); medians and their ratios
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,16 +37,18 @@ struct Figures
     double kibPerConnection = 0;
     double peakMiB = 0;
     double cpuMicroseconds = 0; // the servers' processor time per offer or request
+    // Of it, two instances: the phones' relay, the PCs' relay, redis-server.
+    double phoneSideUs = 0, pcSideUs = 0, redisUs = 0;
 };
 
 // A relay instance on 127.0.0.1 with room for every simulated client.
 class RelayRun
 {
 public:
-    bool start(const QStringList &extra)
+    bool start(const QString &program, const QStringList &extra)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(qEnvironmentVariable("LUMIVUE_RELAY", QStringLiteral(LV_RELAY_BIN)),
+        m_process.start(program,
                         QStringList{"--host", "127.0.0.1", "--port", "0", "--max-connections", "100000",
                                     "--max-per-address", "100000", "--idle-seconds", "3600"}
                             + extra);
@@ -104,10 +108,17 @@ bool measure(RelayRun &pcRelay, RelayRun &phoneRelay, qint64 redisPid, int accou
         return false;
     }
     const qint64 registered = pcRelay.rssKiB() + (single ? 0 : phoneRelay.rssKiB());
-    const auto serversCpu = [&] { return pcRelay.cpu() + (single ? 0 : phoneRelay.cpu() + cpuSeconds(redisPid)); };
-    const double cpuBefore = serversCpu();
+    const double pcBefore = pcRelay.cpu();
+    const double phoneBefore = single ? 0 : phoneRelay.cpu();
+    const double redisBefore = single ? 0 : cpuSeconds(redisPid);
     const LvRelayLoad::Result result = load.run(1.0, seconds);
-    figures->cpuMicroseconds = (serversCpu() - cpuBefore) * 1e6 / double(qMax<qint64>(1, result.answeredAll));
+    const double perOffer = 1e6 / double(qMax<qint64>(1, result.answeredAll));
+    figures->pcSideUs = (pcRelay.cpu() - pcBefore) * perOffer;
+    if (!single) {
+        figures->phoneSideUs = (phoneRelay.cpu() - phoneBefore) * perOffer;
+        figures->redisUs = (cpuSeconds(redisPid) - redisBefore) * perOffer;
+    }
+    figures->cpuMicroseconds = figures->pcSideUs + figures->phoneSideUs + figures->redisUs;
     if (!result.error.isEmpty() || result.answered == 0) {
         std::fprintf(stderr, "%s\n", qPrintable(result.error.isEmpty() ? "nothing answered" : result.error));
         return false;
@@ -173,6 +184,48 @@ void print(const char *name, const Figures &f, bool relay)
     std::printf("\n");
 }
 
+// One turn of a relay program: alone, then two instances through Redis.
+bool measureProgram(const QString &program, quint16 redisPort, qint64 redisPid, int accounts, int phones, int seconds,
+                    Figures *one, Figures *two)
+{
+    {
+        RelayRun relay;
+        if (!relay.start(program, {}) || !measure(relay, relay, redisPid, accounts, phones, seconds, one))
+            return false;
+    }
+    const QString redisAddress = QStringLiteral("127.0.0.1:%1").arg(redisPort);
+    RelayRun phoneSide, pcSide;
+    return phoneSide.start(program, {"--redis", redisAddress, "--instance-id", "A"})
+        && pcSide.start(program, {"--redis", redisAddress, "--instance-id", "B"})
+        && measure(pcSide, phoneSide, redisPid, accounts, phones, seconds, two);
+}
+
+// The median turn of each figure.
+Figures medianOf(const QList<Figures> &turns)
+{
+    const auto pick = [&turns](double Figures::*field) {
+        QList<double> values;
+        for (const Figures &f : turns)
+            values.append(f.*field);
+        return median(values);
+    };
+    Figures m;
+    for (double Figures::*field :
+         {&Figures::perSecond, &Figures::p50Ms, &Figures::p99Ms, &Figures::kibPerConnection, &Figures::peakMiB,
+          &Figures::cpuMicroseconds, &Figures::phoneSideUs, &Figures::pcSideUs, &Figures::redisUs})
+        m.*field = pick(field);
+    return m;
+}
+
+void printRelay(const char *label, const Figures &one, const Figures &two)
+{
+    std::printf("%s\n", label);
+    print("relay, one instance", one, true);
+    print("relay, two instances via Redis", two, true);
+    std::printf("  of its server µs: phones' relay %.1f, PCs' relay %.1f, redis-server %.1f; %.2f x one instance's\n",
+                two.phoneSideUs, two.pcSideUs, two.redisUs, two.cpuMicroseconds / one.cpuMicroseconds);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -181,6 +234,9 @@ int main(int argc, char *argv[])
     const int phones = envInt("LV_BENCH_PHONES", 1000);
     const int accounts = envInt("LV_BENCH_ACCOUNTS", 100);
     const int seconds = envInt("LV_BENCH_SECONDS", 5);
+    const int rounds = qMax(1, envInt("LV_BENCH_ROUNDS", 1));
+    const QString program = qEnvironmentVariable("LUMIVUE_RELAY", QStringLiteral(LV_RELAY_BIN));
+    const QString baseline = qEnvironmentVariable("LV_BENCH_BASELINE");
     for (const char *tool : {"redis-server", "redis-benchmark"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             std::fprintf(stderr, "%s is missing (scripts/deps.sh test)\n", tool);
@@ -195,20 +251,22 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "redis-server did not start\n");
         return 2;
     }
-    Figures one, two, ping, publish;
-    {
-        RelayRun relay;
-        if (!relay.start({}) || !measure(relay, relay, redis.processId(), accounts, phones, seconds, &one))
+    // Turns alternate, the baseline first, so both see the same load.
+    QList<Figures> ones, twos, baseOnes, baseTwos;
+    for (int round = 0; round < rounds; ++round) {
+        Figures one, two;
+        if (!baseline.isEmpty()) {
+            if (!measureProgram(baseline, redisPort, redis.processId(), accounts, phones, seconds, &one, &two))
+                return 1;
+            baseOnes.append(one);
+            baseTwos.append(two);
+        }
+        if (!measureProgram(program, redisPort, redis.processId(), accounts, phones, seconds, &one, &two))
             return 1;
+        ones.append(one);
+        twos.append(two);
     }
-    {
-        const QString redisAddress = QStringLiteral("127.0.0.1:%1").arg(redisPort);
-        RelayRun phoneSide, pcSide;
-        if (!phoneSide.start({"--redis", redisAddress, "--instance-id", "A"})
-            || !pcSide.start({"--redis", redisAddress, "--instance-id", "B"})
-            || !measure(pcSide, phoneSide, redis.processId(), accounts, phones, seconds, &two))
-            return 1;
-    }
+    Figures ping, publish;
     if (!redisBenchmark(redisPort, redis.processId(), phones + accounts, {"-t", "ping_mbulk"}, &ping)
         || !redisBenchmark(redisPort, redis.processId(), phones + accounts, {"PUBLISH", "lumivue-bench", "hello"},
                            &publish)) {
@@ -217,12 +275,22 @@ int main(int argc, char *argv[])
     }
     redis.terminate();
     redis.waitForFinished(5000);
-    std::printf("%d phones and %d PCs, each phone one offer on its way; %d s after 1 s warm-up\n", phones, accounts,
-                seconds);
+    const Figures one = medianOf(ones), two = medianOf(twos);
+    std::printf("%d phones and %d PCs, each phone one offer on its way; %d s after 1 s warm-up; median of %d\n", phones,
+                accounts, seconds, rounds);
     std::printf("%-34s %10s %8s %8s %10s %12s %10s\n", "", "per second", "p50 ms", "p99 ms", "server µs", "KiB/client",
                 "peak MiB");
-    print("relay, one instance", one, true);
-    print("relay, two instances via Redis", two, true);
+    if (!baseline.isEmpty()) {
+        const Figures baseOne = medianOf(baseOnes), baseTwo = medianOf(baseTwos);
+        printRelay(qPrintable("baseline " + baseline), baseOne, baseTwo);
+        printRelay(qPrintable("measured " + program), one, two);
+        std::printf("measured / baseline: one instance %.2f x the rate, %.2f x the server time; two instances %.2f x "
+                    "the rate, %.2f x the server time\n",
+                    one.perSecond / baseOne.perSecond, one.cpuMicroseconds / baseOne.cpuMicroseconds,
+                    two.perSecond / baseTwo.perSecond, two.cpuMicroseconds / baseTwo.cpuMicroseconds);
+    } else {
+        printRelay(qPrintable("measured " + program), one, two);
+    }
     print("redis-benchmark PING", ping, false);
     print("redis-benchmark PUBLISH", publish, false);
     std::printf("one instance: %.2f x PING's rate, p99 %.2f x, %.2f x its server time; two instances: %.2f x "

@@ -54,9 +54,9 @@ void CRedisLink::command(const QList<QByteArray> &words, const Reply &done)
     }
 }
 
-void CRedisLink::subscribe(const QByteArray &channel, const Message &onMessage)
+void CRedisLink::subscribe(const QList<QByteArray> &channels, const Message &onMessage)
 {
-    m_channel = channel;
+    m_channels = channels;
     m_onMessage = onMessage;
     if (isConnected())
         sendSubscribe();
@@ -64,9 +64,15 @@ void CRedisLink::subscribe(const QByteArray &channel, const Message &onMessage)
 
 void CRedisLink::sendSubscribe()
 {
-    const char *argv[] = {"SUBSCRIBE", m_channel.constData()};
-    const size_t lengths[] = {9, size_t(m_channel.size())};
-    redisAsyncCommandArgv(m_context, &CRedisLink::onChannelMessage, nullptr, 2, argv, lengths);
+    m_confirmed = 0;
+    std::vector<const char *> argv{"SUBSCRIBE"};
+    std::vector<size_t> lengths{9};
+    for (const QByteArray &channel : qAsConst(m_channels)) {
+        argv.push_back(channel.constData());
+        lengths.push_back(size_t(channel.size()));
+    }
+    redisAsyncCommandArgv(m_context, &CRedisLink::onChannelMessage, nullptr, int(argv.size()), argv.data(),
+                          lengths.data());
 }
 
 void CRedisLink::open()
@@ -96,7 +102,38 @@ void CRedisLink::open()
 void CRedisLink::hook(void *self, bool reading, bool on)
 {
     auto *link = static_cast<CRedisLink *>(self);
-    link->watch(reading ? &link->m_read : &link->m_write, reading ? QSocketNotifier::Read : QSocketNotifier::Write, on);
+    if (reading)
+        link->watch(&link->m_read, QSocketNotifier::Read, on);
+    else if (on)
+        link->wantWrite();
+    else
+        link->watch(&link->m_write, QSocketNotifier::Write, false);
+}
+
+// A write notifier for every command costs the event loop more than the
+// command: commands wait for the end of this pass and are written at once;
+// only a connection that is still opening, or a socket that took less than
+// all, waits for the notifier.
+void CRedisLink::wantWrite()
+{
+    if (!m_up || m_flushing) {
+        watch(&m_write, QSocketNotifier::Write, true);
+        return;
+    }
+    if (m_flushQueued || m_write)
+        return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(this, &CRedisLink::flush, Qt::QueuedConnection);
+}
+
+void CRedisLink::flush()
+{
+    m_flushQueued = false;
+    if (!m_context || m_write)
+        return;
+    m_flushing = true;
+    redisAsyncHandleWrite(m_context);
+    m_flushing = false;
 }
 
 // hiredis turns the notifiers on and off from inside their own signals, so a
@@ -132,7 +169,7 @@ void CRedisLink::onConnect(const redisAsyncContext *context, int status)
         return;
     }
     link->m_up = true;
-    if (!link->m_channel.isEmpty())
+    if (!link->m_channels.isEmpty())
         link->sendSubscribe();
     emit link->connected();
 }
@@ -147,6 +184,7 @@ void CRedisLink::lost()
 {
     m_context = nullptr;
     m_up = false;
+    m_confirmed = 0;
     watch(&m_read, QSocketNotifier::Read, false);
     watch(&m_write, QSocketNotifier::Write, false);
     m_retry.start();
@@ -165,11 +203,22 @@ void CRedisLink::onChannelMessage(redisAsyncContext *context, void *reply, void 
 {
     CRedisLink *link = linkOf(context);
     auto *r = static_cast<redisReply *>(reply);
-    if (!link || !r || r->type != REDIS_REPLY_ARRAY || r->elements != 3)
+    if (link && r && r->type == REDIS_REPLY_ARRAY && r->elements == 3)
+        link->onSubscriberReply(r);
+}
+
+void CRedisLink::onSubscriberReply(const redisReply *reply)
+{
+    const redisReply *kind = reply->element[0];
+    const redisReply *channel = reply->element[1];
+    const redisReply *payload = reply->element[2];
+    if (kind->type != REDIS_REPLY_STRING || channel->type != REDIS_REPLY_STRING)
         return;
-    const redisReply *kind = r->element[0];
-    const redisReply *payload = r->element[2];
-    if (kind->type == REDIS_REPLY_STRING && QByteArray(kind->str, int(kind->len)) == "message"
-        && payload->type == REDIS_REPLY_STRING)
-        link->m_onMessage(QByteArray(payload->str, int(payload->len)));
+    const QByteArray word(kind->str, int(kind->len));
+    if (word == "message" && payload->type == REDIS_REPLY_STRING) {
+        m_onMessage(QByteArray::fromRawData(channel->str, int(channel->len)),
+                    QByteArray(payload->str, int(payload->len)));
+    } else if (word == "subscribe" && ++m_confirmed == m_channels.size()) {
+        emit subscribed();
+    }
 }

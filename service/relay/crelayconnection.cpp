@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <sys/socket.h>
+
+#include "ctransferframe.h"
 
 namespace {
 // A client speaking the protocol sends no bytes outside frames and no frame
@@ -32,14 +35,31 @@ CRelayConnection::CRelayConnection(quint64 id, QTcpSocket *socket, const Limits 
 
 void CRelayConnection::send(const IMMessage &message)
 {
+    if (!m_closing)
+        sendJson(message.toJson(QDateTime::currentSecsSinceEpoch()));
+}
+
+void CRelayConnection::sendJson(const QByteArray &json)
+{
     if (m_closing)
         return;
-    const QByteArray frame = message.toFrame(QDateTime::currentSecsSinceEpoch());
+    const QByteArray frame = CTransferFrame::wrap(json);
     if (m_socket->bytesToWrite() + frame.size() > m_limits.maxQueuedBytes) {
         close();
         return;
     }
-    m_socket->write(frame);
+    // Straight to the socket when nothing waits before it: the toolkit's
+    // socket turns its write notifier on and off for every message, and each
+    // turn costs the event loop a walk over all sockets. What the socket does
+    // not take at once, and any error, is left to the toolkit.
+    qint64 sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(m_socket->socketDescriptor()), frame.constData(), size_t(frame.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = qMax<qint64>(0, n);
+    }
+    if (sent < frame.size())
+        m_socket->write(frame.constData() + sent, frame.size() - sent);
 }
 
 void CRelayConnection::close()

@@ -31,6 +31,8 @@ public:
     qint64 silentMs() const { return m_sinceMessage.elapsed(); }
     QString peerAddress() const { return m_peerAddress; }
     void send(const IMMessage &message);
+    // Sends a message already written as JSON (IMMessage::toJson).
+    void sendJson(const QByteArray &json);
     void close();
     // Holds back the messages already read until resume(): the answer of a
     // token check must come before what the client sent after its register.

@@ -1,11 +1,10 @@
 #include "crelayserver.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpSocket>
 
 #include "ctokenchecker.h"
+#include "ctransferframe.h"
 
 namespace {
 // Each waits with its request, some hundred bytes.
@@ -200,29 +199,32 @@ void CRelayServer::forward(const QString &account, const CRelayRoute &route, con
                            const IMMessage &request)
 {
     if (route.instance == m_instanceId)
-        return deliverRequest(route.connection, origin, request);
-    const QJsonObject envelope{{"kind", "request"},
-                               {"to", QString::number(route.connection)},
-                               {"from", origin.instance},
-                               {"fromConnection", QString::number(origin.connection)},
-                               {"message", QString::fromUtf8(request.toJson(request.timestamp))}};
-    m_registry->deliver(route.instance, QJsonDocument(envelope).toJson(QJsonDocument::Compact),
-                        [this, account, route, origin, request](bool reached) {
-                            if (reached)
-                                return;
-                            // That instance is gone: so is its client.
-                            m_registry->remove(account, route);
-                            routeAnswer(origin, IMMessage::responseTo(request, NotConnected, m_instanceId));
-                        });
+        return deliverRequest(route.connection, origin, request, QByteArray());
+    // Written once here and framed as it is by the instance of the client.
+    const QByteArray envelope = "request " + QByteArray::number(route.connection) + ' '
+        + QByteArray::number(origin.connection) + ' ' + origin.instance.toUtf8() + '\n'
+        + request.toJson(QDateTime::currentSecsSinceEpoch());
+    m_registry->deliver(route.instance, envelope, [this, account, route, origin, request](bool reached) {
+        if (reached)
+            return;
+        // That instance is gone: so is its client.
+        m_registry->remove(account, route);
+        routeAnswer(origin, IMMessage::responseTo(request, NotConnected, m_instanceId));
+    });
 }
 
-void CRelayServer::deliverRequest(quint64 target, const Origin &origin, const IMMessage &request)
+// json, when not empty, is request as toJson wrote it.
+void CRelayServer::deliverRequest(quint64 target, const Origin &origin, const IMMessage &request,
+                                  const QByteArray &json)
 {
     CRelayConnection *connection = m_connections.value(target);
     if (!connection || !connection->isRegistered() || connection->account() != request.userto)
         return routeAnswer(origin, IMMessage::responseTo(request, NotConnected, m_instanceId));
     m_pending.insert({request.seqid, target}, Pending{origin, request, nowMs()});
-    connection->send(request);
+    if (json.isEmpty())
+        connection->send(request);
+    else
+        connection->sendJson(json);
 }
 
 void CRelayServer::routeAnswer(const Origin &origin, const IMMessage &answer)
@@ -232,25 +234,32 @@ void CRelayServer::routeAnswer(const Origin &origin, const IMMessage &answer)
             connection->send(answer);
         return;
     }
-    const QJsonObject envelope{{"kind", "answer"},
-                               {"to", QString::number(origin.connection)},
-                               {"message", QString::fromUtf8(answer.toJson(answer.timestamp))}};
-    m_registry->deliver(origin.instance, QJsonDocument(envelope).toJson(QJsonDocument::Compact), [](bool) {});
+    const QByteArray envelope =
+        "answer " + QByteArray::number(origin.connection) + '\n' + answer.toJson(QDateTime::currentSecsSinceEpoch());
+    m_registry->deliver(origin.instance, envelope, [](bool) {});
 }
 
+// What another instance hands over: a line "request TO FROMCONNECTION
+// FROMINSTANCE" or "answer TO", then the message's JSON as the client gets it.
+// It is framed as it stands, so it must be a message (and hold no markers).
 void CRelayServer::onEnvelope(const QByteArray &envelope)
 {
-    const QJsonObject object = QJsonDocument::fromJson(envelope).object();
+    const int lineEnd = envelope.indexOf('\n');
+    const QList<QByteArray> words = envelope.left(qMax(0, lineEnd)).split(' ');
+    const QByteArray json = envelope.mid(lineEnd + 1);
+    bool ok = false;
+    const quint64 to = words.value(1).toULongLong(&ok);
     IMMessage message;
-    if (!IMMessage::parse(object.value("message").toString().toUtf8(), &message))
+    if (lineEnd < 0 || !ok || json.contains(CTransferFrame::kBegin) || json.contains(CTransferFrame::kEnd)
+        || !IMMessage::parse(json, &message))
         return;
-    const quint64 to = object.value("to").toString().toULongLong();
-    if (object.value("kind") == QLatin1String("request") && !message.isResponse) {
-        const Origin origin{object.value("from").toString(), object.value("fromConnection").toString().toULongLong()};
-        deliverRequest(to, origin, message);
-    } else if (object.value("kind") == QLatin1String("answer") && message.isResponse) {
+    if (words.first() == "request" && words.size() >= 4 && !message.isResponse) {
+        const Origin origin{QString::fromUtf8(words.mid(3).join(' ')), words.at(2).toULongLong()};
+        if (origin.connection != 0)
+            deliverRequest(to, origin, message, json);
+    } else if (words.first() == "answer" && words.size() == 2 && message.isResponse) {
         if (CRelayConnection *connection = m_connections.value(to))
-            connection->send(message);
+            connection->sendJson(json);
     }
 }
 

@@ -56,7 +56,7 @@ private:
     void handleUnregister(CRelayConnection *connection, const IMMessage &request);
     void handleRequest(CRelayConnection *connection, const IMMessage &request);
     void forward(const QString &account, const CRelayRoute &route, const Origin &origin, const IMMessage &request);
-    void deliverRequest(quint64 target, const Origin &origin, const IMMessage &request);
+    void deliverRequest(quint64 target, const Origin &origin, const IMMessage &request, const QByteArray &json);
     void routeAnswer(const Origin &origin, const IMMessage &answer);
     void answer(CRelayConnection *connection, const IMMessage &request, int status);
     void dropStalePending();

@@ -13,6 +13,7 @@ bool LvPcClient::connectRelay(quint16 port)
 {
     m_reader = CTransferFrameReader();
     m_received.clear();
+    m_badFrames = 0;
     m_relay.abort();
     m_relay.connectToHost(QHostAddress::LocalHost, port);
     return QTest::qWaitFor([this] { return isConnected(); }, 5000);
@@ -150,6 +151,8 @@ void LvPcClient::onReadyRead()
         while (m_reader.next(&payload)) {
             if (IMMessage::parse(payload, &message))
                 m_received.append(message);
+            else
+                ++m_badFrames;
         }
     }
 }

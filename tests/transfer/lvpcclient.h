@@ -29,6 +29,8 @@ public:
     bool waitRequest(const QString &method, IMMessage *request, int timeoutMs = 10000);
     bool waitAnswer(const QString &seqid, IMMessage *answer, int timeoutMs = 10000);
     void answer(const IMMessage &request, int status);
+    // Whether the relay sent anything but whole valid messages since connectRelay.
+    bool sawGarbage() const { return m_badFrames > 0 || m_reader.droppedBytes() > 0; }
 
     // The direct port: listens on 127.0.0.1 and answers one "send" with
     // status, then reads the file's bytes.
@@ -46,5 +48,6 @@ private:
     QTcpSocket m_relay;
     CTransferFrameReader m_reader;
     QList<IMMessage> m_received;
+    int m_badFrames = 0;
     QTcpServer m_direct;
 };

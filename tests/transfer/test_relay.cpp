@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <qrcodegen/qrcodegen.hpp>
 
+#include "ctransferframe.h"
 #include "lvpcclient.h"
 #include "lvphoneprocess.h"
 #include "lvrelayprocess.h"
@@ -60,6 +61,8 @@ private slots:
     void wrongAccount();
     void connectionsPerAddress();
     void twoInstancesThroughRedis();
+    void pcMovesBetweenInstances();
+    void brokenHandOverIsDropped();
 
 private:
     LvRelayTestBed m_bed;
@@ -399,6 +402,122 @@ void TestRelay::twoInstancesThroughRedis()
     pc.answer(offer, 200);
     QVERIFY(phone.finish());
     QVERIFY(phone.lines().contains("answer 200"));
+}
+
+// Instances keep a copy of an account's registrations: a PC that moves must be
+// reached at once where it went, also by a phone that stayed connected to an
+// instance holding the copy.
+void TestRelay::pcMovesBetweenInstances()
+{
+    LvRelayProcess redis, a, b, c;
+    if (QStandardPaths::findExecutable("redis-server").isEmpty())
+        QSKIP("redis-server is not installed (scripts/deps.sh test)");
+    QVERIFY(redis.startRedis());
+    QVERIFY(m_bed.startRelay(a, {"--redis", redis.address(), "--instance-id", "A"}));
+    QVERIFY(m_bed.startRelay(b, {"--redis", redis.address(), "--instance-id", "B"}));
+    QVERIFY(m_bed.startRelay(c, {"--redis", redis.address(), "--instance-id", "C"}));
+    LvPcClient pc(kAccount), phone(kAccount);
+    const auto phoneRequest = [&phone](const QString &method) {
+        IMMessage m = phone.makeRequest(method);
+        m.platformfrom = 2;
+        m.uidfrom = "PHONE-1";
+        m.file = "p.jpg";
+        m.url = "http://x/y";
+        phone.send(m);
+        return m.seqid;
+    };
+    const auto offer = [&] {
+        const QString seqid = phoneRequest("send");
+        IMMessage request, answer;
+        if (!pc.waitRequest("send", &request, 5000))
+            return 0;
+        pc.answer(request, 200);
+        return phone.waitAnswer(seqid, &answer, 5000) ? answer.status : 0;
+    };
+    QVERIFY(pc.connectRelay(a.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QVERIFY(phone.connectRelay(c.port()));
+    IMMessage registered;
+    QVERIFY(phone.waitAnswer(phoneRequest("register"), &registered, 5000));
+    QCOMPARE(registered.status, 200);
+    QCOMPARE(offer(), 200);
+    // From A to B, A still running.
+    QVERIFY(pc.connectRelay(b.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QCOMPARE(offer(), 200);
+    // Back to A: a new connection there, not the one C saw before.
+    QVERIFY(pc.connectRelay(a.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    QCOMPARE(offer(), 200);
+}
+
+// What arrives on an instance's channel is checked before it is believed:
+// batches that do not add up, unknown kinds, connections that do not exist,
+// messages that are no messages or would break the client's framing.
+void TestRelay::brokenHandOverIsDropped()
+{
+    LvRelayProcess redis, a, b;
+    if (QStandardPaths::findExecutable("redis-server").isEmpty()
+        || QStandardPaths::findExecutable("redis-cli").isEmpty())
+        QSKIP("redis-server is not installed (scripts/deps.sh test)");
+    QVERIFY(redis.startRedis());
+    QVERIFY(m_bed.startRelay(a, {"--redis", redis.address(), "--instance-id", "A"}));
+    QVERIFY(m_bed.startRelay(b, {"--redis", redis.address(), "--instance-id", "B"}));
+    LvPcClient pc(kAccount);
+    QVERIFY(pc.connectRelay(a.port()));
+    QCOMPARE(pc.registerAccount("tok-alice"), 200);
+    IMMessage offer = pc.makeRequest("send");
+    offer.platformfrom = 2;
+    offer.file = "p.jpg";
+    const QByteArray json = offer.toJson(0);
+    const QByteArray answer = IMMessage::responseTo(offer, 200, "X").toJson(0);
+    // Valid messages whose text would end the client's frame early.
+    const QByteArray markedAnswer = IMMessage::responseTo(offer, 200, CTransferFrame::kEnd).toJson(0);
+    offer.url = CTransferFrame::kBegin;
+    const QByteArray markedRequest = offer.toJson(0);
+    const auto item = [](const QByteArray &envelope) { return QByteArray::number(envelope.size()) + ':' + envelope; };
+    const QList<QByteArray> hostile{
+        "",
+        "garbage",
+        "5:abc",
+        "-3:abc",
+        "999999999999:abc",
+        ":",
+        item("abc"),
+        item("answer 1"),
+        item("answer 1\n"),
+        item("answer 1\n{}"),
+        item("answer 1\n" + answer.left(answer.size() - 3)),
+        item("answer x\n" + answer),
+        item("answer 1 2\n" + answer),
+        item("answer 1\n" + json),
+        item("hello 1\n" + answer),
+        item("request 1 0 B\n" + json),
+        item("request 1 99\n" + json),
+        item("request x 99 B\n" + json),
+        item("request 1 99 B\n" + json.left(json.size() - 3)),
+        item("request 1 99 B\n" + answer),
+        item("answer 1\n" + markedAnswer),
+        item("request 1 99 B\n" + markedRequest),
+    };
+    for (const QByteArray &payload : hostile) {
+        QProcess cli;
+        cli.start("redis-cli", {"-p", QString::number(redis.port()), "PUBLISH", "lumivue:relay:instance:A", payload});
+        QVERIFY(cli.waitForFinished(5000));
+        QCOMPARE(cli.readAllStandardOutput().trimmed(), QByteArray("1"));
+    }
+    // None of it reached the PC; a phone on B still does.
+    LvPhoneProcess phone(
+        {"send", "--relay", b.address(), "--account", kAccount, "--file", m_bed.picture(), "--url", "http://x/y"});
+    IMMessage received;
+    QVERIFY(pc.waitMessage(&received));
+    QCOMPARE(received.method, QStringLiteral("send"));
+    QCOMPARE(received.url, QStringLiteral("http://x/y"));
+    pc.answer(received, 200);
+    QVERIFY(phone.finish());
+    QVERIFY(phone.lines().contains("answer 200"));
+    QVERIFY(!pc.sawGarbage());
+    QVERIFY(a.stop());
 }
 
 QTEST_GUILESS_MAIN(TestRelay)
