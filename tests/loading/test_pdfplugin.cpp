@@ -200,6 +200,9 @@ void TestPdfPlugin::realDocuments_data()
     QTest::newRow("Illustrator CC") << "pdf/ai/GitHub-Mark.ai" << 1 << QSize(2212, 2300);
     QTest::newRow("Illustrator CS4") << "pdf/ai/BlazRobar_Thinking_Head_Icon_Set.ai" << 1 << QSize(2113, 4925);
     QTest::newRow("scanned letters") << "pdf/pypdf/indirect-rotation.pdf" << 5 << QSize(2550, 3300);
+    // Scans with JBIG2 soft masks, which the picture check reads before rendering.
+    QTest::newRow("JBIG2 masks") << "pdf/pypdf/Seige_of_Vicksburg_Sample_OCR-crazyones-merged.pdf" << 7
+                                 << QSize(1800, 2700);
     QTest::newRow("trailer loop") << "pdf/pillow/trailer_loop.pdf" << 1 << QSize(4, 4);
     QTest::newRow("duplicate xref entry") << "pdf/pillow/duplicate_xref_entry.pdf" << 2 << QSize(4, 4);
 }
