@@ -42,11 +42,9 @@ void CAlbumRoutes::install(httplib::Server &server)
 void CAlbumRoutes::list(const httplib::Request &req, httplib::Response &res)
 {
     qint64 userId = 0;
-    if (!m_context.authenticate(req, res, &userId))
-        return;
     CServiceForm form;
-    if (!CServiceContext::readForm(req, &form))
-        return CServiceReply::fail(res, CServiceReply::BadRequest, QStringLiteral("the body is not a JSON object"));
+    if (!m_context.userForm(req, res, &userId, &form))
+        return;
     const int page = int(form.integer("page", 1, 1000000, 1));
     const int size = int(form.integer("size", 1, kMaxPageSize, 50));
     qint64 total = 0;
@@ -65,11 +63,9 @@ void CAlbumRoutes::list(const httplib::Request &req, httplib::Response &res)
 void CAlbumRoutes::remove(const httplib::Request &req, httplib::Response &res)
 {
     qint64 userId = 0;
-    if (!m_context.authenticate(req, res, &userId))
-        return;
     CServiceForm form;
-    if (!CServiceContext::readForm(req, &form))
-        return CServiceReply::fail(res, CServiceReply::BadRequest, QStringLiteral("the body is not a JSON object"));
+    if (!m_context.userForm(req, res, &userId, &form))
+        return;
     const QString id = form.text("id", 64);
     if (!isUploadId(id))
         return CServiceReply::fail(res, CServiceReply::BadRequest, QStringLiteral("id required"));

@@ -198,11 +198,9 @@ void CImageRoutes::randomTemplate(const httplib::Request &req, httplib::Response
 void CImageRoutes::textToImage(const httplib::Request &req, httplib::Response &res)
 {
     qint64 userId = 0;
-    if (!m_context.authenticate(req, res, &userId))
-        return;
     CServiceForm form;
-    if (!CServiceContext::readForm(req, &form))
-        return CServiceReply::fail(res, CServiceReply::BadRequest, QStringLiteral("the body is not a JSON object"));
+    if (!m_context.userForm(req, res, &userId, &form))
+        return;
     const QString prompt = form.text("prompt", 2000);
     if (prompt.trimmed().isEmpty())
         return CServiceReply::fail(res, CServiceReply::BadRequest, QStringLiteral("prompt required"));

@@ -112,6 +112,16 @@ bool CServiceContext::readForm(const httplib::Request &req, CServiceForm *form)
     return true;
 }
 
+bool CServiceContext::userForm(const httplib::Request &req, httplib::Response &res, qint64 *userId, CServiceForm *form)
+{
+    if (!authenticate(req, res, userId))
+        return false;
+    if (readForm(req, form))
+        return true;
+    CServiceReply::fail(res, CServiceReply::BadRequest, QStringLiteral("the body is not a JSON object"));
+    return false;
+}
+
 QString CServiceContext::storeResult(const QImage &image)
 {
     const QString name = randomHex(16) + QStringLiteral(".png");

@@ -53,6 +53,10 @@ public:
     // a multipart form and the members of a JSON body; false for a JSON body
     // that does not read.
     static bool readForm(const httplib::Request &req, CServiceForm *form);
+    // The signed-in user and the request's fields, as a user's routes open;
+    // false when the reply is written (no or an invalid token, or a bad
+    // request for a JSON body that does not read).
+    bool userForm(const httplib::Request &req, httplib::Response &res, qint64 *userId, CServiceForm *form);
     // Stores a processed picture as PNG under results/ and gives its address.
     QString storeResult(const QImage &image);
 

@@ -1,3 +1,5 @@
+#include <PDFDoc.h>
+#include <QFile>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "cpageimagecheck.h"
 #include "pdf2pnginterface.h"
 
 namespace {
@@ -20,7 +23,8 @@ constexpr double kMaxDocumentPixels = 400e6;
 
 // Damaged files are common in a folder listing; the caller learns of them by
 // the missing picture, not by the renderer's messages.
-void ignoreRendererMessage(const QString &, const QVariant &) {}
+void ignoreRendererMessage(const QString &, const QVariant &)
+{ }
 
 // The plug-in is unloaded after every call while the renderer's libraries stay
 // in the process: no hook may point into the plug-in or the renderer once a
@@ -38,14 +42,26 @@ public:
     QuietRenderer &operator=(const QuietRenderer &) = delete;
 };
 
-std::unique_ptr<Poppler::Document> openDocument(const QString &path)
+// The renderer's own interface draws; its core interface, on a second reading
+// of the file, checks each page's pictures before they are decoded.
+struct OpenDocument
 {
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
-    if (!document || document->isLocked())
-        return nullptr;
-    document->setPaperColor(Qt::white);
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    std::unique_ptr<Poppler::Document> rendered;
+    std::unique_ptr<PDFDoc> checked;
+};
+
+OpenDocument openDocument(const QString &path)
+{
+    OpenDocument document;
+    document.rendered.reset(Poppler::Document::load(path));
+    if (!document.rendered || document.rendered->isLocked())
+        return {};
+    document.rendered->setPaperColor(Qt::white);
+    document.rendered->setRenderHint(Poppler::Document::Antialiasing);
+    document.rendered->setRenderHint(Poppler::Document::TextAntialiasing);
+    document.checked = std::make_unique<PDFDoc>(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
+    if (!document.checked->isOk())
+        return {};
     return document;
 }
 
@@ -57,12 +73,12 @@ double pagePixels(const Poppler::Page &page, double dpi)
     return std::isfinite(pixels) && pixels >= 1 ? pixels : 0;
 }
 
-QImage renderPage(Poppler::Document &document, int index, int dpi, Pdf2PngImageFactory factory,
+QImage renderPage(const OpenDocument &document, int index, int dpi, Pdf2PngImageFactory factory,
                   double *budget = nullptr)
 {
-    if (index < 0 || index >= document.numPages() || dpi <= 0 || !factory)
+    if (index < 0 || index >= document.rendered->numPages() || dpi <= 0 || !factory)
         return {};
-    const std::unique_ptr<Poppler::Page> page(document.page(index));
+    const std::unique_ptr<Poppler::Page> page(document.rendered->page(index));
     if (!page)
         return {};
     const double pixels = pagePixels(*page, dpi);
@@ -71,6 +87,8 @@ QImage renderPage(Poppler::Document &document, int index, int dpi, Pdf2PngImageF
     double resolution = dpi;
     if (pixels > kMaxPagePixels)
         resolution = dpi * std::sqrt(kMaxPagePixels / pixels);
+    if (!CPageImageCheck::pageWithinBounds(*document.checked, index))
+        return {};
     if (budget) {
         const double cost = std::min(pixels, kMaxPagePixels);
         if (cost > *budget)
@@ -105,13 +123,13 @@ extern "C" Q_DECL_EXPORT void pdf2png(const QString &documentPath, const QString
     if (!pages || !factory)
         return;
     const QuietRenderer quiet;
-    const std::unique_ptr<Poppler::Document> document = openDocument(documentPath);
-    if (!document)
+    const OpenDocument document = openDocument(documentPath);
+    if (!document.rendered)
         return;
     double budget = kMaxDocumentPixels;
-    const int count = document->numPages();
+    const int count = document.rendered->numPages();
     for (int i = 0; i < count; ++i)
-        pages->append(renderPage(*document, i, dpi, factory, &budget));
+        pages->append(renderPage(document, i, dpi, factory, &budget));
 }
 
 extern "C" Q_DECL_EXPORT void getIndexImg(const QString &documentPath, int index, int dpi, QImage *page,
@@ -120,8 +138,8 @@ extern "C" Q_DECL_EXPORT void getIndexImg(const QString &documentPath, int index
     if (!page || !factory)
         return;
     const QuietRenderer quiet;
-    const std::unique_ptr<Poppler::Document> document = openDocument(documentPath);
-    *page = document ? renderPage(*document, index, dpi, factory) : QImage();
+    const OpenDocument document = openDocument(documentPath);
+    *page = document.rendered ? renderPage(document, index, dpi, factory) : QImage();
 }
 
 static_assert(std::is_same<decltype(&pdf2png), Pdf2PngFunction>::value, "pdf2png does not match its interface");

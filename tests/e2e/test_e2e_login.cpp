@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cwindowmessage.h"
+#include "lvprogramrun.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "xserver.h"
@@ -113,36 +114,17 @@ bool TestEndToEndLogin::startSecretStore()
         10000);
 }
 
-// The program itself copied (its folder is where it finds its settings), the
-// rest of the built folder linked.
+// The program copied with its settings pointing at the service.
 bool TestEndToEndLogin::makeProgramFolder()
 {
-    const QDir built(LvTest::programDir());
-    const QDir copy(m_program.path());
-    for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString target = copy.filePath(entry.fileName());
-        if (entry.fileName() == "setting")
-            continue;
-        const bool made = entry.fileName() == "lumivue" ? QFile::copy(entry.absoluteFilePath(), target)
-                                                        : QFile::link(entry.absoluteFilePath(), target);
-        if (!made)
-            return false;
-    }
-    const QDir settings(built.filePath("setting"));
-    if (!copy.mkpath("setting"))
+    if (LvProgramRun::copyProgram(m_program.path(), {{"transfer/BackEndUrl", m_service->baseUrl()}}).isEmpty())
         return false;
-    for (const QString &name : settings.entryList(QDir::Files))
-        if (!QFile::copy(settings.filePath(name), copy.filePath("setting/" + name)))
-            return false;
-    QSettings ini(copy.filePath("setting/setting.ini"), QSettings::IniFormat);
-    ini.setValue("transfer/BackEndUrl", m_service->baseUrl());
-    ini.sync();
     // The dialog opens on the password page.
     QDir().mkpath(m_env->appDataPath());
     QSettings user(m_env->appDataPath() + "config_chs.ini", QSettings::IniFormat);
     user.setValue("KSSetting/LoginModel", "pwd");
     user.sync();
-    return ini.status() == QSettings::NoError && user.status() == QSettings::NoError;
+    return user.status() == QSettings::NoError;
 }
 
 bool TestEndToEndLogin::startProgram()

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 #include <future>
 #include <lcms2.h>
@@ -34,6 +35,7 @@ private slots:
     void onePage_data();
     void onePage();
     void hugePageRenderedSmaller();
+    void pictureOverBoundsRefused();
     void unreadableDocuments_data();
     void unreadableDocuments();
     void realDocuments_data();
@@ -135,6 +137,27 @@ void TestPdfPlugin::hugePageRenderedSmaller()
     QVERIFY(near(colourAt(page, 0.75, 0.5), kWhite));
 }
 
+void TestPdfPlugin::pictureOverBoundsRefused()
+{
+    // A JBIG2 soft mask on the fifth page holds a code table its data cannot
+    // cover: the decoder read on past it and grew the table to 1 GiB. Rendered
+    // in a process of its own, whose peak memory is the pages' alone.
+    const QString path = QStringLiteral(LV_PDF_FUZZ_FIXTURES "/jbig2-soft-mask-code-table-asks-1-gib");
+    QVERIFY(QFileInfo(path).isFile());
+    QProcess child;
+    child.start(LV_PDFPAGE_FILE, {LV_PDF2PNG_FILE, path, "4", "3"});
+    QVERIFY(child.waitForFinished(-1));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QByteArray("null"));
+    QCOMPARE(lines[1], QByteArray("1800x2700"));
+    QVERIFY(lines[2].startsWith("peak-kib "));
+    const qint64 peakKiB = lines[2].mid(9).toLongLong();
+    QVERIFY2(peakKiB > 0 && peakKiB < 512 * 1024, lines[2].constData());
+}
+
 void TestPdfPlugin::unreadableDocuments_data()
 {
     QTest::addColumn<QString>("path");
@@ -177,6 +200,9 @@ void TestPdfPlugin::realDocuments_data()
     QTest::newRow("Illustrator CC") << "pdf/ai/GitHub-Mark.ai" << 1 << QSize(2212, 2300);
     QTest::newRow("Illustrator CS4") << "pdf/ai/BlazRobar_Thinking_Head_Icon_Set.ai" << 1 << QSize(2113, 4925);
     QTest::newRow("scanned letters") << "pdf/pypdf/indirect-rotation.pdf" << 5 << QSize(2550, 3300);
+    // Scans with JBIG2 soft masks, which the picture check reads before rendering.
+    QTest::newRow("JBIG2 masks") << "pdf/pypdf/Seige_of_Vicksburg_Sample_OCR-crazyones-merged.pdf" << 7
+                                 << QSize(1800, 2700);
     QTest::newRow("trailer loop") << "pdf/pillow/trailer_loop.pdf" << 1 << QSize(4, 4);
     QTest::newRow("duplicate xref entry") << "pdf/pillow/duplicate_xref_entry.pdf" << 2 << QSize(4, 4);
 }
@@ -202,8 +228,7 @@ void TestPdfPlugin::unusableLibrary_data()
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("missing") << QString() << true << QByteArray("Load dll failed!");
     QTest::newRow("not a library") << QString("garbage") << true << QByteArray("Load dll failed!");
-    QTest::newRow("without the exports") << QString(LV_NOEXPORT_FILE) << true
-                                         << QByteArray("Resolve function failed!");
+    QTest::newRow("without the exports") << QString(LV_NOEXPORT_FILE) << true << QByteArray("Resolve function failed!");
     QTest::newRow("unsigned") << QString(LV_PDF2PNG_FILE) << false << QByteArray("Load dll failed!");
 }
 
@@ -232,7 +257,8 @@ void TestPdfPlugin::callsFromSeveralThreads()
 {
     std::vector<std::future<QImage>> calls;
     for (int i = 0; i < 6; ++i)
-        calls.push_back(std::async(std::launch::async, [this, i] { return CPdfPlugin::getIndexImg(m_document, i % 2); }));
+        calls.push_back(
+            std::async(std::launch::async, [this, i] { return CPdfPlugin::getIndexImg(m_document, i % 2); }));
     for (int i = 0; i < 6; ++i) {
         const QImage page = calls[size_t(i)].get();
         QCOMPARE(page.size(), i % 2 ? QSize(1200, 600) : QSize(600, 900));
