@@ -339,9 +339,11 @@ bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
     if (!r.sink->target().prepare(held.width(), held.height(), r.format))
         return false;
     if (r.reducing) {
+        // A row's progress is reported once it is written: the caller may show it at once.
         FormatTarget *target = &r.sink->target();
-        r.reducer.reset(new LvJpegReducer(region->size(), plan.wanted(), r.bytesPerPixel(), 0,
-                                          [target](int y) { return target->row(y); }));
+        r.reducer.reset(new LvJpegReducer(
+            region->size(), plan.wanted(), r.bytesPerPixel(), 0, [target](int y) { return target->rowAt(y); },
+            [target](int y) { return target->row(y) != nullptr; }));
         r.sink->reduceThrough(r.reducer.get());
     }
     jpeg_start_decompress(&info);

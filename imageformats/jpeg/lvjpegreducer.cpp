@@ -12,11 +12,13 @@ qint64 divideUp(qint64 a, qint64 b)
 
 } // namespace
 
-LvJpegReducer::LvJpegReducer(const QSize &input, const QSize &output, int bytesPerPixel, int firstInput, Output out)
+LvJpegReducer::LvJpegReducer(const QSize &input, const QSize &output, int bytesPerPixel, int firstInput, Output out,
+                             Written written)
     : m_input(input)
     , m_output(output)
     , m_bpp(bytesPerPixel)
     , m_out(std::move(out))
+    , m_written(std::move(written))
     , m_lineBytes(size_t(input.width()) * size_t(bytesPerPixel))
     , m_padded((m_lineBytes + 15) & ~size_t(15))
     , m_next(firstInput)
@@ -109,8 +111,9 @@ void LvJpegReducer::addRow(const unsigned char *row, int slot, int weight)
 // Writes the output row being made, column by column, and starts the next.
 bool LvJpegReducer::flush()
 {
-    if (m_row >= m_firstOutput) {
-        unsigned char *out = m_out(m_row);
+    const int row = m_row;
+    if (row >= m_firstOutput) {
+        unsigned char *out = m_out(row);
         if (!out)
             return false;
         const quint16 *sums = m_sums[0].data();
@@ -128,5 +131,5 @@ bool LvJpegReducer::flush()
     m_sums[0].swap(m_sums[1]);
     std::fill(m_sums[1].begin(), m_sums[1].end(), quint16(0));
     ++m_row;
-    return true;
+    return row < m_firstOutput || !m_written || m_written(row);
 }

@@ -19,10 +19,13 @@ class LvJpegReducer
 public:
     // Null: the output row cannot be written, and the reducer stops.
     using Output = std::function<unsigned char *(int)>;
+    // Called once an output row is written; false stops the reducer.
+    using Written = std::function<bool(int)>;
     // libjpeg hands out at most this many rows at once.
     static const int MaxRows = 16;
 
-    LvJpegReducer(const QSize &input, const QSize &output, int bytesPerPixel, int firstInput, Output out);
+    LvJpegReducer(const QSize &input, const QSize &output, int bytesPerPixel, int firstInput, Output out,
+                  Written written = Written());
 
     // Whether rows of this size reduce to that size (no dimension grows).
     static bool reduces(const QSize &input, const QSize &output);
@@ -50,6 +53,7 @@ private:
     QSize m_output;
     int m_bpp;
     Output m_out;
+    Written m_written;
     size_t m_lineBytes;
     size_t m_padded;
     std::vector<unsigned char> m_lines;
