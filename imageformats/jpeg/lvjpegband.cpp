@@ -35,11 +35,16 @@ struct RestartSource
     JOCTET buffer[SourceBytes];
 };
 
+// Markers are rare in entropy-coded data: the search hops from 0xFF to 0xFF.
 void renumber(RestartSource &src, JOCTET *bytes, qint64 count)
 {
     for (qint64 i = 0; i < count; ++i) {
         if (!src.afterFF) {
-            src.afterFF = bytes[i] == 0xFF;
+            const void *ff = memchr(bytes + i, 0xFF, size_t(count - i));
+            if (!ff)
+                return;
+            i = static_cast<const JOCTET *>(ff) - bytes;
+            src.afterFF = true;
             continue;
         }
         if (bytes[i] == 0xFF)

@@ -249,8 +249,9 @@ void startLowerBand(LvJpegReader &r, QFile *file)
 }
 
 // Where a second decoder may enter a file with restart markers: the first
-// interval starting a row of MCUs past the middle of the data, a little
-// further down because that decoder also counts the markers above it.
+// interval starting a row of MCUs past the middle of the data. Each decoder
+// reduces its own rows and the reader's also starts up, so halves of the data
+// take the two threads about the same time.
 LvJpegRestartEntry restartEntry(const LvJpegReader &r, const LvJpegBand::Restart &restart, qint64 fileSize)
 {
     const jpeg_decompress_struct &info = r.info;
@@ -261,7 +262,7 @@ LvJpegRestartEntry restartEntry(const LvJpegReader &r, const LvJpegBand::Restart
         return {};
     const LvJpegRestartEntry::Layout layout{r.dataStart, int(info.restart_interval), int(info.MCUs_per_row),
                                             int(info.MCU_rows_in_scan)};
-    return LvJpegRestartEntry::find(restart.readAt, layout, r.dataStart + (fileSize - r.dataStart) * 52 / 100);
+    return LvJpegRestartEntry::find(restart.readAt, layout, r.dataStart + (fileSize - r.dataStart) / 2);
 }
 
 // Starts the second decoder at a restart interval near the middle of the

@@ -108,6 +108,22 @@ void LvJpegReducer::addRow(const unsigned char *row, int slot, int weight)
     }
 }
 
+template <int Bpp> void LvJpegReducer::averageColumns(unsigned char *out) const
+{
+    const quint16 *sums = m_sums[0].data();
+    for (size_t x = 0; x < m_first.size(); ++x) {
+        const quint16 *weights = m_weights.data() + m_weightAt[x];
+        const quint16 *from = sums + size_t(m_first[x]) * Bpp;
+        quint32 total[Bpp] = {};
+        for (int i = 0; i < m_count[x]; ++i, from += Bpp) {
+            for (int c = 0; c < Bpp; ++c)
+                total[c] += quint32(weights[i]) * from[c];
+        }
+        for (int c = 0; c < Bpp; ++c)
+            *out++ = uchar((total[c] + 32768) >> 16);
+    }
+}
+
 // Writes the output row being made, column by column, and starts the next.
 bool LvJpegReducer::flush()
 {
@@ -116,17 +132,10 @@ bool LvJpegReducer::flush()
         unsigned char *out = m_out(row);
         if (!out)
             return false;
-        const quint16 *sums = m_sums[0].data();
-        for (size_t x = 0; x < m_first.size(); ++x) {
-            const quint16 *weights = m_weights.data() + m_weightAt[x];
-            const quint16 *from = sums + size_t(m_first[x]) * size_t(m_bpp);
-            for (int c = 0; c < m_bpp; ++c) {
-                quint32 total = 0;
-                for (int i = 0; i < m_count[x]; ++i)
-                    total += quint32(weights[i]) * from[i * m_bpp + c];
-                *out++ = uchar((total + 32768) >> 16);
-            }
-        }
+        if (m_bpp == 4)
+            averageColumns<4>(out);
+        else
+            averageColumns<1>(out);
     }
     m_sums[0].swap(m_sums[1]);
     std::fill(m_sums[1].begin(), m_sums[1].end(), quint16(0));

@@ -48,6 +48,7 @@ private:
     int firstOutput(int from) const;
     void addRow(const unsigned char *row, int slot, int weight);
     bool flush();
+    template <int Bpp> void averageColumns(unsigned char *out) const;
 
     QSize m_input;
     QSize m_output;
