@@ -277,7 +277,7 @@ void bigStandInPaired(benchmark::State &state, const QString &file, const QStrin
     }
     const int pairs = qMax(1, qEnvironmentVariableIntValue("LUMIVUE_BENCH_PAIRS") ?: 5);
     for (auto _ : state) {
-        QVector<double> wall, cpu, path, ours;
+        QVector<double> wall, cpu, path, ours, peak;
         for (int i = 0; i < pairs; ++i) {
             const Run djpeg = runProcess({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file});
             const Run standIn = runProcess({LV_LOAD_TOOL, "standin", file, "1920"});
@@ -293,14 +293,16 @@ void bigStandInPaired(benchmark::State &state, const QString &file, const QStrin
             cpu << standIn.cpuSeconds / djpeg.cpuSeconds;
             path << longerMs / 1000.0 / djpeg.cpuSeconds;
             ours << standIn.seconds;
+            peak << standIn.peakBytes / 1e6;
         }
         state.SetIterationTime(median(ours));
         state.counters["wall_vs_djpeg"] = median(wall);
         state.counters["cpu_vs_djpeg"] = median(cpu);
         state.counters["longer_thread_vs_djpeg_cpu"] = median(path);
+        state.counters["peak_MB"] = median(peak);
         printf("  %s: median of %d pairs, wall %.2f x djpeg -scale 1/8, processor time %.2f x, the longer "
-               "thread's processor time %.2f x djpeg's\n",
-               qPrintable(name), pairs, median(wall), median(cpu), median(path));
+               "thread's processor time %.2f x djpeg's, peak memory %.0f MB\n",
+               qPrintable(name), pairs, median(wall), median(cpu), median(path), median(peak));
     }
 }
 

@@ -35,11 +35,16 @@ struct RestartSource
     JOCTET buffer[SourceBytes];
 };
 
+// Markers are rare in entropy-coded data: the search hops from 0xFF to 0xFF.
 void renumber(RestartSource &src, JOCTET *bytes, qint64 count)
 {
     for (qint64 i = 0; i < count; ++i) {
         if (!src.afterFF) {
-            src.afterFF = bytes[i] == 0xFF;
+            const void *ff = memchr(bytes + i, 0xFF, size_t(count - i));
+            if (!ff)
+                return;
+            i = static_cast<const JOCTET *>(ff) - bytes;
+            src.afterFF = true;
             continue;
         }
         if (bytes[i] == 0xFF)
@@ -130,6 +135,11 @@ void LvJpegBand::enterAtRestart(const Restart &restart, int scaleNumerator)
 {
     m_restart = restart;
     m_scaleNumerator = scaleNumerator;
+}
+
+void LvJpegBand::reduceTo(const QSize &output, int bytesPerPixel)
+{
+    m_reducer.reset(new LvJpegReducer(m_size, output, bytesPerPixel, m_firstRow, m_rowAt));
 }
 
 void LvJpegBand::start()
@@ -234,11 +244,11 @@ bool LvJpegBand::decodeRows(jpeg_decompress_struct &info, QImageMill &colour)
     for (int y = m_firstRow; ok && y < lastRow && !m_cancelled;) {
         const int count = qMin(qMin(int(info.rec_outbuf_height), 16), lastRow - y);
         for (int i = 0; i < count; ++i)
-            rows[i] = m_rowAt(y + i);
+            rows[i] = m_reducer ? m_reducer->line(i) : m_rowAt(y + i);
         const int got = int(jpeg_read_scanlines(&info, rows, JDIMENSION(count)));
         for (int i = 0; i < got && !m_icc.isEmpty(); ++i)
             colour.doIccTransformRead(rows[i], rows[i], width, 1, width * 4, width * 4);
-        ok = got > 0;
+        ok = got > 0 && (!m_reducer || m_reducer->add(got));
         y += got;
         m_done = y - m_firstRow;
     }

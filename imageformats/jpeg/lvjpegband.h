@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "lvjpegreducer.h"
 
 class QImageMill;
 
@@ -56,6 +59,10 @@ public:
     // decoder does those rows as it would alone.
     void enterAtRestart(const Restart &restart, int scaleNumerator);
 
+    // Before start(): the rows go through a reducer to this size, which
+    // writes the output rows whose input rows are all the band's through rowAt.
+    void reduceTo(const QSize &output, int bytesPerPixel);
+
     int firstRow() const { return m_firstRow; }
     bool isCancelled() const { return m_cancelled; }
     void start();
@@ -77,6 +84,7 @@ private:
     QByteArray m_icc;
     Restart m_restart;
     int m_scaleNumerator = 8;
+    std::unique_ptr<LvJpegReducer> m_reducer;
     std::vector<JSAMPLE> m_contextRow;
     std::atomic<int> m_done{0};
     std::atomic<bool> m_cancelled{false};

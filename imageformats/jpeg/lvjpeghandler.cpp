@@ -21,6 +21,7 @@
 #include "lvjpegband.h"
 #include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
+#include "lvjpegreducer.h"
 #include "lvjpegrestartentry.h"
 #include "lvjpegrowsink.h"
 #include "rowsource.h"
@@ -150,10 +151,13 @@ struct LvJpegReader
     // A read's working state is kept here, not on the stack, so that a
     // decoder error's jump passes over nothing that needs destroying and the
     // colour transforms and the second decoder still stop.
-    // A reduced read decodes here first; its rows report progress to the
-    // caller's picture, so that a reduced first view can fill as they come.
+    // A reduced read goes through a reducer into the caller's picture, so
+    // that the DCT-scaled rows are never held whole; a read that enlarges
+    // decodes here first and its rows report progress to the caller's picture.
+    bool reducing = false;
     QImageMill scaled;
     std::unique_ptr<LvJpegRowSink> sink;
+    std::unique_ptr<LvJpegReducer> reducer;
     std::unique_ptr<LvJpegBand> band;
 
     LvJpegReader() { memset(&info, 0, sizeof info); }
@@ -161,11 +165,13 @@ struct LvJpegReader
 
     bool isCmyk() const { return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK; }
     bool useIcc() const { return !isCmyk() && format != QImage::Format_Grayscale8 && !icc.isEmpty(); }
+    int bytesPerPixel() const { return format == QImage::Format_Grayscale8 ? 1 : 4; }
 
     void endRead()
     {
         band.reset();
         sink.reset();
+        reducer.reset();
         scaled = QImageMill();
         scaled.setCallback(nullptr, nullptr);
     }
@@ -208,6 +214,22 @@ QFile *wholeFile(const LvJpegReader &r, QIODevice *device)
     return file;
 }
 
+// A reduced read's second decoder reduces its own rows.
+void startBand(LvJpegReader &r)
+{
+    if (r.reducer)
+        r.band->reduceTo(r.reducer->outputSize(), r.bytesPerPixel());
+    r.band->start();
+}
+
+// Where the reader's decoder stops while the second decoder runs: the band's
+// first row, or with a reducer the first row of the first output row the
+// band makes alone (a row or two more).
+int upperEnd(const LvJpegReader &r)
+{
+    return r.reducer ? r.reducer->upperEnd(r.band->firstRow()) : r.band->firstRow();
+}
+
 // Starts the second decoder on the lower rows when a full-size baseline
 // decode of a large picture comes straight from a file.
 void startLowerBand(LvJpegReader &r, QFile *file)
@@ -223,12 +245,13 @@ void startLowerBand(LvJpegReader &r, QFile *file)
     const QSize size(int(info.output_width), height);
     r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, split, rowWriter(r.sink->target()),
                                 r.useIcc() ? r.icc : QByteArray()));
-    r.band->start();
+    startBand(r);
 }
 
 // Where a second decoder may enter a file with restart markers: the first
-// interval starting a row of MCUs past the middle of the data, a little
-// further down because that decoder also counts the markers above it.
+// interval starting a row of MCUs past the middle of the data. Each decoder
+// reduces its own rows and the reader's also starts up, so halves of the data
+// take the two threads about the same time.
 LvJpegRestartEntry restartEntry(const LvJpegReader &r, const LvJpegBand::Restart &restart, qint64 fileSize)
 {
     const jpeg_decompress_struct &info = r.info;
@@ -239,7 +262,7 @@ LvJpegRestartEntry restartEntry(const LvJpegReader &r, const LvJpegBand::Restart
         return {};
     const LvJpegRestartEntry::Layout layout{r.dataStart, int(info.restart_interval), int(info.MCUs_per_row),
                                             int(info.MCU_rows_in_scan)};
-    return LvJpegRestartEntry::find(restart.readAt, layout, r.dataStart + (fileSize - r.dataStart) * 52 / 100);
+    return LvJpegRestartEntry::find(restart.readAt, layout, r.dataStart + (fileSize - r.dataStart) / 2);
 }
 
 // Starts the second decoder at a restart interval near the middle of the
@@ -270,7 +293,7 @@ bool startRestartBand(LvJpegReader &r, QFile *file)
     r.band.reset(new LvJpegBand(file->fileName(), info.out_color_space, size, firstRow, rowWriter(r.sink->target()),
                                 r.useIcc() ? r.icc : QByteArray()));
     r.band->enterAtRestart(restart, int(info.scale_num));
-    r.band->start();
+    startBand(r);
     qCDebug(lcImageFormats, "JPEG: rows from %d on decoded from restart interval %lld", firstRow, entry.interval());
     return true;
 }
@@ -281,16 +304,15 @@ bool startRestartBand(LvJpegReader &r, QFile *file)
 bool finishLowerBand(LvJpegReader &r, int height)
 {
     LvJpegRowSink &sink = *r.sink;
-    const int upperEnd = r.band->firstRow();
-    const auto report = [&sink, upperEnd](int bandRows) {
-        return sink.target().row(upperEnd + bandRows - 1) != nullptr;
-    };
+    const int bandFirst = r.band->firstRow();
+    const int upper = upperEnd(r);
+    const auto report = [&sink, bandFirst](int bandRows) { return sink.reach(bandFirst + bandRows); };
     // Damage above the band may change what a lone decoder makes of the rows
     // below: the reader's decoder then does them itself.
     const bool clean = r.info.err->num_warnings == 0;
     if (!clean)
         r.band->cancel();
-    const bool banded = clean && !sink.isStopped() && sink.done() == upperEnd && r.band->finish(report);
+    const bool banded = clean && !sink.isStopped() && sink.done() == upper && r.band->finish(report);
     const bool cancelled = clean && r.band->isCancelled();
     r.band.reset();
     if (banded)
@@ -309,11 +331,22 @@ bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
     info.dct_method = JDCT_ISLOW;
     jpeg_calc_output_dimensions(&info);
     *region = plan.region(QSize(int(info.output_width), int(info.output_height)));
-    if (!fitsInMemory(plan.bytesNeeded(*region, info.num_components, jpeg_has_multiple_scans(&info))))
+    if (r.reducing && !LvJpegReducer::reduces(region->size(), plan.wanted()))
+        return false;
+    const QRect held = r.reducing ? QRect(QPoint(), plan.wanted()) : *region;
+    if (!fitsInMemory(plan.bytesNeeded(held, info.num_components, jpeg_has_multiple_scans(&info))))
         return false;
     info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
-    if (!r.sink->target().prepare(region->width(), region->height(), r.format))
+    if (!r.sink->target().prepare(held.width(), held.height(), r.format))
         return false;
+    if (r.reducing) {
+        // A row's progress is reported once it is written: the caller may show it at once.
+        FormatTarget *target = &r.sink->target();
+        r.reducer.reset(new LvJpegReducer(
+            region->size(), plan.wanted(), r.bytesPerPixel(), 0, [target](int y) { return target->rowAt(y); },
+            [target](int y) { return target->row(y) != nullptr; }));
+        r.sink->reduceThrough(r.reducer.get());
+    }
     jpeg_start_decompress(&info);
     return true;
 }
@@ -356,7 +389,7 @@ bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan
     if (file && r.sink->isPlain() && wholeRows && !jpeg_has_multiple_scans(&r.info) && !startRestartBand(r, file)
         && plan.isWholePicture())
         startLowerBand(r, file);
-    r.sink->decode(&r.info, r.band ? r.band->firstRow() : region.height());
+    r.sink->decode(&r.info, r.band ? upperEnd(r) : region.height());
     if (r.band && finishLowerBand(r, region.height()))
         r.sink->decode(&r.info, region.height());
     r.sink->releaseColour();
@@ -368,8 +401,8 @@ void deliver(LvJpegReader &r, const LvJpegDecodePlan &plan, QImage *image)
 {
     if (r.isCmyk() && r.sink->target().mill())
         r.sink->target().mill()->setOrgFileCmyk(true);
-    if (plan.isScaled()) {
-        // The toolkit's smooth reduce where the decoded rows are one plain picture.
+    if (plan.isScaled() && !r.reducing) {
+        // The toolkit's smooth enlargement where the decoded rows are one plain picture.
         const QImage &plain = r.scaled;
         const QSize wanted = plan.wanted();
         FormatTarget(image).assign(r.scaled.isBigImage()
@@ -461,9 +494,11 @@ bool LvJpegHandler::readImage(QImage *image)
     // A damaged file or a refused allocation stops the decoder midway; the
     // colour transform, the second decoder and libjpeg's memory must not outlive it.
     ReadCleanup cleanup(r);
-    if (const QImageMill *caller = QImageMill::getQimageMill(image); caller && plan.isScaled())
+    r.reducing = plan.isScaled() && LvJpegReducer::reduces(plan.clip().size(), plan.wanted());
+    const bool enlarging = plan.isScaled() && !r.reducing;
+    if (const QImageMill *caller = QImageMill::getQimageMill(image); caller && enlarging)
         r.scaled.copyCallback(*caller);
-    r.sink.reset(new LvJpegRowSink(FormatTarget(plan.isScaled() ? &r.scaled : image)));
+    r.sink.reset(new LvJpegRowSink(FormatTarget(enlarging ? &r.scaled : image)));
     if (setjmp(r.errors.jump))
         return false;
     if (!decodeRows(r, device(), plan))

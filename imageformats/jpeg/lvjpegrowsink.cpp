@@ -13,8 +13,7 @@ const int MaxRows = 16;
 LvJpegRowSink::LvJpegRowSink(const FormatTarget &target)
     : m_target(target)
     , m_colour(target.mill() ? target.mill() : &m_ownColour)
-{
-}
+{ }
 
 LvJpegRowSink::~LvJpegRowSink()
 {
@@ -47,6 +46,12 @@ void LvJpegRowSink::decode(j_decompress_ptr info, int end)
         decodeConverting(info, end);
 }
 
+bool LvJpegRowSink::reach(int inputEnd)
+{
+    const int rows = m_reducer ? m_reducer->outputRowsBefore(inputEnd) : inputEnd;
+    return rows <= 0 || m_target.row(rows - 1) != nullptr;
+}
+
 void LvJpegRowSink::releaseColour()
 {
     if (m_useIcc)
@@ -60,7 +65,7 @@ void LvJpegRowSink::decodePlain(j_decompress_ptr info, int end)
     while (!m_stopped && m_done < end) {
         const int count = qMin(qMin(int(info->rec_outbuf_height), MaxRows), end - m_done);
         for (int i = 0; i < count && !m_stopped; ++i) {
-            rows[i] = m_target.row(m_done + i);
+            rows[i] = rowFor(i);
             m_stopped = !rows[i];
         }
         if (m_stopped)
@@ -70,6 +75,7 @@ void LvJpegRowSink::decodePlain(j_decompress_ptr info, int end)
             return;
         for (int i = 0; i < got && m_useIcc; ++i)
             toSrgb(rows[i]);
+        m_stopped = m_reducer && !m_reducer->add(got);
         m_done += got;
     }
 }
@@ -77,7 +83,7 @@ void LvJpegRowSink::decodePlain(j_decompress_ptr info, int end)
 void LvJpegRowSink::decodeConverting(j_decompress_ptr info, int end)
 {
     while (!m_stopped && m_done < end) {
-        uchar *out = m_target.row(m_done);
+        uchar *out = rowFor(0);
         m_stopped = !out;
         if (m_stopped)
             return;
@@ -85,6 +91,7 @@ void LvJpegRowSink::decodeConverting(j_decompress_ptr info, int end)
         if (jpeg_read_scanlines(info, &row, 1) != 1)
             return;
         convert(out, m_line.data() + size_t(m_skipColumns) * size_t(m_components));
+        m_stopped = m_reducer && !m_reducer->add(1);
         ++m_done;
     }
 }

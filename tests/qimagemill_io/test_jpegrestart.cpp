@@ -65,6 +65,23 @@ QString withRestarts(const QString &source, const QString &target, const QString
     return process.waitForFinished(60000) && process.exitCode() == 0 ? target : QString();
 }
 
+// The last row a progress report called final, copied when it was reported.
+struct ReportedRows
+{
+    QList<QPair<int, QByteArray>> rows;
+
+    static bool record(void *self, int percent, void *image)
+    {
+        const auto *picture = static_cast<const QImageMill *>(image);
+        const int row = int(qint64(percent) * picture->height() / 100) - 1;
+        if (row >= 0) {
+            const auto *bits = reinterpret_cast<const char *>(picture->scanLineEx(row));
+            static_cast<ReportedRows *>(self)->rows.append({row, QByteArray(bits, picture->bytesPerLine())});
+        }
+        return true;
+    }
+};
+
 qint64 restartMarkerAfter(const QByteArray &data, qint64 from)
 {
     for (qint64 i = from; i + 1 < data.size(); ++i) {
@@ -86,6 +103,8 @@ private slots:
     void sameRowsAsOneDecoder();
     void damagedFilesAsOneDecoder_data();
     void damagedFilesAsOneDecoder();
+    void reducedRowsReportedOnceWritten_data();
+    void reducedRowsReportedOnceWritten();
 
 private:
     QString m_dir;
@@ -205,4 +224,40 @@ void TestJpegRestart::damagedFilesAsOneDecoder()
 }
 
 QTEST_GUILESS_MAIN(TestJpegRestart)
+// A reduced read fills the caller's picture at its own size, from both
+// decoders: a row reported done is never written again.
+void TestJpegRestart::reducedRowsReportedOnceWritten_data()
+{
+    QTest::addColumn<QSize>("scaled");
+    QTest::newRow("3/8 reduced") << QSize(1000, 750);
+    QTest::newRow("1/8 reduced") << QSize(301, 226);
+}
+
+void TestJpegRestart::reducedRowsReportedOnceWritten()
+{
+    QFETCH(QSize, scaled);
+    QFile source(m_dir + "/rows.jpg");
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    LvJpegHandler handler;
+    handler.setDevice(&source);
+    handler.setOption(QImageIOHandler::ScaledSize, scaled);
+    ReportedRows reported;
+    QImageMill picture;
+    picture.setCallback(&ReportedRows::record, &reported);
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    const bool ok = handler.read(&picture);
+    qInstallMessageHandler(previous);
+    picture.setCallback(nullptr, nullptr);
+    QVERIFY(ok);
+    QCOMPARE(picture.size(), scaled);
+    QCOMPARE(g_log.filter("restart interval").size(), 1);
+    QVERIFY(reported.rows.size() >= 50);
+    QCOMPARE(reported.rows.last().first, scaled.height() - 1);
+    for (const auto &row : qAsConst(reported.rows)) {
+        const QByteArray now(reinterpret_cast<const char *>(picture.scanLineEx(row.first)), picture.bytesPerLine());
+        QVERIFY2(now == row.second, qPrintable(QString("row %1").arg(row.first)));
+    }
+}
+
 #include "test_jpegrestart.moc"

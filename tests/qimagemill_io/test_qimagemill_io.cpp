@@ -258,6 +258,7 @@ private slots:
     void dimensionLimit();
     void impossibleHeaderLeavesImage();
     void failedDecodeLeavesNoPicture();
+    void jpegThumbnailUsesScaledDecode_data();
     void jpegThumbnailUsesScaledDecode();
     void palettesAfterLoad_data();
     void palettesAfterLoad();
@@ -522,21 +523,50 @@ void TestQImageMillIo::impossibleHeaderLeavesImage()
     QCOMPARE(image.toImage(), before);
 }
 
+void TestQImageMillIo::jpegThumbnailUsesScaledDecode_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    // The DCT scale whose decode the reduced read starts from.
+    QTest::addColumn<QSize>("dctScaled");
+    QTest::addColumn<double>("wholeTolerance");
+    const QString photo = "jpeg/pillow/xmp_test.jpg";
+    QTest::newRow("1/8 exactly") << photo << QSize(250, 134) << QSize(250, 134) << 4.0;
+    QTest::newRow("1/8 then reduced") << photo << QSize(200, 107) << QSize(250, 134) << 4.0;
+    QTest::newRow("1/8 then reduced 2.6 times") << photo << QSize(96, 51) << QSize(250, 134) << 4.0;
+    QTest::newRow("3/8 then reduced") << photo << QSize(700, 375) << QSize(750, 402) << 4.0;
+    QTest::newRow("one axis kept") << photo << QSize(250, 100) << QSize(250, 134) << 4.0;
+    // Fine noise, which DCT scaling averages otherwise than the whole decode.
+    QTest::newRow("greyscale noise") << "exif/pillow/hopper_bad_exif.jpg" << QSize(45, 45) << QSize(63, 63) << 20.0;
+}
+
+// A reduced read averages the DCT-scaled rows as they come: close to the
+// whole picture's smooth reduction, and to the toolkit's smooth reduction of
+// the DCT-scaled picture that such reads once held whole.
 void TestQImageMillIo::jpegThumbnailUsesScaledDecode()
 {
-    const QString path = IoTest::testFile("jpeg/pillow/xmp_test.jpg");
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(QSize, dctScaled);
+    QFETCH(double, wholeTolerance);
+    const QString path = IoTest::testFile(file);
     if (path.isEmpty())
         QSKIP("no test pictures on this machine");
     QImageReader reader(path);
     QVERIFY(reader.supportsOption(QImageIOHandler::ScaledSize));
-    reader.setScaledSize(QSize(250, 134));
+    reader.setScaledSize(size);
     const QImage thumbnail = reader.read();
-    QCOMPARE(thumbnail.size(), QSize(250, 134));
+    QCOMPARE(thumbnail.size(), size);
     QImageMill full;
     QVERIFY(full.load(path));
-    const QImage expected = full.toImage().scaled(250, 134, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage expected = full.toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double mean = IoTest::meanDifference(thumbnail, expected);
-    QVERIFY2(mean < 4, qPrintable(QString::number(mean)));
+    QVERIFY2(mean < wholeTolerance, qPrintable(QString::number(mean)));
+    const QImage held = readWithReader(path, QRect(), dctScaled);
+    QCOMPARE(held.size(), dctScaled);
+    const double heldMean =
+        IoTest::meanDifference(thumbnail, held.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY2(heldMean < 1, qPrintable(QString::number(heldMean)));
 }
 
 void TestQImageMillIo::palettesAfterLoad_data()
