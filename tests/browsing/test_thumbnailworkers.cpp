@@ -94,12 +94,19 @@ QString procField(qint64 pid, const QString &file, const QByteArray &label)
     return QString();
 }
 
-// The pid of the worker decoding file, waited for while the listing runs.
+// The pid of the worker decoding file, waited for while the listing runs. A
+// request may wait on a worker that is still starting: its sandbox is in
+// place before it reads one.
 qint64 waitForDecode(CThumbnailWorkerPool &pool, const QString &file, const QThread &listing)
 {
     while (listing.isRunning()) {
-        if (const qint64 pid = pool.workerDecoding(file))
+        if (const qint64 pid = pool.workerDecoding(file)) {
+            QElapsedTimer starting;
+            starting.start();
+            while (procField(pid, "status", "Seccomp:") != "2" && starting.elapsed() < 20000)
+                QThread::usleep(1000);
             return pid;
+        }
         QThread::usleep(200);
     }
     return 0;
@@ -272,14 +279,15 @@ void TestThumbnailWorkers::lostWorkerCostsOneThumbnail_data()
 
 // One worker, ended from outside while it decodes the big picture: the
 // listing finishes, every other thumbnail made (the later ones by a new
-// worker), the big picture left as an unreadable file.
+// worker, also the one queued on the lost worker behind the big picture), the
+// big picture left as an unreadable file.
 void TestThumbnailWorkers::lostWorkerCostsOneThumbnail()
 {
     QFETCH(int, signal);
     QFETCH(int, timeoutMs);
     const QString folder = folderWith(QString("lost-%1").arg(signal), {"a.png", "d.png", "e.jpg", "f.png"}, true);
     auto pool = QSharedPointer<CThumbnailWorkerPool>::create(
-        m_program, CThumbnailWorkerPool::Limits{CThumbnailWorkerPool::kMemoryLimit, timeoutMs});
+        m_program, CThumbnailWorkerPool::Limits{CThumbnailWorkerPool::kMemoryLimit, timeoutMs, 1});
     CLocalFolderManage listing(folder, "all_supported", QString(), m_env.appDataPath());
     listing.setWorkers(pool);
     listing.setDecodeWidth(1);
@@ -330,7 +338,7 @@ void TestThumbnailWorkers::memoryLimitCostsOneThumbnail()
     if (kAddressSanitizer)
         QSKIP("no address-space limit under AddressSanitizer");
     const QString folder = folderWith(QString("memory-%1").arg(memoryLimit), {"a.png", "c.png"}, false);
-    CThumbnailWorkerPool pool(m_program, {memoryLimit, CThumbnailWorkerPool::kTimeoutMs});
+    CThumbnailWorkerPool pool(m_program, {memoryLimit, CThumbnailWorkerPool::kTimeoutMs, 0});
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 3);
     for (const QFileInfo &file : files) {
