@@ -28,8 +28,8 @@ public:
     // megapixels of 8 bytes, with its reduced copy) and the program's own
     // mappings fit; a decode that asks for more is hostile or broken.
     static constexpr qint64 kMemoryLimit = qint64(3) << 30;
-    // Far beyond the slowest honest decode (a gigapixel JPEG reduced at 1/8,
-    // a PDF page) on a slow machine under load.
+    // How long a worker may use no processor time before it counts as
+    // stalled: a starved one on a loaded machine still gets some now and then.
     static constexpr int kTimeoutMs = 60 * 1000;
     // Requests queued on a worker before another one starts.
     static constexpr int kQueuedPerWorker = 2;

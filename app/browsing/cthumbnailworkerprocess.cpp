@@ -130,14 +130,14 @@ bool CThumbnailWorkerProcess::awaitTurn(qint64 turn)
 
 bool CThumbnailWorkerProcess::receive(int timeoutMs, QByteArray *reply)
 {
-    const qint64 deadline = now() + timeoutMs;
+    Patience patience{timeoutMs, now() + timeoutMs, processorTime()};
     char header[CThumbnailWorkerProtocol::kHeaderBytes];
     qint64 length = -1;
-    if (receiveBytes(header, sizeof header, deadline))
+    if (receiveBytes(header, sizeof header, patience))
         length = CThumbnailWorkerProtocol::bodyLength(header, CThumbnailWorkerProtocol::kMaxReplyBytes);
     if (length >= 0) {
         reply->resize(int(length));
-        if (receiveBytes(reply->data(), length, deadline))
+        if (receiveBytes(reply->data(), length, patience))
             return true;
     }
     end();
@@ -167,11 +167,11 @@ bool CThumbnailWorkerProcess::sendAll(const QByteArray &bytes, qint64 deadline)
     return true;
 }
 
-bool CThumbnailWorkerProcess::receiveBytes(char *into, qint64 size, qint64 deadline)
+bool CThumbnailWorkerProcess::receiveBytes(char *into, qint64 size, Patience &patience)
 {
     qint64 received = 0;
     while (received < size) {
-        if (!waitFor(m_socket, POLLIN, deadline))
+        if (!waitFor(m_socket, POLLIN, patience.deadline) && !isStillWorking(patience))
             return false;
         const ssize_t done = recv(m_socket, into + received, size_t(size - received), MSG_DONTWAIT);
         if (done == 0 || (done < 0 && errno != EINTR && errno != EAGAIN))
@@ -179,4 +179,30 @@ bool CThumbnailWorkerProcess::receiveBytes(char *into, qint64 size, qint64 deadl
         received += qMax<ssize_t>(done, 0);
     }
     return true;
+}
+
+// A worker at background priority on a loaded machine may get the processor
+// seldom: the time limit is for one that stops, so it starts again while the
+// worker has used processor time since (a runaway decode meets its CPU limit).
+bool CThumbnailWorkerProcess::isStillWorking(Patience &patience) const
+{
+    const qint64 used = processorTime();
+    if (used <= patience.used)
+        return false;
+    patience.used = used;
+    patience.deadline = now() + patience.timeoutMs;
+    return true;
+}
+
+// The processor time of all the worker's threads, in nanoseconds; -1 when it
+// cannot be read.
+qint64 CThumbnailWorkerProcess::processorTime() const
+{
+    clockid_t clock;
+    struct timespec time
+    {
+    };
+    if (clock_getcpuclockid(m_pid, &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }

@@ -11,8 +11,8 @@
 // it as its standard input and output. Requests may be sent ahead of the
 // replies: the worker answers them in order, so it starts its next decode the
 // moment it has sent a reply instead of waiting for the program to ask. A
-// worker that dies, stalls past the time limit or answers out of bounds is
-// killed at once; it costs the reply being read, and the requests queued
+// worker that dies, uses no processor time for the time limit (it is stopped
+// or blocked) or answers out of bounds is killed at once; it costs the reply being read, and the requests queued
 // behind it are not served (their senders go to another worker).
 // Threading: any thread sends and then reads its own reply when its turn
 // comes; m_mutex guards the counts of requests and replies and whether the
@@ -38,8 +38,8 @@ public:
     // Waits until the replies before turn are read; false when the worker
     // went before serving it.
     bool awaitTurn(qint64 turn);
-    // On the turn's thread: waits up to timeoutMs for the whole reply body.
-    // A failure kills the worker.
+    // On the turn's thread: waits for the whole reply body, up to timeoutMs
+    // after the worker last used the processor. A failure kills the worker.
     bool receive(int timeoutMs, QByteArray *reply);
     // The reply read was sound: the next turn may read.
     void passTurn();
@@ -49,7 +49,15 @@ public:
 private:
     CThumbnailWorkerProcess(pid_t pid, int socket);
     bool sendAll(const QByteArray &bytes, qint64 deadline);
-    bool receiveBytes(char *into, qint64 size, qint64 deadline);
+    struct Patience
+    {
+        int timeoutMs;
+        qint64 deadline;
+        qint64 used;
+    };
+    bool receiveBytes(char *into, qint64 size, Patience &patience);
+    bool isStillWorking(Patience &patience) const;
+    qint64 processorTime() const;
 
     const pid_t m_pid;
     const int m_socket;

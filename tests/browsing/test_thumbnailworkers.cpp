@@ -31,6 +31,7 @@ private slots:
     void lostWorkerCostsOneThumbnail();
     void memoryLimitCostsOneThumbnail_data();
     void memoryLimitCostsOneThumbnail();
+    void longDecodeThatWorksIsWaitedFor();
 
 private:
     QString folderWith(const QString &name, const QStringList &small, bool crafted);
@@ -346,6 +347,24 @@ void TestThumbnailWorkers::memoryLimitCostsOneThumbnail()
         pool.make(item, m_env.appDataPath(), nullptr);
         QCOMPARE(item.value("checked").toBool(), file.fileName() != "b-big.bmp" || bigThumbnail);
     }
+}
+
+// The time limit is for a worker that stopped: one that keeps using the
+// processor, however slowly a loaded machine lets it, is waited for (a wall
+// time limit once cost a RAW thumbnail under load).
+void TestThumbnailWorkers::longDecodeThatWorksIsWaitedFor()
+{
+    if (kAddressSanitizer)
+        QSKIP("the big picture needs the workers' address-space limit");
+    // The big picture takes seconds of processor time to decode whole.
+    CThumbnailWorkerPool pool(m_program, {CThumbnailWorkerPool::kMemoryLimit, 300, 1});
+    QJsonObject item{{"imgfile", m_bigPicture}};
+    QElapsedTimer clock;
+    clock.start();
+    pool.make(item, m_env.appDataPath(), nullptr);
+    QVERIFY2(clock.elapsed() > 300, "the decode was not longer than the time limit");
+    QVERIFY(item.value("checked").toBool());
+    QCOMPARE(thumbnailOf(item).size(), QSize(128, 128));
 }
 
 QTEST_MAIN(TestThumbnailWorkers)
