@@ -166,7 +166,10 @@ void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &wr
     // Values for the decoders' threads, which read no settings of their own.
     const QString appDataPath = m_appDataPath;
     const QSharedPointer<CThumbnailWorkerPool> workers = m_workers;
-    CLookAheadDecoder decoder(m_decodeWidth, [appDataPath, workers](const QJsonObject &item) {
+    // A thread waiting on a worker uses no core: as many threads as requests
+    // are queued on the workers, so each finds its next job waiting.
+    const int threads = workers ? m_decodeWidth * CThumbnailWorkerPool::kQueuedPerWorker : m_decodeWidth;
+    CLookAheadDecoder decoder(threads, [appDataPath, workers](const QJsonObject &item) {
         CLookAheadDecoder::Thumbnail made{item, QImage()};
         if (workers)
             workers->make(made.item, appDataPath, &made.documentPage);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 
 #include "cthumbnailmaker.h"
@@ -13,6 +14,7 @@
 CThumbnailWorkerPool::CThumbnailWorkerPool(const QString &program, Limits limits)
     : m_program(program)
     , m_limits(limits)
+    , m_maxWorkers(limits.workers > 0 ? limits.workers : qMax(1, QThread::idealThreadCount()))
 { }
 
 CThumbnailWorkerPool::~CThumbnailWorkerPool() = default;
@@ -25,17 +27,31 @@ QString CThumbnailWorkerPool::defaultProgram()
 void CThumbnailWorkerPool::make(QJsonObject &item, const QString &appDataPath, QImage *documentPage)
 {
     const QString file = item.value("imgfile").toString();
+    const QByteArray request = CThumbnailWorkerProtocol::request(file, appDataPath);
     CThumbnailWorkerProtocol::Reply reply;
     bool answered = false;
-    if (std::unique_ptr<CThumbnailWorkerProcess> worker = borrow()) {
+    // A second try only for a request its worker never served.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        qint64 turn = -1;
+        const std::shared_ptr<CThumbnailWorkerProcess> worker = send(request, &turn);
+        if (!worker)
+            break;
+        if (!worker->awaitTurn(turn)) {
+            forget(worker);
+            continue;
+        }
         QByteArray body;
         setDecoding(file, worker->pid());
-        answered = worker->exchange(CThumbnailWorkerProtocol::request(file, appDataPath), m_limits.timeoutMs, &body)
-            && CThumbnailWorkerProtocol::parseReply(body, &reply);
+        answered = worker->receive(m_limits.timeoutMs, &body) && CThumbnailWorkerProtocol::parseReply(body, &reply);
         setDecoding(file, 0);
         // A worker that answered out of bounds may be under a file's control: it goes.
-        if (answered)
-            giveBack(std::move(worker));
+        if (answered) {
+            worker->passTurn();
+        } else {
+            worker->end();
+            forget(worker);
+        }
+        break;
     }
     if (!answered) {
         KSLog::write("Thumbnail worker failed, can't process the file: " + file);
@@ -59,31 +75,57 @@ qint64 CThumbnailWorkerPool::workerDecoding(const QString &file)
 void CThumbnailWorkerPool::endDecodes()
 {
     QMutexLocker locker(&m_mutex);
-    // The borrower reaps the process when its exchange fails, so the pid is not reused before.
+    // A worker in the table is held by the thread reading its reply: its pid
+    // is not reaped, and so not reused, before.
     for (const qint64 pid : qAsConst(m_decoding))
         kill(pid_t(pid), SIGKILL);
 }
 
-std::unique_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::borrow()
+std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::send(const QByteArray &request, qint64 *turn)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (!m_idle.empty()) {
-            std::unique_ptr<CThumbnailWorkerProcess> worker = std::move(m_idle.back());
-            m_idle.pop_back();
+    QMutexLocker locker(&m_mutex);
+    // A worker that cannot take the request has died: the next one is tried,
+    // a new one at most once.
+    for (int tries = 0; tries <= m_maxWorkers; ++tries) {
+        const std::shared_ptr<CThumbnailWorkerProcess> worker = leastQueued(tries == m_maxWorkers);
+        if (!worker)
+            break;
+        // Sent while the mutex is held, so the next caller sees it queued.
+        *turn = worker->send(request);
+        if (*turn >= 0)
             return worker;
-        }
+        m_workers.erase(std::remove(m_workers.begin(), m_workers.end(), worker), m_workers.end());
     }
-    return CThumbnailWorkerProcess::start(m_program, m_limits.memoryBytes);
+    return nullptr;
 }
 
-void CThumbnailWorkerPool::giveBack(std::unique_ptr<CThumbnailWorkerProcess> worker)
+// The live worker with the fewest requests queued; a new one when all have
+// their share and there is room (or when asked to).
+std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::leastQueued(bool fresh)
 {
-    // As many stay as decode at once in one listing (its pool and its own thread).
-    const size_t kept = size_t(qMax(1, QThread::idealThreadCount()) + 1);
+    m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
+                                   [](const std::shared_ptr<CThumbnailWorkerProcess> &w) { return !w->isAlive(); }),
+                    m_workers.end());
+    std::shared_ptr<CThumbnailWorkerProcess> least;
+    for (const std::shared_ptr<CThumbnailWorkerProcess> &worker : m_workers) {
+        if (!least || worker->queued() < least->queued())
+            least = worker;
+    }
+    const bool busy = !least || least->queued() >= kQueuedPerWorker;
+    if (fresh || (busy && int(m_workers.size()) < m_maxWorkers)) {
+        if (std::shared_ptr<CThumbnailWorkerProcess> started =
+                CThumbnailWorkerProcess::start(m_program, m_limits.memoryBytes)) {
+            m_workers.push_back(started);
+            return started;
+        }
+    }
+    return least;
+}
+
+void CThumbnailWorkerPool::forget(const std::shared_ptr<CThumbnailWorkerProcess> &worker)
+{
     QMutexLocker locker(&m_mutex);
-    if (m_idle.size() < kept)
-        m_idle.push_back(std::move(worker));
+    m_workers.erase(std::remove(m_workers.begin(), m_workers.end(), worker), m_workers.end());
 }
 
 void CThumbnailWorkerPool::setDecoding(const QString &file, qint64 pid)

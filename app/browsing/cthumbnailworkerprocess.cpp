@@ -45,7 +45,7 @@ bool waitFor(int socket, short events, qint64 deadline)
 }
 } // namespace
 
-std::unique_ptr<CThumbnailWorkerProcess> CThumbnailWorkerProcess::start(const QString &program, qint64 memoryLimit)
+std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerProcess::start(const QString &program, qint64 memoryLimit)
 {
     // Close-on-exec: no worker inherits another's socket, so a worker's end is
     // seen as the end of its own socket.
@@ -69,7 +69,7 @@ std::unique_ptr<CThumbnailWorkerProcess> CThumbnailWorkerProcess::start(const QS
         close(sockets[0]);
         return nullptr;
     }
-    return std::unique_ptr<CThumbnailWorkerProcess>(new CThumbnailWorkerProcess(pid, sockets[0]));
+    return std::shared_ptr<CThumbnailWorkerProcess>(new CThumbnailWorkerProcess(pid, sockets[0]));
 }
 
 CThumbnailWorkerProcess::CThumbnailWorkerProcess(pid_t pid, int socket)
@@ -79,37 +79,76 @@ CThumbnailWorkerProcess::CThumbnailWorkerProcess(pid_t pid, int socket)
 
 CThumbnailWorkerProcess::~CThumbnailWorkerProcess()
 {
-    end();
-}
-
-// A worker holds nothing worth keeping between jobs: it is killed, never
-// waited on to finish.
-void CThumbnailWorkerProcess::end()
-{
-    if (m_socket < 0)
-        return;
-    close(m_socket);
-    m_socket = -1;
+    // A worker holds nothing worth keeping between jobs: it is killed, never
+    // waited on to finish.
     kill(m_pid, SIGKILL);
+    close(m_socket);
     while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
 }
 
-bool CThumbnailWorkerProcess::exchange(const QByteArray &request, int timeoutMs, QByteArray *reply)
+bool CThumbnailWorkerProcess::isAlive()
 {
-    if (m_socket < 0)
-        return false;
-    const qint64 deadline = now() + timeoutMs;
+    QMutexLocker locker(&m_mutex);
+    return m_alive;
+}
+
+int CThumbnailWorkerProcess::queued()
+{
+    QMutexLocker locker(&m_mutex);
+    return int(m_sent - m_answered);
+}
+
+void CThumbnailWorkerProcess::end()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_alive)
+        kill(m_pid, SIGKILL);
+    m_alive = false;
+    m_turnPassed.wakeAll();
+}
+
+qint64 CThumbnailWorkerProcess::send(const QByteArray &request)
+{
+    QMutexLocker locker(&m_mutex);
+    // A request is small beside the socket's buffer: the write never waits
+    // for the worker to read.
+    if (!m_alive || !sendAll(CThumbnailWorkerProtocol::frame(request), now() + 1000)) {
+        locker.unlock();
+        end();
+        return -1;
+    }
+    return m_sent++;
+}
+
+bool CThumbnailWorkerProcess::awaitTurn(qint64 turn)
+{
+    QMutexLocker locker(&m_mutex);
+    while (m_alive && m_answered != turn)
+        m_turnPassed.wait(&m_mutex);
+    return m_alive;
+}
+
+bool CThumbnailWorkerProcess::receive(int timeoutMs, QByteArray *reply)
+{
+    Patience patience{timeoutMs, now() + timeoutMs, processorTime()};
     char header[CThumbnailWorkerProtocol::kHeaderBytes];
     qint64 length = -1;
-    if (sendAll(CThumbnailWorkerProtocol::frame(request), deadline) && receive(header, sizeof header, deadline))
+    if (receiveBytes(header, sizeof header, patience))
         length = CThumbnailWorkerProtocol::bodyLength(header, CThumbnailWorkerProtocol::kMaxReplyBytes);
     if (length >= 0) {
         reply->resize(int(length));
-        if (receive(reply->data(), length, deadline))
+        if (receiveBytes(reply->data(), length, patience))
             return true;
     }
     end();
     return false;
+}
+
+void CThumbnailWorkerProcess::passTurn()
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_answered;
+    m_turnPassed.wakeAll();
 }
 
 bool CThumbnailWorkerProcess::sendAll(const QByteArray &bytes, qint64 deadline)
@@ -120,7 +159,7 @@ bool CThumbnailWorkerProcess::sendAll(const QByteArray &bytes, qint64 deadline)
             return false;
         // No SIGPIPE when the worker has died: that would end the program.
         const ssize_t done =
-            send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (done < 0 && errno != EINTR && errno != EAGAIN)
             return false;
         sent += qMax<ssize_t>(done, 0);
@@ -128,11 +167,11 @@ bool CThumbnailWorkerProcess::sendAll(const QByteArray &bytes, qint64 deadline)
     return true;
 }
 
-bool CThumbnailWorkerProcess::receive(char *into, qint64 size, qint64 deadline)
+bool CThumbnailWorkerProcess::receiveBytes(char *into, qint64 size, Patience &patience)
 {
     qint64 received = 0;
     while (received < size) {
-        if (!waitFor(m_socket, POLLIN, deadline))
+        if (!waitFor(m_socket, POLLIN, patience.deadline) && !isStillWorking(patience))
             return false;
         const ssize_t done = recv(m_socket, into + received, size_t(size - received), MSG_DONTWAIT);
         if (done == 0 || (done < 0 && errno != EINTR && errno != EAGAIN))
@@ -140,4 +179,30 @@ bool CThumbnailWorkerProcess::receive(char *into, qint64 size, qint64 deadline)
         received += qMax<ssize_t>(done, 0);
     }
     return true;
+}
+
+// A worker at background priority on a loaded machine may get the processor
+// seldom: the time limit is for one that stops, so it starts again while the
+// worker has used processor time since (a runaway decode meets its CPU limit).
+bool CThumbnailWorkerProcess::isStillWorking(Patience &patience) const
+{
+    const qint64 used = processorTime();
+    if (used <= patience.used)
+        return false;
+    patience.used = used;
+    patience.deadline = now() + patience.timeoutMs;
+    return true;
+}
+
+// The processor time of all the worker's threads, in nanoseconds; -1 when it
+// cannot be read.
+qint64 CThumbnailWorkerProcess::processorTime() const
+{
+    clockid_t clock;
+    struct timespec time
+    {
+    };
+    if (clock_getcpuclockid(m_pid, &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }

@@ -31,6 +31,7 @@ private slots:
     void lostWorkerCostsOneThumbnail();
     void memoryLimitCostsOneThumbnail_data();
     void memoryLimitCostsOneThumbnail();
+    void longDecodeThatWorksIsWaitedFor();
 
 private:
     QString folderWith(const QString &name, const QStringList &small, bool crafted);
@@ -94,12 +95,19 @@ QString procField(qint64 pid, const QString &file, const QByteArray &label)
     return QString();
 }
 
-// The pid of the worker decoding file, waited for while the listing runs.
+// The pid of the worker decoding file, waited for while the listing runs. A
+// request may wait on a worker that is still starting: its sandbox is in
+// place before it reads one.
 qint64 waitForDecode(CThumbnailWorkerPool &pool, const QString &file, const QThread &listing)
 {
     while (listing.isRunning()) {
-        if (const qint64 pid = pool.workerDecoding(file))
+        if (const qint64 pid = pool.workerDecoding(file)) {
+            QElapsedTimer starting;
+            starting.start();
+            while (procField(pid, "status", "Seccomp:") != "2" && starting.elapsed() < 20000)
+                QThread::usleep(1000);
             return pid;
+        }
         QThread::usleep(200);
     }
     return 0;
@@ -272,14 +280,15 @@ void TestThumbnailWorkers::lostWorkerCostsOneThumbnail_data()
 
 // One worker, ended from outside while it decodes the big picture: the
 // listing finishes, every other thumbnail made (the later ones by a new
-// worker), the big picture left as an unreadable file.
+// worker, also the one queued on the lost worker behind the big picture), the
+// big picture left as an unreadable file.
 void TestThumbnailWorkers::lostWorkerCostsOneThumbnail()
 {
     QFETCH(int, signal);
     QFETCH(int, timeoutMs);
     const QString folder = folderWith(QString("lost-%1").arg(signal), {"a.png", "d.png", "e.jpg", "f.png"}, true);
     auto pool = QSharedPointer<CThumbnailWorkerPool>::create(
-        m_program, CThumbnailWorkerPool::Limits{CThumbnailWorkerPool::kMemoryLimit, timeoutMs});
+        m_program, CThumbnailWorkerPool::Limits{CThumbnailWorkerPool::kMemoryLimit, timeoutMs, 1});
     CLocalFolderManage listing(folder, "all_supported", QString(), m_env.appDataPath());
     listing.setWorkers(pool);
     listing.setDecodeWidth(1);
@@ -330,7 +339,7 @@ void TestThumbnailWorkers::memoryLimitCostsOneThumbnail()
     if (kAddressSanitizer)
         QSKIP("no address-space limit under AddressSanitizer");
     const QString folder = folderWith(QString("memory-%1").arg(memoryLimit), {"a.png", "c.png"}, false);
-    CThumbnailWorkerPool pool(m_program, {memoryLimit, CThumbnailWorkerPool::kTimeoutMs});
+    CThumbnailWorkerPool pool(m_program, {memoryLimit, CThumbnailWorkerPool::kTimeoutMs, 0});
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 3);
     for (const QFileInfo &file : files) {
@@ -338,6 +347,24 @@ void TestThumbnailWorkers::memoryLimitCostsOneThumbnail()
         pool.make(item, m_env.appDataPath(), nullptr);
         QCOMPARE(item.value("checked").toBool(), file.fileName() != "b-big.bmp" || bigThumbnail);
     }
+}
+
+// The time limit is for a worker that stopped: one that keeps using the
+// processor, however slowly a loaded machine lets it, is waited for (a wall
+// time limit once cost a RAW thumbnail under load).
+void TestThumbnailWorkers::longDecodeThatWorksIsWaitedFor()
+{
+    if (kAddressSanitizer)
+        QSKIP("the big picture needs the workers' address-space limit");
+    // The big picture takes seconds of processor time to decode whole.
+    CThumbnailWorkerPool pool(m_program, {CThumbnailWorkerPool::kMemoryLimit, 300, 1});
+    QJsonObject item{{"imgfile", m_bigPicture}};
+    QElapsedTimer clock;
+    clock.start();
+    pool.make(item, m_env.appDataPath(), nullptr);
+    QVERIFY2(clock.elapsed() > 300, "the decode was not longer than the time limit");
+    QVERIFY(item.value("checked").toBool());
+    QCOMPARE(thumbnailOf(item).size(), QSize(128, 128));
 }
 
 QTEST_MAIN(TestThumbnailWorkers)
