@@ -88,7 +88,9 @@ QByteArray LvJpegRestartEntry::header(const QByteArray &fileHeader, int rowsLeft
         if (isOtherFrame(marker) || length < 2 || at + 2 + length > size)
             return {};
         if (isSequentialHuffman(marker)) {
-            if (length < 8 || rowsLeft <= 0 || rowsLeft > 0xFFFF)
+            // A second frame header is a broken file; patching both would
+            // hand the second decoder a header unlike the first one's.
+            if (patched || length < 8 || rowsLeft <= 0 || rowsLeft > 0xFFFF)
                 return {};
             out[at + 5] = char(rowsLeft >> 8);
             out[at + 6] = char(rowsLeft & 0xFF);

@@ -27,7 +27,7 @@ public:
     // than a restart before it, or the end of the file.
     static LvJpegRestartEntry find(const ReadAt &read, const Layout &layout, qint64 fromByte);
     // The file's header up to the entropy-coded data with the frame made
-    // rowsLeft rows high; empty unless the frame is sequential Huffman.
+    // rowsLeft rows high; empty unless there is one frame, sequential Huffman.
     static QByteArray header(const QByteArray &fileHeader, int rowsLeft);
 
     bool isValid() const { return m_mcuRow > 0; }

@@ -15,6 +15,7 @@
 #include "formattarget.h"
 #include "iotesthelpers.h"
 #include "lvjpeghandler.h"
+#include "lvjpegrestartentry.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ private slots:
     void damagedFilesAsOneDecoder();
     void reducedRowsReportedOnceWritten_data();
     void reducedRowsReportedOnceWritten();
+    void headerChangesOnlyTheOneFrame();
 
 private:
     QString m_dir;
@@ -258,6 +260,29 @@ void TestJpegRestart::reducedRowsReportedOnceWritten()
         const QByteArray now(reinterpret_cast<const char *>(picture.scanLineEx(row.first)), picture.bytesPerLine());
         QVERIFY2(now == row.second, qPrintable(QString("row %1").arg(row.first)));
     }
+}
+
+// The second decoder's header is the file's with the frame's height changed; a
+// file with two frame headers gets none (found by fuzzing: both were patched).
+void TestJpegRestart::headerChangesOnlyTheOneFrame()
+{
+    QFile file(m_dir + "/rows.jpg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int sos = bytes.indexOf("\xFF\xDA");
+    const int sof = bytes.indexOf("\xFF\xC0");
+    QVERIFY(sos > 0 && sof > 0 && sof < sos);
+    const QByteArray fileHeader = bytes.left(sos + 2 + ((uchar(bytes[sos + 2]) << 8) | uchar(bytes[sos + 3])));
+
+    const QByteArray header = LvJpegRestartEntry::header(fileHeader, 0x0102);
+    QCOMPARE(header.size(), fileHeader.size());
+    QCOMPARE(header.mid(sof + 5, 2), QByteArray("\x01\x02", 2));
+    QCOMPARE(header.left(sof + 5) + header.mid(sof + 7), fileHeader.left(sof + 5) + fileHeader.mid(sof + 7));
+
+    const int sofLength = 2 + ((uchar(bytes[sof + 2]) << 8) | uchar(bytes[sof + 3]));
+    QByteArray twoFrames = fileHeader;
+    twoFrames.insert(sof, fileHeader.mid(sof, sofLength));
+    QVERIFY(LvJpegRestartEntry::header(twoFrames, 0x0102).isEmpty());
 }
 
 #include "test_jpegrestart.moc"
