@@ -1,5 +1,21 @@
-# The pieces of run-launch.sh: pictures, display, one launch, the tables.
-# Sourced; uses its variables (data, work, results, probe, still, magenta, …).
+# The pieces of run-launch.sh and run-memory.sh: settings, pictures, display,
+# one launch, the tables. Sourced after `build` and `here` are set.
+
+# The settings both share, a scratch folder and the traps that clean up.
+# RESULTS_KIND names the folder of results under the build's bench folder.
+launch_setup() {
+  load_max=${LOAD_MAX:-0.8}
+  load_wait=${LOAD_WAIT:-120}
+  data=${LAUNCH_DATA:-$build/bench/launch-data}
+  results=${RESULTS:-$build/bench/$1/$(date +%Y%m%d-%H%M%S)}
+  probe="$build/bench/launchprobe"
+  magenta=(200 60 180)
+  [ -x "$probe" ] || { echo "no $probe: build the launchprobe target" >&2; exit 1; }
+  work=$(mktemp -d)
+  mkdir -p "$results" "$work/homes"
+  trap 'kill $(jobs -p) 2>/dev/null || true; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  trap 'exit 1' INT TERM
+}
 
 # A photo-like picture (plasma with noise, so it compresses like a photo) with
 # a flat patch over its middle third that the probe looks for.

@@ -18,20 +18,10 @@ build=$(cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-7}
 cases=(${CASES:-jpeg24 png12 folder empty})
-load_max=${LOAD_MAX:-0.8}
-load_wait=${LOAD_WAIT:-120}
 still=${STILL_MS:-300}
-data=${LAUNCH_DATA:-$build/bench/launch-data}
-results=${RESULTS:-$build/bench/launch-results/$(date +%Y%m%d-%H%M%S)}
-probe="$build/bench/launchprobe"
-magenta=(200 60 180)
-[ -x "$probe" ] || { echo "no $probe: build the launchprobe target" >&2; exit 1; }
-work=$(mktemp -d)
-mkdir -p "$results" "$work/homes"
-trap 'kill $(jobs -p) 2>/dev/null || true; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 
 . "$here/launch-lib.sh"
+launch_setup launch-results
 
 make_pictures
 start_display

@@ -16,19 +16,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-5}
 cases=(${CASES:-jpeg24})
 hold=${HOLD:-6}
-load_max=${LOAD_MAX:-0.8}
-load_wait=${LOAD_WAIT:-120}
-data=${LAUNCH_DATA:-$build/bench/launch-data}
-results=${RESULTS:-$build/bench/memory-results/$(date +%Y%m%d-%H%M%S)}
-probe="$build/bench/launchprobe"
-magenta=(200 60 180)
-[ -x "$probe" ] || { echo "no $probe: build the launchprobe target" >&2; exit 1; }
-work=$(mktemp -d)
-mkdir -p "$results" "$work/homes"
-trap 'kill $(jobs -p) 2>/dev/null || true; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 
 . "$here/launch-lib.sh"
+launch_setup memory-results
 
 # KiB of a /proc/PID/status field, 0 when the process is gone.
 status_kib() { awk -v f="$2" '$1 == f { print $2; found = 1 } END { if (!found) print 0 }' "/proc/$1/status" 2>/dev/null || echo 0; }
