@@ -318,14 +318,9 @@ void CMainController::onRelayOffer(const QString &guid, const QString &from, con
     auto *item = new CTaskItem;
     item->guid = guid;
     item->isReceive = true;
-    item->peer = from;
-    item->fileName = fileName;
-    item->fileDesc = fileDesc;
-    item->fileSize = fileSize;
-    item->url = url;
+    item->describe(from, fileName, fileDesc, fileSize, url);
     item->status = CTaskItem::OfferedHere;
     item->sendType = CTaskItem::ThroughService;
-    item->described = true;
     emit addSendFile(m_tasks->add(item, false)->copy(), false);
     emit fileSendRequest(guid, from, fileName, fileSize, fileDesc, url, false);
 }
@@ -473,14 +468,10 @@ bool CMainController::sendFile(const QString &peer, const QString &fileName, con
         return false;
     auto *item = new CTaskItem;
     item->guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    item->peer = peer;
-    item->fileName = fileName;
+    item->describe(peer, fileName, fileDesc,
+                   int(qMin<qint64>(QFileInfo(filePath).size(), std::numeric_limits<qint32>::max())), url);
     item->filePath = filePath;
-    item->fileDesc = fileDesc;
-    item->fileSize = int(qMin<qint64>(QFileInfo(filePath).size(), std::numeric_limits<qint32>::max()));
-    item->url = url;
     item->sendType = CTaskItem::ThroughService;
-    item->described = true;
     if (!m_relay->sendExchange(peer, m_config.localAddress, m_server->port(), &item->exchangeId)) {
         delete item;
         return false;
@@ -512,14 +503,10 @@ bool CMainController::sendOverDirect(const QString &peer, const QString &fileNam
     qDebug().noquote() << "send file msg= " + QString::fromUtf8(frame);
     CTaskItem *item = named->described ? m_tasks->add(new CTaskItem, false) : named;
     item->guid = seqid;
-    item->peer = peer;
+    item->describe(peer, fileName, fileDesc, int(info.size()), url);
     item->isReceive = false;
-    item->fileName = fileName;
     item->filePath = filePath;
-    item->fileDesc = fileDesc;
-    item->fileSize = int(info.size());
-    item->url = url;
-    item->described = item->peerConnected = true;
+    item->peerConnected = true;
     item->sendType = CTaskItem::Direct;
     // Not listed before: a new transfer, or a connection's that carried no file yet.
     emit addSendFile(m_tasks->setStatus(seqid, CTaskItem::OfferSent, 0), false);

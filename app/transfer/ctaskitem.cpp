@@ -21,3 +21,14 @@ CSendFileItem CTaskItem::copy() const
     item.bytesTotal = fileSize;
     return item;
 }
+
+void CTaskItem::describe(const QString &peerName, const QString &name, const QString &desc, int size,
+                         const QString &address)
+{
+    peer = peerName;
+    fileName = name;
+    fileDesc = desc;
+    fileSize = size;
+    url = address;
+    described = true;
+}

@@ -21,6 +21,8 @@ public:
     { }
 
     CSendFileItem copy() const;
+    // The file the transfer carries, as its offer names it.
+    void describe(const QString &peerName, const QString &name, const QString &desc, int size, const QString &address);
 
     QString guid;
     QString peer;
