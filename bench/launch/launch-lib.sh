@@ -45,6 +45,26 @@ peer_command() {
   esac
 }
 
+# lumivue, then NAME=COMMAND programs of ours, then the installed PEERS (or
+# the given defaults); `ours` counts ours.
+declare -A command
+names=()
+add_program() { names+=("$1"); command[$1]=$2; }
+add_programs() {
+  local defaults=$1 entry peer
+  shift
+  add_program lumivue "$build/bin/lumivue"
+  for entry in "$@"; do add_program "${entry%%=*}" "${entry#*=}"; done
+  ours=${#names[@]}
+  for peer in ${PEERS-$defaults}; do
+    if command -v "$peer" >/dev/null; then
+      add_program "$peer" "$(peer_command "$peer")"
+    else
+      echo "skipped $peer: not installed (scripts/deps.sh bench installs the peers)"
+    fi
+  done
+}
+
 # Xvfb on a free display, a private session bus (the GTK and KDE viewers
 # expect one) and openbox told to maximise every normal window, so every
 # viewer fits the picture into the same screen.

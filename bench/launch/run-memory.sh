@@ -57,19 +57,7 @@ measure() {
 
 make_pictures
 start_display
-declare -A command
-names=()
-add_program() { names+=("$1"); command[$1]=$2; }
-add_program lumivue "$build/bin/lumivue"
-for entry in "$@"; do add_program "${entry%%=*}" "${entry#*=}"; done
-ours=${#names[@]}
-for peer in ${PEERS-feh nsxiv qimgv}; do
-  if command -v "$peer" >/dev/null; then
-    add_program "$peer" "$(peer_command "$peer")"
-  else
-    echo "skipped $peer: not installed (scripts/deps.sh bench installs the peers)"
-  fi
-done
+add_programs "feh nsxiv qimgv" "$@"
 
 echo "results in $results"
 for round in $(seq 0 "$runs"); do
