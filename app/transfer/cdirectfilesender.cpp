@@ -44,7 +44,7 @@ void CDirectFileSender::onReadyRead()
     while (m_socket.bytesAvailable() > 0) {
         m_reader.append(m_socket.read(m_reader.room()));
         QByteArray payload;
-        IMMessage message;
+        IMMessage message{IMMessage::Blank()};
         // Only answers to this program's offers are read on this connection.
         while (m_reader.next(&payload))
             if (IMMessage::parse(payload, &message))

@@ -65,7 +65,7 @@ void CDirectReceiveConnection::onReadyRead()
 void CDirectReceiveConnection::readMessages()
 {
     QByteArray payload;
-    IMMessage message;
+    IMMessage message{IMMessage::Blank()};
     while (m_socket && !m_part.isOpen() && m_reader.next(&payload)) {
         // An invalid frame is dropped without an answer, and counts as junk.
         if (IMMessage::parse(payload, &message))

@@ -107,7 +107,7 @@ void CRelayClient::onIMReadyRead()
     while (m_socket.bytesAvailable() > 0) {
         m_reader.append(m_socket.read(m_reader.room()));
         QByteArray payload;
-        IMMessage message;
+        IMMessage message{IMMessage::Blank()};
         while (m_reader.next(&payload))
             if (IMMessage::parse(payload, &message))
                 handleMessage(message);

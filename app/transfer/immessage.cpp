@@ -93,7 +93,7 @@ QString IMMessage::newSeqid()
 
 IMMessage IMMessage::responseTo(const IMMessage &request, int status, const QString &uidTo)
 {
-    IMMessage r;
+    IMMessage r{Blank()};
     r.isResponse = true;
     r.status = status;
     r.userfrom = request.userfrom;
@@ -156,9 +156,7 @@ bool IMMessage::parse(const QByteArray &json, IMMessage *message)
     const QJsonObject envelope = doc.object();
     if (!envelope.contains("code") || !envelope.contains("timestamp") || !envelope.value("data").isObject())
         return false;
-    IMMessage m;
-    m.seqid.clear();
-    m.uidfrom.clear();
+    IMMessage m{Blank()};
     if (!readNumber(envelope, "timestamp", &m.timestamp, std::numeric_limits<qint64>::min() / 2,
                     std::numeric_limits<qint64>::max() / 2))
         return false;

@@ -11,6 +11,17 @@
 struct IMMessage
 {
     static constexpr int kPlatformPC = 1;
+    // Without a fresh seqid or the local identity: for messages whose fields
+    // all come from elsewhere (parsed text, answers), as drawing a UUID costs.
+    struct Blank
+    {
+    };
+
+    IMMessage() = default;
+    explicit IMMessage(Blank)
+        : seqid()
+        , uidfrom()
+    { }
 
     bool isResponse = false;
     QString method;

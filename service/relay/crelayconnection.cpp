@@ -99,7 +99,7 @@ void CRelayConnection::takeFrames()
 {
     QByteArray payload;
     while (!m_closing && !m_paused && m_reader.next(&payload)) {
-        IMMessage message;
+        IMMessage message{IMMessage::Blank()};
         if (!IMMessage::parse(payload, &message)) {
             if (++m_invalidFrames > kMaxInvalidFrames)
                 close();

@@ -249,7 +249,7 @@ void CRelayServer::onEnvelope(const QByteArray &envelope)
     const QByteArray json = envelope.mid(lineEnd + 1);
     bool ok = false;
     const quint64 to = words.value(1).toULongLong(&ok);
-    IMMessage message;
+    IMMessage message{IMMessage::Blank()};
     if (lineEnd < 0 || !ok || json.contains(CTransferFrame::kBegin) || json.contains(CTransferFrame::kEnd)
         || !IMMessage::parse(json, &message))
         return;
