@@ -18,7 +18,7 @@ LvPhoneProcess::~LvPhoneProcess()
     }
     lines();
     if (!m_reported)
-        LvTransferTest::failOnSanitizerReport(m_output, "phone simulator");
+        LvTest::failOnSanitizerReport(m_output, "phone simulator");
 }
 
 bool LvPhoneProcess::waitLine(const QString &line, int timeoutMs)
@@ -47,7 +47,7 @@ bool LvPhoneProcess::finish(int timeoutMs)
     if (!QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
         return false;
     lines();
-    m_reported = LvTransferTest::failOnSanitizerReport(m_output, "phone simulator");
+    m_reported = LvTest::failOnSanitizerReport(m_output, "phone simulator");
     return !m_reported;
 }
 

@@ -66,6 +66,6 @@ bool LvRelayProcess::stop()
         m_process.waitForFinished(5000);
     }
     m_output += m_process.readAll();
-    const bool reported = LvTransferTest::failOnSanitizerReport(m_output, "relay or redis-server");
+    const bool reported = LvTest::failOnSanitizerReport(m_output, "relay or redis-server");
     return ended && !reported && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
