@@ -2,8 +2,9 @@
 
 #include "cthreadpriority.h"
 
-CCheckpointWriter::CCheckpointWriter(Save save)
+CCheckpointWriter::CCheckpointWriter(Save save, Settle settle)
     : m_save(std::move(save))
+    , m_settle(std::move(settle))
 {
     m_pool.setMaxThreadCount(1);
     m_sinceCheckpoint.start();
@@ -26,6 +27,18 @@ void CCheckpointWriter::checkpoint(int handled, const QJsonArray &items)
     }
 }
 
+void CCheckpointWriter::settled(const QJsonArray &items, int count)
+{
+    if (!m_settle || !m_started || count <= m_settled)
+        return;
+    const int from = m_settled;
+    m_settled = count;
+    m_pool.start([this, items, from, count] {
+        CThreadPriority::lowerCurrentThread();
+        m_settle(items, from, count);
+    });
+}
+
 void CCheckpointWriter::finish(const QJsonArray &items)
 {
     if (m_unsaved || m_checkpointed)
@@ -42,7 +55,7 @@ bool CCheckpointWriter::isTooSoon() const
 
 void CCheckpointWriter::write(const QJsonArray &items, bool last)
 {
-    m_pool.waitForDone();
+    // The pool's one thread keeps the writes and settled items in order.
     m_writing = true;
     m_sinceWrite.start();
     m_pool.start([this, items, last] {

@@ -9,6 +9,7 @@
 #include "ccheckpointwriter.h"
 #include "clookaheaddecoder.h"
 #include "cthreadpriority.h"
+#include "cthumbcachestream.h"
 #include "cthumbnailmaker.h"
 #include "cthumbnailworkerpool.h"
 #include "loading/cfilekinds.h"
@@ -138,7 +139,13 @@ void CLocalFolderManage::runListing()
     emit notifyUpgradePhotoListModel(m_folder, items, -1, 0);
     loadCached();
     {
-        CCheckpointWriter writer([this](const QJsonArray &list, bool last) { saveCache(list, last); });
+        // Only the writer's thread touches the stream, and the writer ends first.
+        CThumbCacheStream stream(m_folder, items.size());
+        CCheckpointWriter writer([this, &stream](const QJsonArray &list, bool) { saveCache(stream, list); },
+                                 [&stream](const QJsonArray &list, int from, int to) {
+                                     for (int position = from; position < to; ++position)
+                                         stream.add(list.at(position).toObject());
+                                 });
         listThumbnails(items, writer);
         m_pageImages.clear();
         writer.finish(items);
@@ -182,6 +189,8 @@ void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &wr
     // Where the look-ahead continues: every position before it was looked at.
     int scanned = 0;
     int handled = 0;
+    // Every position before it is final: the writer may compress those.
+    int settled = 0;
     bool refreshOnce = m_refresh;
     while (handled < count && !isStopped()) {
         const int position = currentPosition(count);
@@ -199,6 +208,9 @@ void CLocalFolderManage::listThumbnails(QJsonArray &items, CCheckpointWriter &wr
             scanned = 0;
         }
         advancePosition();
+        while (settled < count && attempted[settled])
+            ++settled;
+        writer.settled(items, settled);
         writer.checkpoint(handled, items);
     }
 }
@@ -244,8 +256,8 @@ const QJsonObject *CLocalFolderManage::cachedEntry(const QJsonObject &item) cons
     return found != m_cached.constEnd() && sameFile(*found, item) ? &*found : nullptr;
 }
 
-void CLocalFolderManage::saveCache(const QJsonArray &items, bool last) const
+void CLocalFolderManage::saveCache(const CThumbCacheStream &stream, const QJsonArray &items) const
 {
-    if (!m_cache.save(m_folder, items, last ? CThumbCache::Packing::Packed : CThumbCache::Packing::Stored))
+    if (!m_cache.save(stream, items))
         qCWarning(lcBrowsing) << "thumbnail cache not written for" << m_folder;
 }

@@ -14,6 +14,7 @@
 
 class CCheckpointWriter;
 class CLookAheadDecoder;
+class CThumbCacheStream;
 class CThumbnailWorkerPool;
 
 // Lists one folder on its own thread: the names at once, then the thumbnails
@@ -67,7 +68,7 @@ private:
     int lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted, int from) const;
     QJsonObject withThumbnail(QJsonObject item, int position, CLookAheadDecoder &decoder, CCheckpointWriter &writer);
     const QJsonObject *cachedEntry(const QJsonObject &item) const;
-    void saveCache(const QJsonArray &items, bool last) const;
+    void saveCache(const CThumbCacheStream &stream, const QJsonArray &items) const;
     bool isStopped();
     int currentPosition(int count);
     void resetPosition();

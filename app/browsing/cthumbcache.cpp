@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include "cthumbcachestream.h"
+
 CThumbCache::CThumbCache(const QString &appDataPath)
     : m_folder(QDir(appDataPath).filePath("thumb_list"))
 { }
@@ -54,15 +56,15 @@ QJsonArray CThumbCache::load(const QString &folder) const
     return read(legacyCacheFile(folder), folder);
 }
 
-bool CThumbCache::save(const QString &folder, const QJsonArray &items, Packing packing) const
+bool CThumbCache::save(const QString &folder, const QJsonArray &items) const
+{
+    return save(CThumbCacheStream(folder, items.size()), items);
+}
+
+bool CThumbCache::save(const CThumbCacheStream &stream, const QJsonArray &items) const
 {
     if (!QDir().mkpath(m_folder))
         return false;
-    const QJsonObject root{{"version", "1.0"}, {"filepath", folder}, {"imagecount", items.size()}, {"list", items}};
-    QSaveFile file(cacheFile(folder));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Level 1 at most: the Base64 PNGs gain little from more.
-    file.write(qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), packing == Packing::Packed ? 1 : 0));
-    return file.commit();
+    QSaveFile file(cacheFile(stream.folder()));
+    return file.open(QIODevice::WriteOnly) && stream.writeTo(&file, items) && file.commit();
 }

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QString>
 
+class CThumbCacheStream;
+
 // The per-folder thumbnail cache in "thumb_list": the folder items as a
 // qCompress'ed JSON document, named by the MD5 of the folder path in UTF-8.
 // Caches written under the older Latin-1 name are still read; a cache is
@@ -16,12 +18,11 @@ public:
     QString legacyCacheFile(const QString &folder) const;
     // The cached items; empty when there is no readable cache.
     QJsonArray load(const QString &folder) const;
-    // How hard the list is compressed: a listing's checkpoints only store it
-    // in the compressed format (the Base64 PNGs gain little and the list is
-    // written again and again), its last write packs it.
-    enum class Packing { Stored, Packed };
     // Writes through a temporary file, so a crash leaves the old or the new cache.
-    bool save(const QString &folder, const QJsonArray &items, Packing packing = Packing::Packed) const;
+    bool save(const QString &folder, const QJsonArray &items) const;
+    // The same, from a stream compressed while the listing ran (its folder's
+    // cache; the items it has not taken yet as items holds them).
+    bool save(const CThumbCacheStream &stream, const QJsonArray &items) const;
 
 private:
     QString fileFor(const QByteArray &name) const;
