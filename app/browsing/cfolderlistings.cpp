@@ -13,6 +13,9 @@ CFolderListings::CFolderListings(CObjectListModel *model, QObject *parent)
     , m_model(model)
     , m_workers(QSharedPointer<CThumbnailWorkerPool>::create())
 {
+    m_workersIdle.setSingleShot(true);
+    m_workersIdle.setInterval(kWorkersIdleMs);
+    connect(&m_workersIdle, &QTimer::timeout, this, &CFolderListings::onWorkersIdle);
 }
 
 CFolderListings::~CFolderListings()
@@ -109,7 +112,22 @@ void CFolderListings::onEnded(const QString &folder)
         m_listings.remove(folder);
     }
     qCDebug(lcBrowsing) << "listed" << folder;
+    m_workersIdle.start();
     emit ended(folder);
+}
+
+// Listings still running or finishing may yet send requests: the workers
+// are looked at again later.
+void CFolderListings::onWorkersIdle()
+{
+    bool listing = false;
+    {
+        QMutexLocker locker(&m_listingMutex);
+        m_stopping.removeAll(QPointer<CLocalFolderManage>());
+        listing = !m_listings.isEmpty() || !m_stopping.isEmpty();
+    }
+    if (listing || !m_workers->endIdleWorkers())
+        m_workersIdle.start();
 }
 
 void CFolderListings::clearRows()

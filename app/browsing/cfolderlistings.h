@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
+#include <QTimer>
 #include <QVector>
 
 class CLocalFolderManage;
@@ -33,6 +34,11 @@ public:
     // The worker processes for the listings started from now on (tests give
     // the build's program; the default is the program's own executable).
     void setWorkers(QSharedPointer<CThumbnailWorkerPool> workers) { m_workers = std::move(workers); }
+    // How long the workers are kept after the last listing has ended: a
+    // listing soon after finds them started, and idle ones give their memory
+    // back after that.
+    static constexpr int kWorkersIdleMs = 30 * 1000;
+    void setWorkersIdleTime(int ms) { m_workersIdle.setInterval(ms); }
 
     // Lists folder on a thread of its own, in place of its running listing.
     void start(const QString &folder, const QString &filterWord, const QString &dropName, const QString &appDataPath);
@@ -63,6 +69,7 @@ signals:
 private slots:
     void onListed(const QString &folder, const QJsonArray &items, int index, int checked);
     void onEnded(const QString &folder);
+    void onWorkersIdle();
 
 private:
     void stop(const QString &folder);
@@ -78,4 +85,5 @@ private:
     // Listings asked to stop that are still finishing their current work.
     QList<QPointer<CLocalFolderManage>> m_stopping;
     QSharedPointer<CThumbnailWorkerPool> m_workers;
+    QTimer m_workersIdle;
 };

@@ -138,6 +138,9 @@ void CLocalFolderManage::runListing()
     QJsonArray items = listItems(m_folder, m_filterWord, m_dropName, &dropIndex);
     emit notifyUpgradePhotoListModel(m_folder, items, -1, 0);
     loadCached();
+    // The workers start while the listing sets up, not on the first request.
+    if (m_workers)
+        m_workers->prestart(uncachedCount(items));
     {
         // Only the writer's thread touches the stream, and the writer ends first.
         CThumbCacheStream stream(m_folder, items.size());
@@ -247,6 +250,14 @@ QJsonObject CLocalFolderManage::withThumbnail(QJsonObject item, int position, CL
     if (made.item.value("checked").toBool())
         writer.markUnsaved();
     return made.item;
+}
+
+int CLocalFolderManage::uncachedCount(const QJsonArray &items) const
+{
+    int count = 0;
+    for (const QJsonValue &item : items)
+        count += cachedEntry(item.toObject()) ? 0 : 1;
+    return count;
 }
 
 // The cache entry of an unchanged file, or null.

@@ -68,6 +68,7 @@ private:
     int lookAhead(CLookAheadDecoder &decoder, const QJsonArray &items, const QVector<bool> &attempted, int from) const;
     QJsonObject withThumbnail(QJsonObject item, int position, CLookAheadDecoder &decoder, CCheckpointWriter &writer);
     const QJsonObject *cachedEntry(const QJsonObject &item) const;
+    int uncachedCount(const QJsonArray &items) const;
     void saveCache(const CThumbCacheStream &stream, const QJsonArray &items) const;
     bool isStopped();
     int currentPosition(int count);

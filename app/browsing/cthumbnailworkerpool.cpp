@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "browsinglog.h"
 #include "cthumbnailmaker.h"
 #include "cthumbnailworkerprocess.h"
 #include "cthumbnailworkerprotocol.h"
@@ -30,6 +31,7 @@ void CThumbnailWorkerPool::make(QJsonObject &item, const QString &appDataPath, Q
     const QByteArray request = CThumbnailWorkerProtocol::request(file, appDataPath);
     CThumbnailWorkerProtocol::Reply reply;
     bool answered = false;
+    countInFlight(1);
     // A second try only for a request its worker never served.
     for (int attempt = 0; attempt < 2; ++attempt) {
         qint64 turn = -1;
@@ -53,6 +55,7 @@ void CThumbnailWorkerPool::make(QJsonObject &item, const QString &appDataPath, Q
         }
         break;
     }
+    countInFlight(-1);
     if (!answered) {
         KSLog::write("Thumbnail worker failed, can't process the file: " + file);
         return;
@@ -64,6 +67,44 @@ void CThumbnailWorkerPool::make(QJsonObject &item, const QString &appDataPath, Q
     if (documentPage && CThumbnailMaker::isDocument(QFileInfo(file).suffix().toLower()))
         *documentPage = reply.documentPage;
     CThumbnailMaker::finish(item, reply.outcome, reply.picture);
+}
+
+void CThumbnailWorkerPool::prestart(int jobs)
+{
+    QMutexLocker locker(&m_mutex);
+    removeDead();
+    const int wanted = qMin(m_maxWorkers, (jobs + kQueuedPerWorker - 1) / kQueuedPerWorker);
+    while (int(m_workers.size()) < wanted) {
+        if (!startWorker())
+            break;
+    }
+}
+
+bool CThumbnailWorkerPool::endIdleWorkers()
+{
+    std::vector<std::shared_ptr<CThumbnailWorkerProcess>> ending;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_inFlight == 0)
+            ending.swap(m_workers);
+    }
+    // Killed and reaped here, outside the lock: an idle worker holds nothing.
+    const bool ended = !ending.empty();
+    ending.clear();
+    if (ended)
+        qCDebug(lcBrowsing) << "idle thumbnail workers ended";
+    QMutexLocker locker(&m_mutex);
+    return m_workers.empty();
+}
+
+QList<qint64> CThumbnailWorkerPool::workerPids()
+{
+    QMutexLocker locker(&m_mutex);
+    removeDead();
+    QList<qint64> pids;
+    for (const std::shared_ptr<CThumbnailWorkerProcess> &worker : m_workers)
+        pids.append(worker->pid());
+    return pids;
 }
 
 qint64 CThumbnailWorkerPool::workerDecoding(const QString &file)
@@ -103,9 +144,7 @@ std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::send(const QByteA
 // their share and there is room (or when asked to).
 std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::leastQueued(bool fresh)
 {
-    m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
-                                   [](const std::shared_ptr<CThumbnailWorkerProcess> &w) { return !w->isAlive(); }),
-                    m_workers.end());
+    removeDead();
     std::shared_ptr<CThumbnailWorkerProcess> least;
     for (const std::shared_ptr<CThumbnailWorkerProcess> &worker : m_workers) {
         if (!least || worker->queued() < least->queued())
@@ -113,13 +152,25 @@ std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::leastQueued(bool 
     }
     const bool busy = !least || least->queued() >= kQueuedPerWorker;
     if (fresh || (busy && int(m_workers.size()) < m_maxWorkers)) {
-        if (std::shared_ptr<CThumbnailWorkerProcess> started =
-                CThumbnailWorkerProcess::start(m_program, m_limits.memoryBytes)) {
-            m_workers.push_back(started);
+        if (std::shared_ptr<CThumbnailWorkerProcess> started = startWorker())
             return started;
-        }
     }
     return least;
+}
+
+std::shared_ptr<CThumbnailWorkerProcess> CThumbnailWorkerPool::startWorker()
+{
+    std::shared_ptr<CThumbnailWorkerProcess> started = CThumbnailWorkerProcess::start(m_program, m_limits.memoryBytes);
+    if (started)
+        m_workers.push_back(started);
+    return started;
+}
+
+void CThumbnailWorkerPool::removeDead()
+{
+    m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
+                                   [](const std::shared_ptr<CThumbnailWorkerProcess> &w) { return !w->isAlive(); }),
+                    m_workers.end());
 }
 
 void CThumbnailWorkerPool::forget(const std::shared_ptr<CThumbnailWorkerProcess> &worker)
@@ -135,4 +186,10 @@ void CThumbnailWorkerPool::setDecoding(const QString &file, qint64 pid)
         m_decoding.insert(file, pid);
     else
         m_decoding.remove(file);
+}
+
+void CThumbnailWorkerPool::countInFlight(int change)
+{
+    QMutexLocker locker(&m_mutex);
+    m_inFlight += change;
 }

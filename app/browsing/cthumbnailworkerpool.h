@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <memory>
@@ -19,8 +20,12 @@ class CThumbnailWorkerProcess;
 // CFolderListings owns one pool and hands it to every listing it starts: the
 // processes outlive a listing, so stepping through folders starts none anew,
 // and a folder whose thumbnails all come from the cache starts none at all.
-// Threading: make() from any number of threads at once; m_mutex guards the
-// workers, the order of requests sent to them and the table of jobs in flight.
+// A listing starts the workers it will need before its first request, and
+// workers left idle are ended on request (CFolderListings asks after a while)
+// so their memory goes back.
+// Threading: make(), prestart() and endIdleWorkers() from any number of
+// threads at once; m_mutex guards the workers, the order of requests sent to
+// them, the count of requests in flight and the table of jobs in flight.
 class CThumbnailWorkerPool
 {
 public:
@@ -53,6 +58,13 @@ public:
     // when the worker fails on it, and that worker is replaced. A request
     // queued behind the one that ended a worker goes to another.
     void make(QJsonObject &item, const QString &appDataPath, QImage *documentPage);
+    // Starts the workers `jobs` decodes will use (as many as the requests
+    // would start), so they are ready when the first request comes.
+    void prestart(int jobs);
+    // Ends the workers when no request is in flight; true when none is left.
+    bool endIdleWorkers();
+    // The processes of the live workers (for tests).
+    QList<qint64> workerPids();
     // The process decoding file now, 0 when none (for tests that end a worker
     // in the middle of a decode).
     qint64 workerDecoding(const QString &file);
@@ -67,11 +79,16 @@ private:
     std::shared_ptr<CThumbnailWorkerProcess> leastQueued(bool fresh);
     void forget(const std::shared_ptr<CThumbnailWorkerProcess> &worker);
     void setDecoding(const QString &file, qint64 pid);
+    void countInFlight(int change);
+    // With the mutex held.
+    std::shared_ptr<CThumbnailWorkerProcess> startWorker();
+    void removeDead();
 
     QString m_program;
     Limits m_limits;
     QMutex m_mutex;
     int m_maxWorkers;
     std::vector<std::shared_ptr<CThumbnailWorkerProcess>> m_workers;
+    int m_inFlight = 0;
     QHash<QString, qint64> m_decoding;
 };
