@@ -31,11 +31,14 @@ void CCheckpointWriter::settled(const QJsonArray &items, int count)
 {
     if (!m_settle || !m_started || count <= m_settled)
         return;
-    const int from = m_settled;
-    m_settled = count;
-    m_pool.start([this, items, from, count] {
+    // Only the new items travel: a task holding the whole list would have the
+    // listing copy it at its next change.
+    QJsonArray next;
+    for (; m_settled < count; ++m_settled)
+        next.append(items.at(m_settled));
+    m_pool.start([this, next] {
         CThreadPriority::lowerCurrentThread();
-        m_settle(items, from, count);
+        m_settle(next);
     });
 }
 

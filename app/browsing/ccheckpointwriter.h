@@ -30,8 +30,8 @@ public:
 
     // last: no write follows this one.
     using Save = std::function<void(const QJsonArray &, bool last)>;
-    // The items from `from` to before `to` will not change any more.
-    using Settle = std::function<void(const QJsonArray &, int from, int to)>;
+    // The next items of the list, in order, which will not change any more.
+    using Settle = std::function<void(const QJsonArray &next)>;
 
     explicit CCheckpointWriter(Save save, Settle settle = nullptr);
     ~CCheckpointWriter();

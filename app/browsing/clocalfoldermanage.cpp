@@ -145,9 +145,9 @@ void CLocalFolderManage::runListing()
         // Only the writer's thread touches the stream, and the writer ends first.
         CThumbCacheStream stream(m_folder, items.size());
         CCheckpointWriter writer([this, &stream](const QJsonArray &list, bool) { saveCache(stream, list); },
-                                 [&stream](const QJsonArray &list, int from, int to) {
-                                     for (int position = from; position < to; ++position)
-                                         stream.add(list.at(position).toObject());
+                                 [&stream](const QJsonArray &next) {
+                                     for (const QJsonValue &item : next)
+                                         stream.add(item.toObject());
                                  });
         listThumbnails(items, writer);
         m_pageImages.clear();

@@ -17,6 +17,7 @@ private slots:
     void writesAtCheckpoints();
     void dueWhileWritingIsLeftToNext();
     void slowWriteSpacesTheNext();
+    void settledItemsGoOnceInOrder();
 
 private:
     static QJsonArray itemsOf(int count);
@@ -153,6 +154,43 @@ void TestCheckpointWriter::slowWriteSpacesTheNext()
         QCOMPARE(log.sizes, QList<int>({every, 3 * every}));
     writer.finish(itemsOf(3 * every));
     QCOMPARE(log.sizes.last(), 3 * every);
+}
+
+// The listing hands over its settled items as it goes: each goes once, in
+// list order and before a write asked after it, on the writer's thread, and
+// only once something new is to be written (a listing all from the cache
+// compresses nothing).
+void TestCheckpointWriter::settledItemsGoOnceInOrder()
+{
+    QMutex mutex;
+    QStringList settled;
+    QList<int> settledBeforeWrite;
+    QSet<QThread *> threads;
+    CCheckpointWriter writer(
+        [&](const QJsonArray &, bool) {
+            QMutexLocker locker(&mutex);
+            settledBeforeWrite.append(settled.size());
+        },
+        [&](const QJsonArray &next) {
+            QMutexLocker locker(&mutex);
+            threads.insert(QThread::currentThread());
+            for (const QJsonValue &item : next)
+                settled.append(item.toObject().value("filename").toString());
+        });
+    const QJsonArray items = itemsOf(40);
+    writer.settled(items, 3);
+    writer.markUnsaved();
+    writer.settled(items, 5);
+    writer.settled(items, 5);
+    writer.settled(items, 4);
+    writer.settled(items, 9);
+    writer.finish(items);
+    QStringList expected;
+    for (int i = 0; i < 9; ++i)
+        expected.append(QString("p%1.jpg").arg(i));
+    QCOMPARE(settled, expected);
+    QCOMPARE(settledBeforeWrite, QList<int>{9});
+    QVERIFY(!threads.contains(QThread::currentThread()));
 }
 
 QTEST_GUILESS_MAIN(TestCheckpointWriter)
