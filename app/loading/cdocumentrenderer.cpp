@@ -84,10 +84,10 @@ QImage CDocumentRenderer::renderThumbnailPage(const Job &job, int index, int dpi
 
 void CDocumentRenderer::run(const Job &job)
 {
-    // PostScript needs no plug-in library.
-    std::unique_ptr<CPdfPlugin::KeepLoaded> plugin;
+    // One page worker serves the job's pages (PostScript needs none).
+    std::unique_ptr<CPdfPlugin::KeepWorker> worker;
     if (!CDocumentPageSource::isPostScript(job.renderPath))
-        plugin = std::make_unique<CPdfPlugin::KeepLoaded>(job.appDataPath);
+        worker = std::make_unique<CPdfPlugin::KeepWorker>(job.appDataPath);
     const QImage first = CDocumentPageSource::page(job.renderPath, 0, job.appDataPath, CPdfPlugin::kResolution);
     if (job.cancelled->load())
         return;
