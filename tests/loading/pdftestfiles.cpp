@@ -7,9 +7,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "loading/cpdfplugin.h"
-#include "lvtestfixture.h"
-
 namespace PdfTestFiles {
 
 bool writePdf(const QString &path, const QList<Page> &pages)
@@ -49,7 +46,6 @@ bool trustTestKey(const QString &appDataPath)
     QDir().mkpath(appDataPath);
     const QString keyFile = QDir(appDataPath).absoluteFilePath("../test-plugin-signing.pub");
     qputenv("LUMIVUE_PLUGIN_KEY", QFile::encodeName(keyFile));
-    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
     return testKey().writePublicKey(keyFile);
 }
 

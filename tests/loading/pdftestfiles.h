@@ -25,8 +25,7 @@ QList<Page> twoPages();
 // application data folder's "plugin/pdf_64") and signs it with the test's key.
 bool installPlugin(const QString &appDataPath);
 // Makes the program trust the test's own key (written beside the application
-// data folder) instead of the shipped one, and render pages in the built
-// program's page workers.
+// data folder) instead of the shipped one.
 bool trustTestKey(const QString &appDataPath);
 // The key pair this test process made for itself.
 const LvSigningKey &testKey();

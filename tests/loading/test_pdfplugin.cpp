@@ -68,6 +68,7 @@ void TestPdfPlugin::initTestCase()
     m_env.reset(new LvTestEnvironment);
     QVERIFY(m_env->isValid());
     CKSAppSetting::createInstance(LvTest::programDir());
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
     m_document = m_env->path("two-pages.pdf");
     QVERIFY(PdfTestFiles::writePdf(m_document, PdfTestFiles::twoPages()));
 }
