@@ -34,7 +34,6 @@ public:
     CPageWorkerProcess &operator=(const CPageWorkerProcess &) = delete;
 
     const QString &library() const { return m_library; }
-    pid_t pid() const { return m_pid; }
     // Not killed and not ended by itself.
     bool isAlive();
     // Sends the request and reads the reply; false, with the worker killed,

@@ -11,9 +11,10 @@
 // too much memory or time costs that page, not the program. The plug-in is
 // loaded in the worker, from the per-user plug-in folder only, and only when
 // its signature checks out with the shipped key; the program checks it too
-// before every call. Any thread may call: each call has a worker of its own.
-// Threading: m_mutex of the file's worker table guards the program and limits
-// the workers start with, the idle workers and the KeepWorker holders.
+// before every call.
+// Threading: any thread calls, each call with a worker of its own; the mutex
+// of the worker table (cpdfplugin.cpp) guards the program and limits workers
+// start with, the idle workers and the KeepWorker holders.
 class CPdfPlugin
 {
 public:

@@ -203,9 +203,8 @@ void TestPdfPlugin::stalledWorkerCostsThatPage()
                            {CPdfPlugin::kWorkerLimits.memoryBytes, CPdfPlugin::kWorkerLimits.cpuSeconds, 1000});
     const CPdfPlugin::KeepWorker keep(m_env->appDataPath());
     QVERIFY(CPdfPlugin::getIndexImg(fifo, 0).isNull());
-    const QImage page = CPdfPlugin::getIndexImg(m_document, 1);
     CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
-    QCOMPARE(page.size(), QSize(1200, 600));
+    QCOMPARE(CPdfPlugin::getIndexImg(m_document, 1).size(), QSize(1200, 600));
 }
 
 namespace {
