@@ -22,6 +22,7 @@
 #include "cwindowmessage.h"
 #include "loading/cfilekinds.h"
 #include "loading/cimageformatplugins.h"
+#include "loading/cpageworker.h"
 #include "mainwindow/cksmainwindow.h"
 #include "mainwindow/zpimage.h"
 #include "online/cksappinstance.h"
@@ -195,6 +196,9 @@ int main(int argc, char *argv[])
     // its own: no watchdog, log, instance lock or window.
     if (CThumbnailWorker::isWorkerCall(argc, argv))
         return CThumbnailWorker::run(argc, argv);
+    // So does a page worker, which renders document pages within its limits.
+    if (CPageWorker::isWorkerCall(argc, argv))
+        return CPageWorker::run(argc, argv);
     if (COpenGLProbe::isProbeCall(argc, argv))
         return COpenGLProbe::run(argc, argv);
     const CCommandLine line = CCommandLine::parse(rawArguments(argc, argv));

@@ -37,6 +37,17 @@ const QTemporaryDir &scratch()
 
 } // namespace
 
+// The program renders pages in a worker process whose address space is
+// limited (CPdfPlugin::kWorkerLimits): there an allocation larger than the
+// worker can hold fails, and poppler's checked allocations (JBIG2 bitmaps
+// among them) give up that picture instead of the page. This target renders
+// in-process, so it holds single allocations to 1 GiB the same way: they
+// return null instead of ending the run.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 // fontconfig, asked by the renderer for a font, keeps one answer for the
 // rest of the process: 288 bytes once, not a leak of ours or the renderer's.
 extern "C" const char *__lsan_default_suppressions()

@@ -33,7 +33,7 @@ ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
 # The fuzz targets (clang, libFuzzer with both sanitizers) replay their seeds
 # and the inputs that once broke them, each once.
 fuzz_targets='fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache
-  fuzz_quality fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply fuzz_contentrange fuzz_eps
+  fuzz_quality fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_pagereply fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform fuzz_resulturl
   fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart'
 CC=clang CXX=clang++ "$here/scripts/build.sh" "$here/build-fuzz" -DLUMIVUE_BUILD_FUZZ=ON -DLUMIVUE_SANITIZE=ON \

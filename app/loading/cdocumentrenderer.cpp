@@ -28,7 +28,12 @@ CDocumentRenderer::~CDocumentRenderer()
 int CDocumentRenderer::start(const QString &renderPath, const QString &appDataPath, int thumbnailHeight,
                              bool withThumbnails)
 {
+    // Made before the old one goes, so the same plug-in keeps its worker.
+    std::unique_ptr<CPdfPlugin::KeepWorker> worker;
+    if (!CDocumentPageSource::isPostScript(renderPath))
+        worker = std::make_unique<CPdfPlugin::KeepWorker>(appDataPath);
     cancel();
+    m_worker = std::move(worker);
     m_cancelled = std::make_shared<std::atomic_bool>(false);
     const Job job{++m_job, renderPath, appDataPath, qMax(1, thumbnailHeight), withThumbnails, m_cancelled};
     m_pool.start([this, job] { run(job); });
@@ -41,6 +46,7 @@ void CDocumentRenderer::cancel()
         m_cancelled->store(true);
     m_cancelled.reset();
     m_pool.clear();
+    m_worker.reset();
 }
 
 int CDocumentRenderer::thumbnailDpi(double pageInches, int height)
@@ -84,10 +90,6 @@ QImage CDocumentRenderer::renderThumbnailPage(const Job &job, int index, int dpi
 
 void CDocumentRenderer::run(const Job &job)
 {
-    // PostScript needs no plug-in library.
-    std::unique_ptr<CPdfPlugin::KeepLoaded> plugin;
-    if (!CDocumentPageSource::isPostScript(job.renderPath))
-        plugin = std::make_unique<CPdfPlugin::KeepLoaded>(job.appDataPath);
     const QImage first = CDocumentPageSource::page(job.renderPath, 0, job.appDataPath, CPdfPlugin::kResolution);
     if (job.cancelled->load())
         return;

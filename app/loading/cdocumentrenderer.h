@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+#include "cpdfplugin.h"
+
 // Renders one document (PDF, or PostScript) for the viewer off the user-interface thread: page 0
 // at the viewer's resolution first, so the user sees it without waiting for the
 // rest, then the page count, then a thumbnail of every page in order for the
@@ -56,6 +58,9 @@ private:
     QImage renderThumbnailPage(const Job &job, int index, int dpi);
 
     QThreadPool m_pool;
+    // One page worker serves the job's pages and, once they are done, the
+    // pages the user picks in the strip, until the document is closed.
+    std::unique_ptr<CPdfPlugin::KeepWorker> m_worker;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     int m_job = 0;
 };

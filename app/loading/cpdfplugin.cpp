@@ -1,23 +1,36 @@
 #include "cpdfplugin.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QLibrary>
+#include <QHash>
 #include <QMutex>
 #include <cstring>
+#include <vector>
 
-#include "online/cpluginsignature.h"
-#include "pdf2pnginterface.h"
+#include "cpdfpluginlibrary.h"
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
 
 namespace {
-// Neither loading and unloading nor the renderer behind it is known to be
-// re-entrant: one call at a time in the whole process.
-QMutex &pluginMutex()
+// All pages of one document together; later pages come back empty.
+constexpr qint64 kMaxDocumentPixels = 400000000;
+// Idle workers kept for the KeepWorker holders: one a document job, and the
+// page the user clicks meanwhile.
+constexpr size_t kMaxIdleWorkers = 2;
+
+struct WorkerTable
 {
-    static QMutex mutex;
-    return mutex;
+    QMutex mutex;
+    QString program;
+    CPageWorkerProcess::Limits limits = CPdfPlugin::kWorkerLimits;
+    QHash<QString, int> holders;
+    std::vector<std::unique_ptr<CPageWorkerProcess>> idle;
+};
+
+WorkerTable &workerTable()
+{
+    static WorkerTable table;
+    return table;
 }
 } // namespace
 
@@ -37,13 +50,27 @@ QString CPdfPlugin::librarySuffix()
 #endif
 }
 
+QString CPdfPlugin::libraryFile(const QString &appDataPath)
+{
+    return appDataPath + QStringLiteral("plugin/pdf_64/pdf2png") + librarySuffix();
+}
+
+// Page by page, each through a worker: a page that ends its worker costs that
+// page, and the next one gets a fresh worker.
 QList<QImage> CPdfPlugin::pdf2png(const QString &documentPath)
 {
+    const QString appDataPath = CKSAppSetting::instance()->getAppDataPath(false);
+    const KeepWorker keep(appDataPath);
     QList<QImage> pages;
-    const QString workFolder = CKSAppSetting::instance()->getAppDataPath(false) + QStringLiteral("tmp/pdf2png");
-    callExport<Pdf2PngFunction>(libraryPath(), PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
-        function(documentPath, QStringLiteral("1"), workFolder, 1, kResolution, &pages, &CPdfPlugin::makeImage);
-    });
+    qint64 budget = kMaxDocumentPixels;
+    const int count = pageCount(documentPath, appDataPath);
+    for (int i = 0; i < count; ++i) {
+        const QImage page = getIndexImg(documentPath, i, appDataPath, kResolution);
+        const qint64 pixels = qint64(page.width()) * page.height();
+        pages.append(pixels <= budget ? page : QImage());
+        if (pixels <= budget)
+            budget -= pixels;
+    }
     return pages;
 }
 
@@ -59,23 +86,18 @@ QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index, const QSt
 
 QImage CPdfPlugin::getIndexImg(const QString &documentPath, int index, const QString &appDataPath, int dpi)
 {
-    QImage page;
-    const QString path = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png");
-    callExport<GetIndexImgFunction>(path, PDF2PNG_EXPORT_INDEX, [&](GetIndexImgFunction function) {
-        function(documentPath, index, dpi, &page, &CPdfPlugin::makeImage);
-    });
-    return page;
+    CPageWorkerProtocol::Reply reply;
+    if (!ask(libraryFile(appDataPath), {CPageWorkerProtocol::Kind::Page, index, dpi, documentPath}, &reply))
+        return {};
+    return reply.page;
 }
 
 int CPdfPlugin::pageCount(const QString &documentPath, const QString &appDataPath)
 {
-    QList<QImage> pages;
-    const QString path = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png");
-    const QString workFolder = appDataPath + QStringLiteral("tmp/pdf2png");
-    callExport<Pdf2PngFunction>(path, PDF2PNG_EXPORT_PAGES, [&](Pdf2PngFunction function) {
-        function(documentPath, QStringLiteral("1"), workFolder, 1, 0, &pages, &CPdfPlugin::makeImage);
-    });
-    return int(pages.size());
+    CPageWorkerProtocol::Reply reply;
+    if (!ask(libraryFile(appDataPath), {CPageWorkerProtocol::Kind::Count, 0, 0, documentPath}, &reply))
+        return 0;
+    return reply.count;
 }
 
 QImage CPdfPlugin::makeImage(int width, int height, int bytesPerLine, const uchar *rgbRows)
@@ -91,52 +113,87 @@ QImage CPdfPlugin::makeImage(int width, int height, int bytesPerLine, const ucha
     return image;
 }
 
-template <typename Function, typename Call>
-void CPdfPlugin::callExport(const QString &path, const char *name, Call call)
+void CPdfPlugin::setWorkers(const QString &program, const CPageWorkerProcess::Limits &limits)
 {
-    QMutexLocker locker(&pluginMutex());
-    // Always the absolute file name in the user's own plug-in folder: never a
-    // search through the current directory or the library path, and the file
-    // loaded is the file checked.
-    const QString file = path + librarySuffix();
-    QString why;
-    if (!QDir::isAbsolutePath(file) || !CPluginSignature::verify(file, &why)) {
-        qDebug("Load dll failed!");
-        qDebug() << "page plug-in not loaded:" << why;
-        return;
+    WorkerTable &table = workerTable();
+    QMutexLocker locker(&table.mutex);
+    table.program = program;
+    table.limits = limits;
+}
+
+// The library is checked here as well, before a worker starts: a missing or
+// unsigned plug-in costs no process, and the reason is in this program's log.
+bool CPdfPlugin::ask(const QString &library, const CPageWorkerProtocol::Request &request,
+                     CPageWorkerProtocol::Reply *reply)
+{
+    using Kind = CPageWorkerProtocol::Kind;
+    if (!CPdfPluginLibrary::isTrusted(library))
+        return false;
+    std::unique_ptr<CPageWorkerProcess> worker = takeWorker(library);
+    if (!worker || !worker->call(request, reply)) {
+        KSLog::write(QStringLiteral("Page worker failed on page %1 of %2").arg(request.index).arg(request.document));
+        return false;
     }
-    QLibrary library(file);
-    if (!library.load()) {
+    if (reply->kind == Kind::NotLoaded)
         qDebug("Load dll failed!");
-        return;
-    }
-    const auto function = reinterpret_cast<Function>(library.resolve(name));
-    if (!function) {
+    else if (reply->kind == Kind::NotResolved)
         qDebug("Resolve function failed!");
-        library.unload();
-        return;
-    }
-    call(function);
-    if (!library.unload()) {
-        qDebug("Unload dll failed!");
-        KSLog::write(QStringLiteral("Unload dll failed!"));
-    }
+    const bool answered = request.kind == Kind::Count ? reply->kind == Kind::Count
+                                                      : reply->kind == Kind::Page || reply->kind == Kind::NoPage;
+    // A worker that answers another question than the one asked goes.
+    if (answered || reply->kind == Kind::NotLoaded || reply->kind == Kind::NotResolved)
+        putBack(std::move(worker));
+    return answered;
 }
 
-CPdfPlugin::KeepLoaded::KeepLoaded(const QString &appDataPath)
+std::unique_ptr<CPageWorkerProcess> CPdfPlugin::takeWorker(const QString &library)
 {
-    QMutexLocker locker(&pluginMutex());
-    const QString file = appDataPath + QStringLiteral("plugin/pdf_64/pdf2png") + librarySuffix();
-    QString why;
-    if (!QDir::isAbsolutePath(file) || !CPluginSignature::verify(file, &why))
-        return;
-    m_library.setFileName(file);
-    m_library.load();
+    WorkerTable &table = workerTable();
+    QMutexLocker locker(&table.mutex);
+    for (auto it = table.idle.begin(); it != table.idle.end(); ++it) {
+        if ((*it)->library() == library && (*it)->isAlive()) {
+            std::unique_ptr<CPageWorkerProcess> worker = std::move(*it);
+            table.idle.erase(it);
+            return worker;
+        }
+    }
+    const QString program =
+        table.program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/lumivue") : table.program;
+    const CPageWorkerProcess::Limits limits = table.limits;
+    locker.unlock();
+    return CPageWorkerProcess::start(program, library, limits);
 }
 
-CPdfPlugin::KeepLoaded::~KeepLoaded()
+void CPdfPlugin::putBack(std::unique_ptr<CPageWorkerProcess> worker)
 {
-    QMutexLocker locker(&pluginMutex());
-    if (m_library.isLoaded())
-        m_library.unload();
+    WorkerTable &table = workerTable();
+    QMutexLocker locker(&table.mutex);
+    if (table.holders.value(worker->library()) > 0 && table.idle.size() < kMaxIdleWorkers)
+        table.idle.push_back(std::move(worker));
+}
+
+CPdfPlugin::KeepWorker::KeepWorker(const QString &appDataPath)
+    : m_library(libraryFile(appDataPath))
+{
+    WorkerTable &table = workerTable();
+    QMutexLocker locker(&table.mutex);
+    ++table.holders[m_library];
+}
+
+CPdfPlugin::KeepWorker::~KeepWorker()
+{
+    WorkerTable &table = workerTable();
+    std::vector<std::unique_ptr<CPageWorkerProcess>> ended;
+    QMutexLocker locker(&table.mutex);
+    if (--table.holders[m_library] > 0)
+        return;
+    table.holders.remove(m_library);
+    for (auto it = table.idle.begin(); it != table.idle.end();) {
+        if ((*it)->library() == m_library) {
+            ended.push_back(std::move(*it));
+            it = table.idle.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }

@@ -144,6 +144,7 @@ int main(int argc, char **argv)
     const QString appData = CKSAppSetting::instance()->getAppDataPath(false);
     b.document = b.dir.path() + "/twenty.pdf";
     b.ready = PagesFixture::makeTwentyPages(b.document) && PdfTestFiles::installPlugin(appData);
+    CPdfPlugin::setWorkers(QStringLiteral(LV_BIN_DIR "/lumivue"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     CKSAppSetting::destroyInstance();

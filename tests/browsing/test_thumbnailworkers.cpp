@@ -10,6 +10,7 @@
 #include "browsing/cthumbnailworkerpool.h"
 #include "browsing/cthumbnailworkerprotocol.h"
 #include "iotesthelpers.h"
+#include "loading/cpdfplugin.h"
 #include "lvhostilefiles.h"
 #include "lvtestfixture.h"
 #include "pdftestfiles.h"
@@ -122,6 +123,8 @@ void TestThumbnailWorkers::initTestCase()
     // The program's own plug-ins and colour profiles, as the workers find them.
     IoTest::setUpProgramFolder();
     QVERIFY(PdfTestFiles::installPlugin(m_env.appDataPath()));
+    // Document pages in this process come from the built program's page workers.
+    CPdfPlugin::setWorkers(m_program);
     // The decodes in this process run within the workers' address space: a
     // damaged JPEG may have the reader ask for more than the machine has
     // (jpeg/gdk-pixbuf/issue205.jpg once took 23 GB here), which a worker is

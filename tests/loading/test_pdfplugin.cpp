@@ -4,7 +4,9 @@
 #include <QtTest>
 #include <future>
 #include <lcms2.h>
+#include <sys/stat.h>
 
+#include "loading/cpageworkerprotocol.h"
 #include "loading/cpdfplugin.h"
 #include "lvtestfixture.h"
 #include "pdftestfiles.h"
@@ -15,6 +17,11 @@ using PdfTestFiles::near;
 
 namespace {
 const QColor kWhite(255, 255, 255);
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 bool pluginMapped()
 {
@@ -35,7 +42,11 @@ private slots:
     void onePage_data();
     void onePage();
     void hugePageRenderedSmaller();
-    void pictureOverBoundsRefused();
+    void pageOverBoundsCostsThatPage_data();
+    void pageOverBoundsCostsThatPage();
+    void stalledWorkerCostsThatPage();
+    void replyFraming_data();
+    void replyFraming();
     void unreadableDocuments_data();
     void unreadableDocuments();
     void realDocuments_data();
@@ -57,6 +68,7 @@ void TestPdfPlugin::initTestCase()
     m_env.reset(new LvTestEnvironment);
     QVERIFY(m_env->isValid());
     CKSAppSetting::createInstance(LvTest::programDir());
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
     m_document = m_env->path("two-pages.pdf");
     QVERIFY(PdfTestFiles::writePdf(m_document, PdfTestFiles::twoPages()));
 }
@@ -137,25 +149,125 @@ void TestPdfPlugin::hugePageRenderedSmaller()
     QVERIFY(near(colourAt(page, 0.75, 0.5), kWhite));
 }
 
-void TestPdfPlugin::pictureOverBoundsRefused()
+void TestPdfPlugin::pageOverBoundsCostsThatPage_data()
 {
-    // A JBIG2 soft mask on the fifth page holds a code table its data cannot
-    // cover: the decoder read on past it and grew the table to 1 GiB. Rendered
-    // in a process of its own, whose peak memory is the pages' alone.
-    const QString path = QStringLiteral(LV_PDF_FUZZ_FIXTURES "/jbig2-soft-mask-code-table-asks-1-gib");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("page");
+    // A JBIG2 soft mask holds a code table its data cannot cover: the decoder
+    // read on past it and grew the table to 1 GiB. The plug-in's picture check
+    // refuses the page.
+    QTest::newRow("code table") << "jbig2-soft-mask-code-table-asks-1-gib" << 4;
+    // A JBIG2 soft mask whose symbol data makes a 1.2 GB bitmap, which no
+    // header shows; filling it took minutes. The worker's limits end it.
+    QTest::newRow("symbol bitmap") << "jbig2-soft-mask-symbol-bitmap-asks-1.2-gb" << 3;
+}
+
+void TestPdfPlugin::pageOverBoundsCostsThatPage()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, page);
+    // Asked from a process of its own, whose peak memory is the caller's
+    // alone; the page worker's processor limit is shortened for the test.
+    const QString path = QStringLiteral(LV_PDF_FUZZ_FIXTURES "/") + fixture;
     QVERIFY(QFileInfo(path).isFile());
     QProcess child;
-    child.start(LV_PDFPAGE_FILE, {LV_PDF2PNG_FILE, path, "4", "3"});
+    child.start(LV_PDFPAGE_FILE,
+                {LvTest::programDir() + "/lumivue", m_env->appDataPath(), "10", path, QString::number(page - 1),
+                 QString::number(page), QString::number(page + 1)});
     QVERIFY(child.waitForFinished(-1));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0], QByteArray("null"));
-    QCOMPARE(lines[1], QByteArray("1800x2700"));
-    QVERIFY(lines[2].startsWith("peak-kib "));
-    const qint64 peakKiB = lines[2].mid(9).toLongLong();
-    QVERIFY2(peakKiB > 0 && peakKiB < 512 * 1024, lines[2].constData());
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QByteArray("1800x2700"));
+    QCOMPARE(lines[1], QByteArray("null"));
+    QCOMPARE(lines[2], QByteArray("1800x2700"));
+    QVERIFY(lines[3].startsWith("peak-kib "));
+    const qint64 peakKiB = lines[3].mid(9).toLongLong();
+    QVERIFY2(peakKiB > 0 && peakKiB < 256 * 1024, lines[3].constData());
+    QVERIFY(lines[4].startsWith("workers-peak-kib "));
+    // No address-space limit under AddressSanitizer, which reserves terabytes.
+    const qint64 workersKiB = lines[4].mid(17).toLongLong();
+    QVERIFY2(workersKiB > 0 && (kAddressSanitizer || workersKiB <= CPdfPlugin::kWorkerLimits.memoryBytes / 1024),
+             lines[4].constData());
+}
+
+void TestPdfPlugin::stalledWorkerCostsThatPage()
+{
+    // A FIFO named like a document: the worker waits in the renderer's open
+    // for a writer that never comes, uses no processor time and is ended at
+    // the stall limit; the next call gets a fresh worker.
+    const QString fifo = m_env->path("waiting.pdf");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue",
+                           {CPdfPlugin::kWorkerLimits.memoryBytes, CPdfPlugin::kWorkerLimits.cpuSeconds, 1000});
+    const CPdfPlugin::KeepWorker keep(m_env->appDataPath());
+    QVERIFY(CPdfPlugin::getIndexImg(fifo, 0).isNull());
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
+    QCOMPARE(CPdfPlugin::getIndexImg(m_document, 1).size(), QSize(1200, 600));
+}
+
+namespace {
+QByteArray pageReply(qint32 width, qint32 height, qint64 rowBytes, qint64 announcedExtra = 0)
+{
+    QByteArray frame = CPageWorkerProtocol::pageHead(width, height);
+    const quint32 length = qFromLittleEndian<quint32>(frame.constData()) + quint32(announcedExtra);
+    qToLittleEndian(length, frame.data());
+    return frame + QByteArray(int(qMax<qint64>(0, rowBytes)), '\x40');
+}
+} // namespace
+
+void TestPdfPlugin::replyFraming_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QSize>("size");
+    using Kind = CPageWorkerProtocol::Kind;
+    QTest::newRow("page") << pageReply(5, 3, 45) << true << QSize(5, 3);
+    QTest::newRow("no page") << CPageWorkerProtocol::replyFrame(Kind::NoPage) << true << QSize();
+    QTest::newRow("count") << CPageWorkerProtocol::replyFrame(Kind::Count, 7) << true << QSize();
+    QTest::newRow("rows cut short") << pageReply(5, 3, 44) << false << QSize();
+    QTest::newRow("length past the rows") << pageReply(5, 3, 46, 1) << false << QSize();
+    QTest::newRow("length short of the rows") << pageReply(5, 3, 45, -1) << false << QSize();
+    QTest::newRow("no width") << pageReply(0, 3, 0) << false << QSize();
+    QTest::newRow("negative height") << pageReply(5, -3, 0) << false << QSize();
+    // Sizes whose rows would fit the frame limit only with an overflowing product.
+    QTest::newRow("pixels past the page limit") << pageReply(20000, 5100, 0) << false << QSize();
+    QTest::newRow("side past the limit") << pageReply(1 << 21, 1, 0) << false << QSize();
+    QTest::newRow("frame past its limit") << QByteArray("\xff\xff\xff\x7fp", 5) << false << QSize();
+    QTest::newRow("count past the limit")
+        << CPageWorkerProtocol::replyFrame(Kind::Count, CPageWorkerProtocol::kMaxPages + 1) << false << QSize();
+    QTest::newRow("negative count") << CPageWorkerProtocol::replyFrame(Kind::Count, -1) << false << QSize();
+    QTest::newRow("unknown kind") << QByteArray("\x01\0\0\0z", 5) << false << QSize();
+    QTest::newRow("empty") << QByteArray() << false << QSize();
+}
+
+// A reply comes from a worker under a document's control: nothing out of
+// bounds is accepted, and nothing is allocated for it.
+void TestPdfPlugin::replyFraming()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, accepted);
+    QFETCH(QSize, size);
+    qint64 at = 0;
+    const auto read = [&](char *into, qint64 count) {
+        if (count > frame.size() - at)
+            return false;
+        memcpy(into, frame.constData() + at, size_t(count));
+        at += count;
+        return true;
+    };
+    CPageWorkerProtocol::Reply reply;
+    QCOMPARE(CPageWorkerProtocol::readReply(read, &reply), accepted);
+    if (!accepted)
+        return;
+    QCOMPARE(at, qint64(frame.size()));
+    QCOMPARE(reply.page.isNull() ? QSize() : reply.page.size(), size);
+    QCOMPARE(reply.count, reply.kind == CPageWorkerProtocol::Kind::Count ? 7 : 0);
+    if (size.isValid()) {
+        QCOMPARE(reply.page.format(), QImage::Format_RGB888);
+        QCOMPARE(reply.page.pixelColor(4, 2), QColor(0x40, 0x40, 0x40));
+    }
 }
 
 void TestPdfPlugin::unreadableDocuments_data()

@@ -73,6 +73,7 @@ void TestDownload::initTestCase()
     QVERIFY(KSLog::open(m_env->path("log.txt")));
     QVERIFY(PdfTestFiles::testKey().isValid());
     QVERIFY(PdfTestFiles::trustTestKey(m_env->appDataPath()));
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
     m_library = LvTest::readFile(LV_PDF2PNG_FILE);
     QVERIFY(m_library.size() > 1000);
     m_document = m_env->path("two-pages.pdf");

@@ -87,6 +87,7 @@ void TestDocumentPages::initTestCase()
     m_env.reset(new LvTestEnvironment);
     QVERIFY(m_env->isValid());
     CKSAppSetting::createInstance(LvTest::programDir());
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
     // The program's EPS plug-in, as main() adds it.
     QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
     m_coloured = m_env->path("coloured.pdf");

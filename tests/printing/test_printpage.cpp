@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "loading/cpdfplugin.h"
 #include "lvcupsscheduler.h"
 #include "lvpdfpages.h"
 #include "lvtestfixture.h"
@@ -176,6 +177,7 @@ void TestPrintPage::printButtonPrintsAndCloses()
 void TestPrintPage::documentPrintsThePageShown()
 {
     QVERIFY(PdfTestFiles::installPlugin(m_env->appDataPath()));
+    CPdfPlugin::setWorkers(LvTest::programDir() + "/lumivue");
     QVERIFY(LvTest::writeFile(m_env->appDataPath() + "plugin/pdf_64/pdf2png.so.ok", "pdf plugin download finished."));
     const QList<QColor> colours{QColor(230, 20, 20), QColor(20, 180, 20), QColor(20, 20, 230), QColor(240, 150, 0),
                                 QColor(200, 0, 200)};
