@@ -1,0 +1,243 @@
+#include "lvpngidat.h"
+
+#include <QtEndian>
+#include <cstring>
+#include <libdeflate.h>
+#include <new>
+#include <png.h>
+
+#include "formattarget.h"
+
+namespace {
+
+int channels(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// Reverses one row's filter into cur; prev is the row above (zeros for the
+// first), and both have pixelBytes zero bytes before them.
+bool unfilter(int filter, const uchar *in, uchar *cur, const uchar *prev, qint64 n, int bpp)
+{
+    switch (filter) {
+    case PNG_FILTER_VALUE_NONE:
+        memcpy(cur, in, size_t(n));
+        return true;
+    case PNG_FILTER_VALUE_SUB:
+        for (qint64 i = 0; i < n; ++i)
+            cur[i] = uchar(in[i] + cur[i - bpp]);
+        return true;
+    case PNG_FILTER_VALUE_UP:
+        for (qint64 i = 0; i < n; ++i)
+            cur[i] = uchar(in[i] + prev[i]);
+        return true;
+    case PNG_FILTER_VALUE_AVG:
+        for (qint64 i = 0; i < n; ++i)
+            cur[i] = uchar(in[i] + ((cur[i - bpp] + prev[i]) >> 1));
+        return true;
+    case PNG_FILTER_VALUE_PAETH:
+        for (qint64 i = 0; i < n; ++i) {
+            const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+            const int pa = qAbs(b - c), pb = qAbs(a - c), pc = qAbs(a + b - 2 * c);
+            cur[i] = uchar(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The rows as libpng's transforms give them: BGRA for 8-bit colour and grey
+// with alpha, little-endian 16-bit samples with an opaque alpha added for RGB.
+void convertRow(int colourType, int bitDepth, const uchar *in, uchar *out, int width)
+{
+    if (bitDepth == 16) {
+        const int samples = width * channels(colourType);
+        auto *o = reinterpret_cast<quint16 *>(out);
+        if (colourType == PNG_COLOR_TYPE_RGB) {
+            for (int x = 0; x < width; ++x, in += 6, o += 4) {
+                o[0] = qFromBigEndian<quint16>(in);
+                o[1] = qFromBigEndian<quint16>(in + 2);
+                o[2] = qFromBigEndian<quint16>(in + 4);
+                o[3] = 0xFFFF;
+            }
+        } else {
+            for (int i = 0; i < samples; ++i)
+                o[i] = qFromBigEndian<quint16>(in + 2 * i);
+        }
+        return;
+    }
+    switch (colourType) {
+    case PNG_COLOR_TYPE_RGB:
+        for (int x = 0; x < width; ++x, in += 3, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 0xFF;
+        }
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        for (int x = 0; x < width; ++x, in += 2, out += 4) {
+            out[0] = out[1] = out[2] = in[0];
+            out[3] = in[1];
+        }
+        break;
+    default:
+        memcpy(out, in, size_t(width));
+        break;
+    }
+}
+
+} // namespace
+
+QImage::Format LvPngIdat::formatFor(int colourType, int bitDepth, bool interlaced, bool transparent)
+{
+    if (interlaced || (bitDepth != 8 && bitDepth != 16))
+        return QImage::Format_Invalid;
+    switch (colourType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        return bitDepth == 8 ? QImage::Format_Indexed8 : QImage::Format_Invalid;
+    case PNG_COLOR_TYPE_GRAY:
+        return transparent  ? QImage::Format_Invalid
+            : bitDepth == 8 ? QImage::Format_Grayscale8
+                            : QImage::Format_Grayscale16;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return bitDepth == 8 ? QImage::Format_ARGB32 : QImage::Format_Invalid;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return transparent ? QImage::Format_Invalid : bitDepth == 8 ? QImage::Format_ARGB32 : QImage::Format_RGBA64;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+LvPngIdat::LvPngIdat(int width, int height, int colourType, int bitDepth)
+    : m_width(width)
+    , m_height(height)
+    , m_colourType(colourType)
+    , m_bitDepth(bitDepth)
+    , m_pixelBytes(channels(colourType) * bitDepth / 8)
+    , m_rowBytes(qint64(width) * m_pixelBytes)
+    , m_rawBytes(qint64(height) * (m_rowBytes + 1))
+{ }
+
+LvPngIdat::~LvPngIdat() = default;
+
+bool LvPngIdat::reserve(qint64 sourceBytes)
+{
+    // Stored blocks add 5 bytes in 65535, zlib 6; beyond that the file carries
+    // more than the picture needs and libpng reads it.
+    const qint64 most = m_rawBytes + m_rawBytes / 8192 + 1024;
+    m_capacity = qBound<qint64>(0, sourceBytes, most);
+    const qint64 picture = qint64(m_height) * ((qint64(m_width) * 64 + 31) / 32 * 4);
+    if (m_width <= 0 || m_height <= 0 || !fitsInMemory(picture + m_capacity + m_rawBytes))
+        return false;
+    m_data.reset(new (std::nothrow) uchar[size_t(m_capacity)]);
+    return bool(m_data);
+}
+
+bool LvPngIdat::append(const uchar *data, size_t size)
+{
+    if (m_overflow || qint64(size) > m_capacity - m_size) {
+        m_overflow = true;
+        return false;
+    }
+    if (size)
+        memcpy(m_data.get() + m_size, data, size);
+    m_size += qint64(size);
+    ++m_chunks;
+    return true;
+}
+
+// The end of the target's rows when they lie back to back with room for the
+// stored rows below them: the stored rows are inflated there, and each
+// picture row written ends before the next stored row starts.
+uchar *LvPngIdat::inPlaceArea(FormatTarget &target) const
+{
+    const qint64 stride = target.image()->bytesPerLine();
+    if (stride < m_rowBytes + 1)
+        return nullptr;
+    uchar *first = target.rowAt(0);
+    for (int y = 1; y < m_height; ++y) {
+        if (target.rowAt(y) != first + y * stride)
+            return nullptr;
+    }
+    return first + stride * m_height - m_rawBytes;
+}
+
+LvPngIdat::Result LvPngIdat::decode(FormatTarget &target)
+{
+    if (m_overflow || !m_data)
+        return Unusable;
+    std::unique_ptr<uchar[]> separate;
+    uchar *raw = inPlaceArea(target);
+    if (!raw) {
+        separate.reset(new (std::nothrow) uchar[size_t(m_rawBytes)]);
+        raw = separate.get();
+    }
+    if (!raw)
+        return Unusable;
+    const Result inflated = inflate(raw);
+    m_data.reset();
+    return inflated == Decoded ? unfilterRows(raw, target) : inflated;
+}
+
+// The whole zlib stream: a 32 KiB window (what libpng takes as given), exactly
+// the stored rows' length, the Adler-32 right after it and nothing more.
+LvPngIdat::Result LvPngIdat::inflate(uchar *raw) const
+{
+    const uchar *in = m_data.get();
+    if (m_size < 6 || in[0] != 0x78 || (in[1] & 0x20) || ((in[0] << 8) | in[1]) % 31)
+        return Unusable;
+    libdeflate_decompressor *inflater = libdeflate_alloc_decompressor();
+    if (!inflater)
+        return Unusable;
+    size_t used = 0;
+    size_t written = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(inflater, in + 2, size_t(m_size - 2), raw,
+                                                                      size_t(m_rawBytes), &used, &written);
+    libdeflate_free_decompressor(inflater);
+    if (result != LIBDEFLATE_SUCCESS || qint64(written) != m_rawBytes || qint64(used) + 6 != m_size)
+        return Unusable;
+    const quint32 adler = qFromBigEndian<quint32>(in + 2 + used);
+    return libdeflate_adler32(1, raw, size_t(m_rawBytes)) == adler ? Decoded : Unusable;
+}
+
+LvPngIdat::Result LvPngIdat::unfilterRows(const uchar *raw, FormatTarget &target) const
+{
+    const int bpp = m_pixelBytes;
+    const size_t rowBuffer = size_t(m_rowBytes + bpp);
+    std::unique_ptr<uchar[]> rows(new (std::nothrow) uchar[2 * rowBuffer]());
+    if (!rows)
+        return Unusable;
+    uchar *prev = rows.get() + bpp;
+    uchar *cur = rows.get() + rowBuffer + bpp;
+    for (int y = 0; y < m_height; ++y, raw += m_rowBytes + 1) {
+        if (!unfilter(raw[0], raw + 1, cur, prev, m_rowBytes, bpp))
+            return Unusable;
+        uchar *out = target.row(y);
+        if (!out)
+            return Stopped;
+        convertRow(m_colourType, m_bitDepth, cur, out, m_width);
+        std::swap(prev, cur);
+    }
+    return Decoded;
+}
