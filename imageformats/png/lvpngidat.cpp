@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <emmintrin.h>
 #include <libdeflate.h>
 #include <new>
 #include <png.h>
@@ -25,35 +26,123 @@ int channels(int colourType)
     }
 }
 
-// Reverses one row's filter into cur; prev is the row above (zeros for the
-// first), and both have pixelBytes zero bytes before them.
-bool unfilter(int filter, const uchar *in, uchar *cur, const uchar *prev, qint64 n, int bpp)
+// One pixel of Bpp bytes in the low bytes of a vector, and back. Both touch
+// up to 8 bytes: the rows they work on have 8 bytes of room after them.
+template <int Bpp> __m128i loadPixel(const uchar *p)
+{
+    if (Bpp > 4)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+    quint32 bytes;
+    memcpy(&bytes, p, 4);
+    return _mm_cvtsi32_si128(int(bytes));
+}
+
+template <int Bpp> void storePixel(uchar *p, __m128i pixel)
+{
+    if (Bpp > 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(p), pixel);
+        return;
+    }
+    const quint32 bytes = quint32(_mm_cvtsi128_si32(pixel));
+    memcpy(p, &bytes, 4);
+}
+
+// Sub, Average and Paeth depend on the pixel to the left: a pixel's bytes at a
+// time, in one vector, instead of a byte at a time.
+template <int Bpp> void unfilterSub(const uchar *in, uchar *cur, qint64 n)
+{
+    __m128i a = _mm_setzero_si128();
+    for (qint64 i = 0; i < n; i += Bpp) {
+        a = _mm_add_epi8(loadPixel<Bpp>(in + i), a);
+        storePixel<Bpp>(cur + i, a);
+    }
+}
+
+template <int Bpp> void unfilterAverage(const uchar *in, uchar *cur, const uchar *prev, qint64 n)
+{
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    for (qint64 i = 0; i < n; i += Bpp) {
+        const __m128i b = loadPixel<Bpp>(prev + i);
+        // _mm_avg_epu8 rounds up; the filter rounds down.
+        const __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        a = _mm_add_epi8(loadPixel<Bpp>(in + i), average);
+        storePixel<Bpp>(cur + i, a);
+    }
+}
+
+inline __m128i absolute(__m128i x)
+{
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+// The predictor in 16-bit lanes; ties go to a, then b, then c.
+template <int Bpp> void unfilterPaeth(const uchar *in, uchar *cur, const uchar *prev, qint64 n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero;
+    __m128i c = zero;
+    for (qint64 i = 0; i < n; i += Bpp) {
+        const __m128i b = _mm_unpacklo_epi8(loadPixel<Bpp>(prev + i), zero);
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pa = absolute(bc);
+        const __m128i pb = absolute(ac);
+        const __m128i pc = absolute(_mm_add_epi16(bc, ac));
+        const __m128i smallest = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+        const __m128i takeA = _mm_cmpeq_epi16(smallest, pa);
+        const __m128i takeB = _mm_andnot_si128(takeA, _mm_cmpeq_epi16(smallest, pb));
+        const __m128i takeC = _mm_andnot_si128(_mm_or_si128(takeA, takeB), _mm_cmpeq_epi16(zero, zero));
+        const __m128i predicted =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(takeA, a), _mm_and_si128(takeB, b)), _mm_and_si128(takeC, c));
+        const __m128i sum = _mm_add_epi8(loadPixel<Bpp>(in + i), _mm_packus_epi16(predicted, zero));
+        storePixel<Bpp>(cur + i, sum);
+        a = _mm_unpacklo_epi8(sum, zero);
+        c = b;
+    }
+}
+
+template <int Bpp> bool unfilterAs(int filter, const uchar *in, uchar *cur, const uchar *prev, qint64 n)
 {
     switch (filter) {
     case PNG_FILTER_VALUE_NONE:
         memcpy(cur, in, size_t(n));
         return true;
     case PNG_FILTER_VALUE_SUB:
-        for (qint64 i = 0; i < n; ++i)
-            cur[i] = uchar(in[i] + cur[i - bpp]);
+        unfilterSub<Bpp>(in, cur, n);
         return true;
     case PNG_FILTER_VALUE_UP:
         for (qint64 i = 0; i < n; ++i)
             cur[i] = uchar(in[i] + prev[i]);
         return true;
     case PNG_FILTER_VALUE_AVG:
-        for (qint64 i = 0; i < n; ++i)
-            cur[i] = uchar(in[i] + ((cur[i - bpp] + prev[i]) >> 1));
+        unfilterAverage<Bpp>(in, cur, prev, n);
         return true;
     case PNG_FILTER_VALUE_PAETH:
-        for (qint64 i = 0; i < n; ++i) {
-            const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-            const int pa = qAbs(b - c), pb = qAbs(a - c), pc = qAbs(a + b - 2 * c);
-            cur[i] = uchar(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
-        }
+        unfilterPaeth<Bpp>(in, cur, prev, n);
         return true;
     default:
         return false;
+    }
+}
+
+// Reverses one row's filter into cur; prev is the row above (zeros for the
+// first row). n is a whole number of pixels of bpp bytes.
+bool unfilter(int filter, const uchar *in, uchar *cur, const uchar *prev, qint64 n, int bpp)
+{
+    switch (bpp) {
+    case 1:
+        return unfilterAs<1>(filter, in, cur, prev, n);
+    case 2:
+        return unfilterAs<2>(filter, in, cur, prev, n);
+    case 3:
+        return unfilterAs<3>(filter, in, cur, prev, n);
+    case 4:
+        return unfilterAs<4>(filter, in, cur, prev, n);
+    case 6:
+        return unfilterAs<6>(filter, in, cur, prev, n);
+    default:
+        return unfilterAs<8>(filter, in, cur, prev, n);
     }
 }
 
@@ -223,15 +312,17 @@ LvPngIdat::Result LvPngIdat::inflate(uchar *raw) const
 
 LvPngIdat::Result LvPngIdat::unfilterRows(const uchar *raw, FormatTarget &target) const
 {
-    const int bpp = m_pixelBytes;
-    const size_t rowBuffer = size_t(m_rowBytes + bpp);
-    std::unique_ptr<uchar[]> rows(new (std::nothrow) uchar[2 * rowBuffer]());
+    // The filtered row, the row and the row above, each with room after it.
+    const qint64 room = m_rowBytes + 8;
+    std::unique_ptr<uchar[]> rows(new (std::nothrow) uchar[size_t(3 * room)]());
     if (!rows)
         return Unusable;
-    uchar *prev = rows.get() + bpp;
-    uchar *cur = rows.get() + rowBuffer + bpp;
+    uchar *in = rows.get();
+    uchar *prev = in + room;
+    uchar *cur = prev + room;
     for (int y = 0; y < m_height; ++y, raw += m_rowBytes + 1) {
-        if (!unfilter(raw[0], raw + 1, cur, prev, m_rowBytes, bpp))
+        memcpy(in, raw + 1, size_t(m_rowBytes));
+        if (!unfilter(raw[0], in, cur, prev, m_rowBytes, m_pixelBytes))
             return Unusable;
         uchar *out = target.row(y);
         if (!out)
