@@ -384,9 +384,10 @@ LvPngIdat::Result LvPngHandler::readWhole(QImage *image)
         return LvPngIdat::Unusable;
     png_read_end(r.png, r.info);
     FormatTarget target(image);
-    if (r.idatSplit || !idat.holds(r.idatHeaders, r.idatBytes) || !prepareTarget(r, target, image))
+    if (r.idatSplit || !idat.holds(r.idatHeaders, r.idatBytes))
         return LvPngIdat::Unusable;
-    const LvPngIdat::Result result = idat.decode(target);
+    const LvPngIdat::Result result = idat.decode(
+        target, r.format, r.format == QImage::Format_Indexed8 ? colourTable(r.png, r.info) : QVector<QRgb>());
     if (result == LvPngIdat::Decoded)
         finishImage(r, target, image);
     return result;

@@ -6,10 +6,16 @@
 #include <libdeflate.h>
 #include <new>
 #include <png.h>
+#include <sys/mman.h>
 
 #include "formattarget.h"
 
 namespace {
+
+// The library's own pictures are plain up to this size (4096 x 4096), row
+// blocks only beyond it may be; a read into a buffer of ours stays below it.
+const qint64 OwnBufferPixels = 16777216;
+const qint64 HugePageBytes = 2 * 1024 * 1024;
 
 int channels(int colourType)
 {
@@ -272,10 +278,19 @@ uchar *LvPngIdat::inPlaceArea(FormatTarget &target) const
     return first + stride * m_height - m_rawBytes;
 }
 
-LvPngIdat::Result LvPngIdat::decode(FormatTarget &target)
+LvPngIdat::Result LvPngIdat::decode(FormatTarget &target, QImage::Format format, const QVector<QRgb> &colours)
 {
     if (m_overflow || !m_data)
         return Unusable;
+    const qint64 stride = (qint64(m_width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    const QImage *held = target.image();
+    const bool prepared = held->width() == m_width && held->height() == m_height && held->format() == format;
+    if (stride < m_rowBytes + 1 && !prepared && qint64(m_width) * m_height <= OwnBufferPixels)
+        return decodeIntoOwnBuffer(target, format, colours, stride);
+    if (!target.prepare(m_width, m_height, format))
+        return Unusable;
+    if (format == QImage::Format_Indexed8)
+        target.image()->setColorTable(colours);
     std::unique_ptr<uchar[]> separate;
     uchar *raw = inPlaceArea(target);
     if (!raw) {
@@ -286,7 +301,39 @@ LvPngIdat::Result LvPngIdat::decode(FormatTarget &target)
         return Unusable;
     const Result inflated = inflate(raw);
     m_data.reset();
-    return inflated == Decoded ? unfilterRows(raw, target) : inflated;
+    return inflated == Decoded ? unfilterRows(raw, [&target](int y) { return target.row(y); }) : inflated;
+}
+
+// Stored rows as long as or longer than the picture's, and no picture made
+// for the read yet (QImageMill::load makes one first): the stored rows are inflated
+// into one buffer that becomes the picture, each picture row written over the
+// stored row it came from (they start at or before it), so the decode holds
+// one picture-sized buffer, as the library's own pictures, in huge pages.
+LvPngIdat::Result LvPngIdat::decodeIntoOwnBuffer(FormatTarget &target, QImage::Format format,
+                                                 const QVector<QRgb> &colours, qint64 stride)
+{
+    const size_t bytes = size_t((m_rawBytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes);
+    void *buffer = nullptr;
+    if (posix_memalign(&buffer, HugePageBytes, bytes) != 0)
+        return Unusable;
+    madvise(buffer, bytes, MADV_HUGEPAGE);
+    QImage picture(static_cast<uchar *>(buffer), m_width, m_height, int(stride), format, free, buffer);
+    if (picture.isNull()) {
+        free(buffer);
+        return Unusable;
+    }
+    uchar *raw = static_cast<uchar *>(buffer);
+    Result result = inflate(raw);
+    m_data.reset();
+    if (result == Decoded)
+        result = unfilterRows(raw, [raw, stride](int y) { return raw + y * stride; });
+    if (result != Decoded)
+        return result;
+    if (format == QImage::Format_Indexed8)
+        picture.setColorTable(colours);
+    target.assign(picture);
+    // The rows arrive all at once: one report, which may still stop the read.
+    return target.row(m_height - 1) ? Decoded : Stopped;
 }
 
 // The whole zlib stream: a 32 KiB window (what libpng takes as given), exactly
@@ -310,7 +357,7 @@ LvPngIdat::Result LvPngIdat::inflate(uchar *raw) const
     return libdeflate_adler32(1, raw, size_t(m_rawBytes)) == adler ? Decoded : Unusable;
 }
 
-LvPngIdat::Result LvPngIdat::unfilterRows(const uchar *raw, FormatTarget &target) const
+LvPngIdat::Result LvPngIdat::unfilterRows(const uchar *raw, const std::function<uchar *(int)> &rowOut) const
 {
     // The filtered row, the row and the row above, each with room after it.
     const qint64 room = m_rowBytes + 8;
@@ -324,7 +371,7 @@ LvPngIdat::Result LvPngIdat::unfilterRows(const uchar *raw, FormatTarget &target
         memcpy(in, raw + 1, size_t(m_rowBytes));
         if (!unfilter(raw[0], in, cur, prev, m_rowBytes, m_pixelBytes))
             return Unusable;
-        uchar *out = target.row(y);
+        uchar *out = rowOut(y);
         if (!out)
             return Stopped;
         convertRow(m_colourType, m_bitDepth, cur, out, m_width);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QVector>
+#include <functional>
 #include <memory>
 
 class FormatTarget;
@@ -36,12 +38,16 @@ public:
     bool append(const uchar *data, size_t size);
     // Whether all of these chunks and bytes were appended.
     bool holds(qint64 chunks, qint64 bytes) const { return !m_overflow && chunks == m_chunks && bytes == m_size; }
-    // Fills the prepared target (width x height, formatFor's format).
-    Result decode(FormatTarget &target);
+    // Fills target with a picture of formatFor's format (colours: an indexed
+    // picture's table).
+    Result decode(FormatTarget &target, QImage::Format format, const QVector<QRgb> &colours);
 
 private:
     Result inflate(uchar *raw) const;
-    Result unfilterRows(const uchar *raw, FormatTarget &target) const;
+    Result decodeIntoOwnBuffer(FormatTarget &target, QImage::Format format, const QVector<QRgb> &colours,
+                               qint64 stride);
+    // Unfilters the stored rows into rowOut(y) (null: stop).
+    Result unfilterRows(const uchar *raw, const std::function<uchar *(int)> &rowOut) const;
     uchar *inPlaceArea(FormatTarget &target) const;
 
     int m_width;

@@ -59,7 +59,9 @@ struct Read
     int transformation = 0;
 };
 
-Read readPng(const QByteArray &bytes, bool seekable)
+// made: a picture of the right size and format to read into, as
+// QImageMill::load prepares one.
+Read readPng(const QByteArray &bytes, bool seekable, const QImage &made = QImage())
 {
     QByteArray data = bytes;
     std::unique_ptr<QIODevice> buffer(seekable ? static_cast<QIODevice *>(new QBuffer(&data))
@@ -68,15 +70,24 @@ Read readPng(const QByteArray &bytes, bool seekable)
     LvPngHandler handler;
     handler.setDevice(buffer.get());
     Read read;
+    read.image = made;
     read.transformation = handler.option(QImageIOHandler::ImageTransformation).toInt();
     read.ok = handler.canRead() && handler.read(&read.image);
     return read;
 }
 
+void compareReads(const Read &whole, const Read &rows);
+
+// The whole-stream read into a fresh picture and into one made for it.
 void compareBothWays(const QByteArray &bytes)
 {
-    const Read whole = readPng(bytes, true);
     const Read rows = readPng(bytes, false);
+    for (const bool intoMade : {false, true})
+        compareReads(readPng(bytes, true, intoMade ? QImage(rows.image.size(), rows.image.format()) : QImage()), rows);
+}
+
+void compareReads(const Read &whole, const Read &rows)
+{
     QCOMPARE(whole.ok, rows.ok);
     QCOMPARE(whole.transformation, rows.transformation);
     if (!whole.ok)
