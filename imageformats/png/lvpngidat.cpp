@@ -16,6 +16,10 @@ namespace {
 // blocks only beyond it may be; a read into a buffer of ours stays below it.
 const qint64 OwnBufferPixels = 16777216;
 const qint64 HugePageBytes = 2 * 1024 * 1024;
+// At most this beside the picture (the compressed data and the stored rows):
+// bigger pictures keep libpng's row-by-row read, which holds one row, and
+// their rows show as they come.
+const qint64 WorkingBytes = 512 * 1024 * 1024;
 
 int channels(int colourType)
 {
@@ -243,7 +247,8 @@ bool LvPngIdat::reserve(qint64 sourceBytes)
     const qint64 most = m_rawBytes + m_rawBytes / 8192 + 1024;
     m_capacity = qBound<qint64>(0, sourceBytes, most);
     const qint64 picture = qint64(m_height) * ((qint64(m_width) * 64 + 31) / 32 * 4);
-    if (m_width <= 0 || m_height <= 0 || !fitsInMemory(picture + m_capacity + m_rawBytes))
+    if (m_width <= 0 || m_height <= 0 || m_capacity + m_rawBytes > WorkingBytes
+        || !fitsInMemory(picture + m_capacity + m_rawBytes))
         return false;
     m_data.reset(new (std::nothrow) uchar[size_t(m_capacity)]);
     return bool(m_data);

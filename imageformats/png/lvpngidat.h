@@ -32,7 +32,8 @@ public:
 
     // Room for the compressed data: at most what the stored rows could take
     // with deflate's own overhead, and never more than sourceBytes (what the
-    // file still holds). False when it does not fit in memory beside the picture.
+    // file still holds). False when that and the stored rows pass 512 MiB or
+    // do not fit in memory beside the picture.
     bool reserve(qint64 sourceBytes);
     // One IDAT chunk's data; false (and the data dropped) past the reserved room.
     bool append(const uchar *data, size_t size);
