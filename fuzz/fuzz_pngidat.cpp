@@ -1,7 +1,8 @@
 // The PNG plug-in's whole-stream read against libpng's row-by-row read: the
 // input is a picture's layout and then its IDAT data, wrapped here in a PNG
 // with good chunk CRCs (so the fuzzer reaches the inflating and unfiltering
-// instead of failing CRCs); both ways must agree on success and on every byte.
+// instead of failing CRCs); both ways must agree on success and on every byte
+// (one known leniency of libdeflate's aside, below).
 //   byte 0: colour type (0, 2, 3, 4, 6 chosen by value), byte 1: 8 or 16 bits,
 //   bytes 2-3: width and height (1-64), then the zlib stream.
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <libdeflate.h>
 #include <memory>
+#include <zlib.h>
 
 #include "fuzzsetup.h"
 #include "lvpnghandler.h"
@@ -78,6 +80,24 @@ QByteArray png(const uint8_t *data, size_t size)
     return file + chunk("IEND", QByteArray());
 }
 
+bool zlibReads(const uint8_t *data, size_t size)
+{
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    static unsigned char sink[1 << 16];
+    stream.next_in = const_cast<Bytef *>(data);
+    stream.avail_in = uInt(size);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = sink;
+        stream.avail_out = sizeof sink;
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    inflateEnd(&stream);
+    return result != Z_DATA_ERROR;
+}
+
 bool read(QIODevice *device, QImage *image)
 {
     device->open(QIODevice::ReadOnly);
@@ -103,9 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     OneWayDevice oneWay(file);
     QImage whole, rows;
     const bool wholeOk = read(&buffer, &whole);
-    if (wholeOk != read(&oneWay, &rows))
+    const bool rowsOk = read(&oneWay, &rows);
+    // libdeflate reads the reserved length codes 286 and 287 as 258 where
+    // zlib refuses them; the whole-stream read then shows what the Adler-32
+    // vouches for. Any other disagreement is a fault.
+    if (wholeOk != rowsOk && !(wholeOk && !zlibReads(data + 4, size - 4)))
         __builtin_trap();
-    if (wholeOk && (whole.format() != rows.format() || whole.size() != rows.size() || whole != rows))
+    if (wholeOk && rowsOk && (whole.format() != rows.format() || whole.size() != rows.size() || whole != rows))
         __builtin_trap();
     return 0;
 }

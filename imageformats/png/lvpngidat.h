@@ -13,7 +13,9 @@ class FormatTarget;
 // libpng's read transforms in LvPngHandler give. Whatever this path does not
 // read, and any fault in the data (zlib header, stream, length, Adler-32,
 // filter type), is Unusable: libpng then reads the file again and decides as
-// before, so damaged files fail or stop exactly as they did.
+// before, so damaged files fail or stop exactly as they did. One leniency of
+// libdeflate's stays: the reserved length codes 286 and 287, which zlib
+// refuses, read as length 258; such a stream shows when its Adler-32 holds.
 // Threading: one object per decode, used by one thread.
 class LvPngIdat
 {
