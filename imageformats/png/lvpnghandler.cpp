@@ -388,8 +388,10 @@ LvPngIdat::Result LvPngHandler::readWhole(QImage *image)
         return LvPngIdat::Unusable;
     const LvPngIdat::Result result = idat.decode(
         target, r.format, r.format == QImage::Format_Indexed8 ? colourTable(r.png, r.info) : QVector<QRgb>());
-    if (result == LvPngIdat::Decoded)
+    if (result == LvPngIdat::Decoded) {
         finishImage(r, target, image);
+        m_reader->transformation = r.transformation;
+    }
     return result;
 }
 

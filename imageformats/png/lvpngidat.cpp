@@ -341,12 +341,17 @@ LvPngIdat::Result LvPngIdat::decodeIntoOwnBuffer(FormatTarget &target, QImage::F
     return target.row(m_height - 1) ? Decoded : Stopped;
 }
 
-// The whole zlib stream: a 32 KiB window (what libpng takes as given), exactly
-// the stored rows' length, the Adler-32 right after it and nothing more.
+// The whole zlib stream: exactly the stored rows' length, the Adler-32 right
+// after it and nothing more. zlib refuses a distance past the window the
+// header declares, libdeflate reads up to 32 KiB back: a smaller window only
+// when the rows fit in it (libpng's writer sizes it so for small pictures).
 LvPngIdat::Result LvPngIdat::inflate(uchar *raw) const
 {
     const uchar *in = m_data.get();
-    if (m_size < 6 || in[0] != 0x78 || (in[1] & 0x20) || ((in[0] << 8) | in[1]) % 31)
+    if (m_size < 6 || (in[0] & 0x0F) != 8 || (in[0] >> 4) > 7 || (in[1] & 0x20) || ((in[0] << 8) | in[1]) % 31)
+        return Unusable;
+    const qint64 window = qint64(1) << ((in[0] >> 4) + 8);
+    if (window < 32768 && m_rawBytes > window)
         return Unusable;
     libdeflate_decompressor *inflater = libdeflate_alloc_decompressor();
     if (!inflater)

@@ -71,8 +71,10 @@ Read readPng(const QByteArray &bytes, bool seekable, const QImage &made = QImage
     handler.setDevice(buffer.get());
     Read read;
     read.image = made;
-    read.transformation = handler.option(QImageIOHandler::ImageTransformation).toInt();
     read.ok = handler.canRead() && handler.read(&read.image);
+    // Asked after the read, as the toolkit's reader does: an eXIf chunk may
+    // follow the pixel data.
+    read.transformation = handler.option(QImageIOHandler::ImageTransformation).toInt();
     return read;
 }
 
@@ -306,6 +308,13 @@ void TestPngFormat::damagedStreamsFailOrReadAsLibpng_data()
         QList<Chunk> between = chunks(withIdat(png, idat, 50));
         between.insert(between.size() - 2, {"tEXt", QByteArray("Comment\0between", 15)});
         row("text between IDATs") << assemble(between) << 0;
+        QList<Chunk> turned = chunks(png);
+        turned.insert(turned.size() - 1,
+                      {"eXIf",
+                       QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+                                  "\0\0\0\0",
+                                  26)});
+        row("orientation after the pixel data") << assemble(turned) << 1;
     }
 }
 
@@ -318,6 +327,8 @@ void TestPngFormat::damagedStreamsFailOrReadAsLibpng()
     QFETCH(int, readable);
     if (readable >= 0)
         QCOMPARE(int(readPng(png, false).ok), readable);
+    if (QTest::currentDataTag() == QByteArray("rgb8 orientation after the pixel data"))
+        QCOMPARE(readPng(png, false).transformation, int(QImageIOHandler::TransformationRotate90));
     compareBothWays(png);
 }
 
