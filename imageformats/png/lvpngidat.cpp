@@ -1,6 +1,7 @@
 #include "lvpngidat.h"
 
 #include <QtEndian>
+#include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
 #include <libdeflate.h>
