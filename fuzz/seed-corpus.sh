@@ -37,7 +37,7 @@ pictures() { # folder, name patterns...
 targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
   fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_pagereply fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform fuzz_resulturl
-  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart)
+  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_pngidat)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -64,6 +64,31 @@ copy fuzz_jpegmarkers '' '' "${exif[@]}"
 # The restart entry's layout: an interval of one MCU, 4 MCUs a row, 64 rows,
 # 48 rows left; the camera files among these have restart markers.
 copy fuzz_jpegrestart '\x00\x01\x00\x04\x00\x40\x00\x30' '' "${exif[@]}"
+# The whole-stream PNG target: the layout bytes and the joined IDAT data of the
+# small non-interlaced test PNGs of 8 or 16 bits.
+python3 - "$out/fuzz_pngidat" "${png[@]}" <<'PY'
+import os, struct, sys
+out, files = sys.argv[1], sys.argv[2:]
+kinds = {0: 0, 2: 1, 3: 2, 4: 3, 6: 4}
+for path in files:
+    data = open(path, 'rb').read()
+    at, idat, ihdr = 8, b'', None
+    while at + 12 <= len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        if kind == b'IHDR':
+            ihdr = data[at + 8:at + 21]
+        elif kind == b'IDAT':
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    if not ihdr or len(ihdr) < 13 or not idat:
+        continue
+    width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', ihdr)
+    if interlace or depth not in (8, 16) or colour not in kinds or not 0 < width <= 64 or not 0 < height <= 64:
+        continue
+    name = os.path.basename(path)
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(bytes([kinds[colour], 1 if depth == 8 else 0, width - 1, height - 1]) + idat)
+PY
 # The run-length files share the bitmap headers.
 copy fuzz_zrle '' '' "${bmp[@]}"
 

@@ -14,7 +14,7 @@ build_pkgs=(
   qml-module-qtgraphicaleffects qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel
   qt5-image-formats-plugins kimageformat-plugins
   liblcms2-dev liblcms2-utils libgs-common ghostscript libkf5kdcraw-dev libquazip1-qt5-dev libqrcodegencpp-dev
-  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libseccomp-dev zlib1g-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libdeflate-dev libtiff-dev libseccomp-dev zlib1g-dev
   libpoppler-qt5-dev libpoppler-private-dev
   libssl-dev shared-mime-info qtkeychain-qt5-dev libcpp-httplib-dev libsqlite3-dev
   libhiredis-dev

@@ -35,7 +35,7 @@ ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
 fuzz_targets='fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache
   fuzz_quality fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_pagereply fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform fuzz_resulturl
-  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart'
+  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_pngidat'
 CC=clang CXX=clang++ "$here/scripts/build.sh" "$here/build-fuzz" -DLUMIVUE_BUILD_FUZZ=ON -DLUMIVUE_SANITIZE=ON \
   -DLUMIVUE_BUILD_TESTS=ON -DLUMIVUE_BUILD_BENCH=OFF --target $fuzz_targets
 (cd "$here/build-fuzz" && ctest --output-on-failure -j "$(nproc)" -R '^fuzz_' >/dev/null) \

@@ -1,9 +1,17 @@
 #include "cache.h"
 
-#include <QThread>
+void Cache::markReady()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ready.store(true, std::memory_order_release);
+    m_readyChanged.notify_all();
+}
 
+// Asleep, not spinning: the decode it waits for needs the core.
 void Cache::waitUntilReady() const
 {
-    while (!ready.load(std::memory_order_acquire))
-        QThread::yieldCurrentThread();
+    if (ready.load(std::memory_order_acquire))
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_readyChanged.wait(lock, [this] { return ready.load(std::memory_order_acquire); });
 }

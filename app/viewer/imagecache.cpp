@@ -69,7 +69,7 @@ ImageWrapper *ImageCache::obtainWrapper()
 void ImageCache::startDecode(ImageWrapper *wrapper, const QString &path, bool preReading, const DisplayRequest &display)
 {
     if (wrapper->key == 0)
-        wrapper->ready.store(true);
+        wrapper->markReady();
     else
         QThreadPool::globalInstance()->start(
             new Runnable(wrapper, path, preReading, display, Config::instance()->getAutoRotate()));

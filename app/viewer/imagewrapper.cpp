@@ -85,7 +85,7 @@ void ImageWrapper::load(const QString &path, bool preReading, const DisplayReque
     // Made here so that stepping to a pre-read picture shows it smooth at once.
     if (m_sameAsLoad)
         m_displayCopy = CDisplayScaler::makeCopy(m_image, display.copySize(m_image.size()), display.devicePixelRatio);
-    ready.store(true, std::memory_order_release);
+    markReady();
 }
 
 // Animated SVG, and pictures of more than one frame in a format that animates.

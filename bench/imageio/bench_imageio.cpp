@@ -8,21 +8,28 @@
 //    restart marker after every row of blocks (made with jpegtran), and the
 //    reduced first view in turns with `djpeg -scale 1/8` (LUMIVUE_BENCH_PAIRS
 //    pairs, default 5).
+//  - a 12-megapixel PNG (8-bit RGB, and 16-bit RGBA as the launch benchmark's):
+//    our plug-in's whole-stream read against its libpng row-by-row read (the
+//    read before libdeflate) in this process, and a process of ours against the
+//    toolkit's PNG reader, in turns (LUMIVUE_BENCH_PAIRS pairs).
 // The pictures are made with vips on first use in $LUMIVUE_BENCH_DATA (default
 // /tmp/lumivue-bench-imageio); they are never part of the repository.
 // LUMIVUE_BENCH_QUICK=1 leaves out the 40000 x 30000 pictures.
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageIOPlugin>
 #include <QMap>
+#include <QPluginLoader>
 #include <QVector>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "lvbench.h"
 #include "qimagemill.h"
@@ -326,6 +333,103 @@ void bigStandIn(benchmark::State &state, const QString &file, const QString &nam
     }
 }
 
+// ---- 12 megapixels PNG ---------------------------------------------------------------
+
+QString png12(bool deep)
+{
+    const QString photo = photo24();
+    if (photo.isEmpty())
+        return QString();
+    const QString name = deep ? "photo12-rgba16.png" : "photo12-rgb8.png";
+    QStringList command = {"convert", photo, "-resize", "4000x3000!"};
+    command << (deep ? QStringList{"-alpha", "on", "-depth", "16", "png64:" + dataDir() + "/" + name}
+                     : QStringList{"-depth", "8", "png24:" + dataDir() + "/" + name});
+    return picture(name, command);
+}
+
+// Bytes read once, front to back: our handler then reads with libpng row by row.
+class OneWayDevice : public QIODevice
+{
+public:
+    explicit OneWayDevice(const QByteArray &bytes)
+        : m_bytes(bytes)
+    { }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        const qint64 count = qMin(size, qint64(m_bytes.size() - m_at));
+        memcpy(data, m_bytes.constData() + m_at, size_t(count));
+        m_at += int(count);
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    int m_at = 0;
+};
+
+// One read by our PNG plug-in from memory; its thread's processor seconds.
+double readOurPng(QImageIOPlugin *plugin, const QByteArray &bytes, bool oneWay, QImage *image)
+{
+    QByteArray data = bytes;
+    std::unique_ptr<QIODevice> device(oneWay ? static_cast<QIODevice *>(new OneWayDevice(bytes)) : new QBuffer(&data));
+    device->open(QIODevice::ReadOnly);
+    const std::unique_ptr<QImageIOHandler> handler(plugin->create(device.get(), "png"));
+    const double start = threadCpuSeconds();
+    if (!handler || !handler->read(image))
+        return -1;
+    return threadCpuSeconds() - start;
+}
+
+// The two ways of our plug-in in turns on the same bytes, the answers compared
+// first; then a process reading with our plug-ins against one with the toolkit's.
+void png12Paired(benchmark::State &state, bool deep)
+{
+    const QString file = png12(deep);
+    static QPluginLoader loader(QStringLiteral(LV_PROGRAM_DIR "/plugins/imageformats/liblvpng.so"));
+    auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance());
+    QFile in(file);
+    if (file.isEmpty() || !plugin || !in.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no picture or no PNG plug-in");
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    QImage whole, rows;
+    if (readOurPng(plugin, bytes, false, &whole) < 0 || readOurPng(plugin, bytes, true, &rows) < 0 || whole != rows) {
+        state.SkipWithError("the two reads differ");
+        return;
+    }
+    const int pairs = qMax(1, qEnvironmentVariableIntValue("LUMIVUE_BENCH_PAIRS") ?: 5);
+    for (auto _ : state) {
+        QVector<double> inProcess, ours, process, processWall;
+        for (int i = 0; i < pairs; ++i) {
+            QImage a, b;
+            const double rowsCpu = readOurPng(plugin, bytes, true, &a);
+            const double wholeCpu = readOurPng(plugin, bytes, false, &b);
+            const Run mill = runProcess({LV_LOAD_TOOL, "mill", file});
+            const Run toolkit = runProcess({LV_LOAD_TOOL, "qt", file});
+            if (rowsCpu <= 0 || !mill.ok || !toolkit.ok || toolkit.cpuSeconds <= 0) {
+                state.SkipWithError("a read failed");
+                return;
+            }
+            inProcess << wholeCpu / rowsCpu;
+            ours << wholeCpu;
+            process << mill.cpuSeconds / toolkit.cpuSeconds;
+            processWall << mill.seconds / toolkit.seconds;
+        }
+        state.SetIterationTime(median(ours));
+        state.counters["cpu_vs_libpng_rows"] = median(inProcess);
+        state.counters["process_cpu_vs_toolkit"] = median(process);
+        printf("  12MP PNG %s: median of %d pairs, processor time %.3f s = %.2f x our libpng row-by-row read; "
+               "a whole process %.2f x the toolkit reader's processor time, %.2f x its wall time\n",
+               deep ? "RGBA16" : "RGB8", pairs, median(ours), median(inProcess), median(process), median(processWall));
+    }
+}
+
 void registerBig()
 {
     const QString out = dataDir() + "/copy-out.v";
@@ -431,6 +535,13 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
+    for (const bool deep : {false, true}) {
+        benchmark::RegisterBenchmark(deep ? "Png12MP/rgba16 paired" : "Png12MP/rgb8 paired",
+                                     [deep](benchmark::State &s) { png12Paired(s, deep); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     if (qEnvironmentVariableIntValue("LUMIVUE_BENCH_QUICK") == 0)
         registerBig();
     benchmark::Initialize(&argc, argv);

@@ -3,13 +3,16 @@
 #include <QIODevice>
 #include <QVariant>
 #include <QVector>
+#include <QtEndian>
 #include <csetjmp>
+#include <cstring>
 #include <lcms2.h>
 #include <png.h>
 
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
+#include "lvpngidat.h"
 #include "rowsource.h"
 
 namespace {
@@ -28,16 +31,9 @@ void onWarning(png_structp, png_const_charp message)
     qCDebug(lcImageFormats, "PNG: %s", message);
 }
 
-void readFromDevice(png_structp png, png_bytep data, png_size_t length)
-{
-    auto *device = static_cast<QIODevice *>(png_get_io_ptr(png));
-    if (device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
-        png_error(png, "read error");
-}
-
 struct Sink
 {
-    QIODevice *device;  // null: only count (size-only mode)
+    QIODevice *device; // null: only count (size-only mode)
     qint64 written;
 };
 
@@ -50,8 +46,7 @@ void writeToDevice(png_structp png, png_bytep data, png_size_t length)
 }
 
 void flushDevice(png_structp)
-{
-}
+{ }
 
 } // namespace
 
@@ -64,8 +59,18 @@ struct LvPngReader
     QImage::Format format = QImage::Format_Invalid;
     int width = 0;
     int height = 0;
+    QImage::Format fastFormat = QImage::Format_Invalid;
     int transformation = 0;
     QByteArray icc;
+    QIODevice *device = nullptr;
+    // While IDAT chunks are gathered: the chunk headers libpng read, which
+    // must all have reached the gathering, their declared lengths, and whether
+    // another chunk came between them (libpng refuses that).
+    bool gathering = false;
+    qint64 idatHeaders = 0;
+    qint64 idatBytes = 0;
+    bool afterIdat = false;
+    bool idatSplit = false;
 
     // The orientation of an eXIf chunk; it may also follow the pixel data.
     void readOrientation()
@@ -80,6 +85,24 @@ struct LvPngReader
 };
 
 namespace {
+
+void readFromDevice(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *r = static_cast<LvPngReader *>(png_get_io_ptr(png));
+    if (r->device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
+        png_error(png, "read error");
+    // libpng reads each chunk header in one read of its 8 bytes; any other
+    // read of 8 bytes only makes the gathering refuse (libpng reads again).
+    if (!r->gathering || length != 8)
+        return;
+    if (memcmp(data + 4, "IDAT", 4) != 0) {
+        r->afterIdat = r->idatHeaders > 0;
+        return;
+    }
+    ++r->idatHeaders;
+    r->idatBytes += qFromBigEndian<quint32>(data);
+    r->idatSplit = r->idatSplit || r->afterIdat;
+}
 
 // libpng reserves a chunk's declared length (up to 2 GB for a few bytes of
 // file) and only warns when it passes the chunk limit; rows take at most
@@ -227,14 +250,21 @@ void readResolutionAndText(png_structp png, png_infop info, QImage *image)
 
 } // namespace
 
-bool LvPngHandler::readHeader() const
+namespace {
+
+int gatherIdat(png_structp png, png_unknown_chunkp chunk)
 {
-    if (m_reader)
-        return m_reader->ok;
-    if (!device())
-        return false;
-    m_reader.reset(new LvPngReader);
-    LvPngReader &r = *m_reader;
+    if (memcmp(chunk->name, "IDAT", 4) != 0)
+        return 0;
+    static_cast<LvPngIdat *>(png_get_user_chunk_ptr(png))->append(chunk->data, chunk->size);
+    return 1;
+}
+
+// A reader of device from where it stands, through the chunks before the
+// pixel data; with gather, libpng hands every IDAT chunk to it instead of
+// inflating them.
+bool openReader(LvPngReader &r, QIODevice *device, LvPngIdat *gather)
+{
     r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning, &r, limitedMalloc, plainFree);
     if (!r.png)
         return false;
@@ -244,10 +274,20 @@ bool LvPngHandler::readHeader() const
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_chunk_malloc_max(r.png, ChunkLimit);
-    png_set_read_fn(r.png, device(), readFromDevice);
+    r.device = device;
+    r.gathering = gather;
+    png_set_read_fn(r.png, &r, readFromDevice);
+    if (gather) {
+        static const png_byte idat[] = "IDAT";
+        png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, idat, 1);
+        png_set_read_user_chunk_fn(r.png, gather, gatherIdat);
+    }
     png_read_info(r.png, r.info);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
+    r.fastFormat = LvPngIdat::formatFor(png_get_color_type(r.png, r.info), png_get_bit_depth(r.png, r.info),
+                                        png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE,
+                                        png_get_valid(r.png, r.info, PNG_INFO_tRNS));
     r.format = setReadTransforms(r.png, r.info);
     r.icc = iccProfile(r.png, r.info);
     r.readOrientation();
@@ -257,39 +297,102 @@ bool LvPngHandler::readHeader() const
     return r.ok;
 }
 
+// What both ways do once the rows are in: sRGB for an ICC-tagged picture,
+// then the chunks after the pixel data.
+void finishImage(LvPngReader &r, FormatTarget &target, QImage *image)
+{
+    const uint iccType = r.icc.isEmpty()    ? 0
+        : r.format == QImage::Format_ARGB32 ? TYPE_BGRA_8
+        : r.format == QImage::Format_RGBA64 ? TYPE_RGBA_16
+                                            : 0;
+    QImageMill colour;
+    if (iccType)
+        toSrgb(r, target, target.mill() ? target.mill() : &colour, iccType);
+    r.readOrientation();
+    readResolutionAndText(r.png, r.info, image);
+}
+
+bool prepareTarget(LvPngReader &r, FormatTarget &target, QImage *image)
+{
+    if (!target.prepare(r.width, r.height, r.format))
+        return false;
+    if (r.format == QImage::Format_Indexed8)
+        image->setColorTable(colourTable(r.png, r.info));
+    return true;
+}
+
+bool readWithLibpng(LvPngReader &r, QImage *image)
+{
+    FormatTarget target(image);
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    if (!prepareTarget(r, target, image) || !readPixels(r, target))
+        return false;
+    png_read_end(r.png, r.info);
+    finishImage(r, target, image);
+    return true;
+}
+
+} // namespace
+
+bool LvPngHandler::readHeader() const
+{
+    if (m_reader)
+        return m_reader->ok;
+    if (!device())
+        return false;
+    m_start = device()->pos();
+    m_reader.reset(new LvPngReader);
+    return openReader(*m_reader, device(), nullptr);
+}
+
 bool LvPngHandler::read(QImage *image)
 {
     return failOnBadAlloc("PNG", [&] { return readImage(image); });
 }
 
+// The common kinds go the whole-stream way when the file can be read again;
+// what that way cannot use is read by libpng from the start, as before.
 bool LvPngHandler::readImage(QImage *image)
 {
     if (!image || !readHeader() || m_reader->consumed)
         return false;
-    LvPngReader &r = *m_reader;
-    r.consumed = true;
-    FormatTarget target(image);
-    QImageMill colour;
-    QImageMill *volatile colourHolder = target.mill() ? target.mill() : &colour;
-    const volatile uint iccType = r.icc.isEmpty() ? 0
-        : r.format == QImage::Format_ARGB32     ? TYPE_BGRA_8
-        : r.format == QImage::Format_RGBA64     ? TYPE_RGBA_16
-                                                : 0;
+    m_reader->consumed = true;
+    if (m_reader->fastFormat == m_reader->format && !device()->isSequential()) {
+        const LvPngIdat::Result whole = readWhole(image);
+        if (whole != LvPngIdat::Unusable)
+            return whole == LvPngIdat::Decoded;
+        m_reader.reset();
+        if (!device()->seek(m_start) || !readHeader())
+            return false;
+        m_reader->consumed = true;
+    }
+    return readWithLibpng(*m_reader, image);
+}
 
+LvPngIdat::Result LvPngHandler::readWhole(QImage *image)
+{
+    const LvPngReader &header = *m_reader;
+    LvPngIdat idat(header.width, header.height, png_get_color_type(header.png, header.info),
+                   png_get_bit_depth(header.png, header.info));
+    if (!device()->seek(m_start) || !idat.reserve(device()->size() - m_start))
+        return LvPngIdat::Unusable;
+    LvPngReader r;
+    if (!openReader(r, device(), &idat) || r.format != header.format)
+        return LvPngIdat::Unusable;
     if (setjmp(png_jmpbuf(r.png)))
-        return false;
-    if (!target.prepare(r.width, r.height, r.format))
-        return false;
-    if (r.format == QImage::Format_Indexed8)
-        image->setColorTable(colourTable(r.png, r.info));
-    if (!readPixels(r, target))
-        return false;
-    if (iccType)
-        toSrgb(r, target, colourHolder, iccType);
+        return LvPngIdat::Unusable;
     png_read_end(r.png, r.info);
-    r.readOrientation();
-    readResolutionAndText(r.png, r.info, image);
-    return true;
+    FormatTarget target(image);
+    if (r.idatSplit || !idat.holds(r.idatHeaders, r.idatBytes))
+        return LvPngIdat::Unusable;
+    const LvPngIdat::Result result = idat.decode(
+        target, r.format, r.format == QImage::Format_Indexed8 ? colourTable(r.png, r.info) : QVector<QRgb>());
+    if (result == LvPngIdat::Decoded) {
+        finishImage(r, target, image);
+        m_reader->transformation = r.transformation;
+    }
+    return result;
 }
 
 namespace {
@@ -344,8 +447,8 @@ void writeHeader(png_structp png, png_infop info, const QImage &image, QImage::F
 {
     int type = 0, depth = 0;
     pngLayout(rowFormat, &type, &depth);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), depth, type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), depth, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (type == PNG_COLOR_TYPE_PALETTE)
         setPalette(png, info, image);
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
