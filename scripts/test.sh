@@ -16,8 +16,8 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 decoders='test_imageio_walk test_imageio_hostile test_jbig2check test_jpegmemorylimit test_jpegrestart test_epsformat test_qoiformat test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
 listing='test_folderlisting test_thumbnailworkers test_lookaheaddecoder test_checkpointwriter test_thumbcachestream test_listingcache test_listingworkers test_mainwindow test_photorowupdates test_pdfplugin test_download test_documentpages'
 # The relay, the phone simulator and the reference service these tests start
-# are sanitized too, with leak checks; a report in the relay's or the
-# simulator's output fails the test.
+# are sanitized too, with leak checks; a report in the relay's, the
+# simulator's or the service's output fails the test.
 transfer='test_relay test_transferrelay test_transferdirect test_transfercontroller'
 "$here/scripts/build.sh" "$here/build-asan" -DLUMIVUE_SANITIZE=ON -DLUMIVUE_BUILD_BENCH=OFF --target $decoders $listing $transfer
 # A failure shows the run that failed (a rerun could pass and hide why).
