@@ -19,6 +19,9 @@
 #include "formatoptions.h"
 #include "formattarget.h"
 #include "lvjpegband.h"
+#include "lvjpegdcpixels.h"
+#include "lvjpegdcscan.h"
+#include "lvjpegdcsplit.h"
 #include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
 #include "lvjpegreducer.h"
@@ -320,6 +323,17 @@ bool finishLowerBand(LvJpegReader &r, int height)
     return !banded && !cancelled;
 }
 
+// The reader's reducer, fed from the top. A row's progress is reported once
+// it is written: the caller may show it at once.
+void makeReducer(LvJpegReader &r, const QSize &input, const QSize &wanted)
+{
+    FormatTarget *target = &r.sink->target();
+    r.reducer.reset(new LvJpegReducer(
+        input, wanted, r.bytesPerPixel(), 0, [target](int y) { return target->rowAt(y); },
+        [target](int y) { return target->row(y) != nullptr; }));
+    r.sink->reduceThrough(r.reducer.get());
+}
+
 // Sets the decoder to the plan's scale and output colour and starts it, once
 // the region it yields is known to fit in memory.
 bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
@@ -339,14 +353,8 @@ bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
     info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
     if (!r.sink->target().prepare(held.width(), held.height(), r.format))
         return false;
-    if (r.reducing) {
-        // A row's progress is reported once it is written: the caller may show it at once.
-        FormatTarget *target = &r.sink->target();
-        r.reducer.reset(new LvJpegReducer(
-            region->size(), plan.wanted(), r.bytesPerPixel(), 0, [target](int y) { return target->rowAt(y); },
-            [target](int y) { return target->row(y) != nullptr; }));
-        r.sink->reduceThrough(r.reducer.get());
-    }
+    if (r.reducing)
+        makeReducer(r, region->size(), plan.wanted());
     jpeg_start_decompress(&info);
     return true;
 }
@@ -377,6 +385,71 @@ bool finishDecoder(jpeg_decompress_struct &info, const LvJpegRowSink &sink, int 
     return true;
 }
 
+enum class DcRead { Refused, Done, Stopped };
+
+// Whether a reduced read of a whole large picture is made from DC values:
+// at scale 1/8, in one sequential scan without restart markers (those enter
+// at a marker instead), grey or YCbCr without a colour profile.
+bool fitsDcRead(const LvJpegReader &r, const LvJpegDecodePlan &plan, const LvJpegDcScan &scan)
+{
+    const jpeg_decompress_struct &info = r.info;
+    return r.reducing && plan.scaleNumerator() == 1 && plan.clip() == QRect(QPoint(), plan.clip().size())
+        && plan.clip().size() == QSize(int(info.image_width), int(info.image_height)) && !r.useIcc()
+        && info.restart_interval == 0 && qint64(info.image_width) * info.image_height >= BandMinimumPixels
+        && r.dataStart > 0 && scan.isValid()
+        && scan.scaledSize() == QSize(int(info.output_width), int(info.output_height));
+}
+
+// The reduced picture from DC values decoded by two threads, the second
+// entering mid-data. Damaged data is left to libjpeg, which the reader's
+// decoder then does from the top through a fresh reducer.
+DcRead readFromDc(LvJpegReader &r, QFile *file, const LvJpegDecodePlan &plan, const QSize &scaled)
+{
+    const LvJpegDcScan scan(r.info);
+    if (!fitsDcRead(r, plan, scan))
+        return DcRead::Refused;
+    const int fd = file->handle();
+    LvJpegDcSplit split(
+        scan, [fd](qint64 offset, char *to, qint64 size) { return qint64(pread(fd, to, size_t(size), off_t(offset))); },
+        r.dataStart);
+    LvJpegDcPixels upper(scan, r.reducer.get(), 0, scaled.height());
+    std::unique_ptr<LvJpegReducer> lowerReducer;
+    std::unique_ptr<LvJpegDcPixels> lower;
+    const int rowsPer = scan.rowsPerMcuRow();
+    int lowerFirst = 0;
+    bool cancelled = false;
+    const auto makeLower = [&](int meetingRow) {
+        LvJpegDcSplit::Lower made;
+        made.firstRow = meetingRow + 1;
+        lowerFirst = qMin(scaled.height(), made.firstRow * rowsPer);
+        const int upperInput = r.reducer->upperEnd(lowerFirst);
+        upper.setRowEnd(upperInput);
+        made.upperEnd = (upperInput + rowsPer - 1) / rowsPer;
+        lowerReducer.reset(new LvJpegReducer(scaled, r.reducer->outputSize(), r.bytesPerPixel(), lowerFirst,
+                                             rowWriter(r.sink->target())));
+        lower.reset(new LvJpegDcPixels(scan, lowerReducer.get(), lowerFirst, scaled.height()));
+        LvJpegDcPixels *pixels = lower.get();
+        made.sink = [pixels](int row, const std::vector<qint16> *planes) { return pixels->addRow(row, planes); };
+        return made;
+    };
+    const auto report = [&](int rows) {
+        cancelled = cancelled || !r.sink->reach(qMin(scaled.height(), lowerFirst + rows * rowsPer));
+        return !cancelled;
+    };
+    const qint64 middle = r.dataStart + (file->size() - r.dataStart) / 2;
+    const bool ok = split.decodeSplit(
+        middle, [&upper](int row, const std::vector<qint16> *planes) { return upper.addRow(row, planes); }, makeLower,
+        report);
+    qCDebug(lcImageFormats, "JPEG: DC values decoded by two threads, met at MCU %lld", split.meetingIndex());
+    if (ok)
+        return DcRead::Done;
+    if (cancelled || upper.isStopped() || (lower && lower->isStopped()))
+        return DcRead::Stopped;
+    qCDebug(lcImageFormats, "JPEG: damaged data left to libjpeg");
+    makeReducer(r, scaled, plan.wanted());
+    return DcRead::Refused;
+}
+
 bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan)
 {
     QRect region;
@@ -386,8 +459,15 @@ bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan
     r.sink->start(r.info, region.width(), skipColumns, r.useIcc() ? &r.icc : nullptr);
     const bool wholeRows = region == QRect(0, 0, int(r.info.output_width), int(r.info.output_height));
     QFile *file = wholeFile(r, device);
-    if (file && r.sink->isPlain() && wholeRows && !jpeg_has_multiple_scans(&r.info) && !startRestartBand(r, file)
-        && plan.isWholePicture())
+    const bool split = file && r.sink->isPlain() && wholeRows && !jpeg_has_multiple_scans(&r.info);
+    const DcRead dc = split ? readFromDc(r, file, plan, region.size()) : DcRead::Refused;
+    if (dc != DcRead::Refused) {
+        if (dc == DcRead::Done)
+            r.sink->skipTo(region.height());
+        r.sink->releaseColour();
+        return finishDecoder(r.info, *r.sink, region.height());
+    }
+    if (split && !startRestartBand(r, file) && plan.isWholePicture())
         startLowerBand(r, file);
     r.sink->decode(&r.info, r.band ? upperEnd(r) : region.height());
     if (r.band && finishLowerBand(r, region.height()))

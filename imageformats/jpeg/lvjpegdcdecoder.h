@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+#include "lvjpegdcscan.h"
+
+// Decodes a scan's entropy-coded data MCU by MCU, keeping only each block's
+// DC difference: the AC symbols are read and skipped. It may start at any
+// byte (not inside a stuffed FF 00), as if an MCU began there, which is how a
+// second decoder starts mid-data. The data ends at the first marker; a file
+// that ends counts as a marker.
+// Threading: one thread at a time uses a decoder.
+class LvJpegDcDecoder
+{
+public:
+    // Reads up to size bytes at offset; fewer at the end of the file.
+    using ReadAt = std::function<qint64(qint64 offset, char *to, qint64 size)>;
+    enum Result {
+        Decoded,
+        Ended, // the MCU needed bits past the end of the data
+        Corrupt // a bit pattern no code of the table has
+    };
+
+    LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 from);
+    LvJpegDcDecoder(const LvJpegDcDecoder &) = delete;
+    LvJpegDcDecoder &operator=(const LvJpegDcDecoder &) = delete;
+
+    // The DC differences of the next MCU's blocks, in coding order.
+    Result decodeMcu(int *differences);
+    // Where the next bit to be decoded lies: its byte's file offset times 8
+    // plus its index in the byte. Two decoders at the same position are in step.
+    qint64 position() const;
+    // The file offset of the marker that ends the data, once reached; else -1.
+    qint64 endOffset() const { return m_endAt; }
+
+private:
+    bool decodeBlock(const LvJpegHuffman &dc, const LvJpegHuffman &ac, int *difference);
+    int slowSymbol(const LvJpegHuffman &table);
+    void drop(int bits)
+    {
+        m_bits <<= bits;
+        m_count -= bits;
+    }
+    void need()
+    {
+        if (m_count < 32)
+            refill();
+    }
+    void refill();
+    bool ensure(size_t bytes);
+    int nextUnit(qint64 *offset);
+    void append(int byte, qint64 offset);
+    bool overran() const;
+
+    const LvJpegDcScan &m_scan;
+    ReadAt m_read;
+    std::vector<const LvJpegHuffman *> m_dc;
+    std::vector<const LvJpegHuffman *> m_ac;
+    std::vector<unsigned char> m_chunk;
+    qint64 m_base; // file offset of m_chunk[0]
+    size_t m_at = 0;
+    size_t m_size = 0;
+    bool m_fileEnded = false;
+    qint64 m_endAt = -1;
+    // Bits not yet decoded, most significant first.
+    quint64 m_bits = 0;
+    int m_count = 0;
+    // Bytes of data loaded so far (a stuffed FF 00 is one), the file offsets
+    // of the last eight, and how many zero bytes were made up past the end.
+    qint64 m_units = 0;
+    qint64 m_unitAt[8] = {};
+    qint64 m_padUnits = 0;
+};

@@ -1,0 +1,68 @@
+#include "lvjpeghuffman.h"
+
+#include <cstring>
+
+namespace {
+
+// How an AC symbol moves the coefficient index: a value skips its run of
+// zeros and itself, 0xF0 sixteen zeros, any other symbol without a value ends
+// the block.
+int acStep(int symbol)
+{
+    const int run = symbol >> 4, size = symbol & 15;
+    if (size)
+        return run + 1;
+    return run == 15 ? 16 : LvJpegHuffman::EndOfBlock;
+}
+
+} // namespace
+
+bool LvJpegHuffman::build(Kind kind, const quint8 counts[17], const quint8 *symbols)
+{
+    m_valid = false;
+    memset(m_look, 0, sizeof m_look);
+    int total = 0;
+    for (int l = 1; l <= 16; ++l)
+        total += counts[l];
+    if (total > 256)
+        return false;
+    memcpy(m_symbols, symbols, size_t(total));
+    qint32 code = 0;
+    int k = 0;
+    for (int l = 1; l <= 16; ++l) {
+        m_offset[l] = k - code;
+        for (int i = 0; i < counts[l]; ++i, ++k, ++code) {
+            const int symbol = m_symbols[k];
+            if (kind == Dc && symbol > 15)
+                return false;
+            if (l > LookBits)
+                continue;
+            const int extra = symbol & 15;
+            const int drop = kind == Dc ? l : l + extra;
+            const int high = kind == Dc ? extra : acStep(symbol);
+            const int first = code << (LookBits - l);
+            for (int j = 0; j < 1 << (LookBits - l); ++j)
+                m_look[first + j] = quint16(drop | high << 8);
+        }
+        m_maxCode[l] = counts[l] ? code - 1 : -1;
+        // The next code must still fit this length, as the standard's own
+        // decoders require.
+        if (code >= (1 << l))
+            return false;
+        code <<= 1;
+    }
+    m_valid = true;
+    return true;
+}
+
+int LvJpegHuffman::decode(quint64 bits, int *length) const
+{
+    for (int l = 1; l <= 16; ++l) {
+        const qint32 code = qint32(bits >> (64 - l));
+        if (code <= m_maxCode[l]) {
+            *length = l;
+            return m_symbols[code + m_offset[l]];
+        }
+    }
+    return -1;
+}
