@@ -72,9 +72,18 @@ bool LvJpegDcDecoder::decodeBlock(const LvJpegHuffman &dc, const LvJpegHuffman &
     }
     for (int k = 1; k < 64;) {
         need();
-        if (const quint16 e = ac.look(m_bits)) {
-            drop(e & 0xFF);
-            k += e >> 8;
+        const quint32 e = ac.run(m_bits);
+        const int used = int(e & 0xFF), step = int((e >> 8) & 0xFF);
+        if (used && k + step < 64) {
+            drop(used);
+            k += step;
+            if (e & 0x10000)
+                break;
+            continue;
+        }
+        if (e) {
+            drop(int((e >> 17) & 31));
+            k += int((e >> 22) & 127);
             continue;
         }
         const int symbol = slowSymbol(ac);
@@ -99,13 +108,11 @@ int LvJpegDcDecoder::slowSymbol(const LvJpegHuffman &table)
 
 qint64 LvJpegDcDecoder::position() const
 {
-    const qint64 consumed = m_units * 8 - m_count;
-    return m_unitAt[(consumed / 8) & 7] * 8 + consumed % 8;
-}
-
-bool LvJpegDcDecoder::overran() const
-{
-    return m_units * 8 - m_count > (m_units - m_padUnits) * 8;
+    const qint64 consumed = m_units * 8 - m_count, unit = consumed / 8;
+    qint64 i = m_runs - 1;
+    while (i > 0 && m_runUnit[i & 7] > unit)
+        --i;
+    return (m_runAt[i & 7] + unit - m_runUnit[i & 7]) * 8 + consumed % 8;
 }
 
 // Tops the bits up to at least 57: eight bytes at once while none is 0xFF.
@@ -118,8 +125,7 @@ void LvJpegDcDecoder::refill()
                 const int n = (64 - m_count) >> 3;
                 const int spare = 64 - m_count - 8 * n;
                 m_bits |= (word >> m_count) & (~0ULL << spare);
-                for (int i = 0; i < n; ++i)
-                    m_unitAt[(m_units + i) & 7] = m_base + qint64(m_at) + i;
+                startRun(m_base + qint64(m_at));
                 m_units += n;
                 m_count += 8 * n;
                 m_at += size_t(n);
@@ -141,7 +147,7 @@ void LvJpegDcDecoder::append(int byte, qint64 offset)
 {
     m_bits |= quint64(byte) << (56 - m_count);
     m_count += 8;
-    m_unitAt[m_units & 7] = offset;
+    startRun(offset);
     ++m_units;
 }
 

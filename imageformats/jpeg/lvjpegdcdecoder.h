@@ -52,7 +52,13 @@ private:
     bool ensure(size_t bytes);
     int nextUnit(qint64 *offset);
     void append(int byte, qint64 offset);
-    bool overran() const;
+    void startRun(qint64 offset)
+    {
+        m_runUnit[m_runs & 7] = m_units;
+        m_runAt[m_runs & 7] = offset;
+        ++m_runs;
+    }
+    bool overran() const { return m_units * 8 - m_count > (m_units - m_padUnits) * 8; }
 
     const LvJpegDcScan &m_scan;
     ReadAt m_read;
@@ -67,9 +73,12 @@ private:
     // Bits not yet decoded, most significant first.
     quint64 m_bits = 0;
     int m_count = 0;
-    // Bytes of data loaded so far (a stuffed FF 00 is one), the file offsets
-    // of the last eight, and how many zero bytes were made up past the end.
+    // Bytes of data loaded so far (a stuffed FF 00 is one) and how many zero
+    // bytes were made up past the end; the last eight runs of bytes loaded
+    // from consecutive file offsets: their first byte's number and offset.
     qint64 m_units = 0;
-    qint64 m_unitAt[8] = {};
     qint64 m_padUnits = 0;
+    qint64 m_runUnit[8] = {};
+    qint64 m_runAt[8] = {};
+    qint64 m_runs = 0;
 };

@@ -21,6 +21,7 @@ bool LvJpegHuffman::build(Kind kind, const quint8 counts[17], const quint8 *symb
 {
     m_valid = false;
     memset(m_look, 0, sizeof m_look);
+    memset(m_run, 0, sizeof m_run);
     int total = 0;
     for (int l = 1; l <= 16; ++l)
         total += counts[l];
@@ -51,8 +52,34 @@ bool LvJpegHuffman::build(Kind kind, const quint8 counts[17], const quint8 *symb
             return false;
         code <<= 1;
     }
+    for (quint32 i = 0; kind == Ac && i < (1u << RunBits); ++i)
+        m_run[i] = runEntry(i);
     m_valid = true;
     return true;
+}
+
+quint32 LvJpegHuffman::runEntry(quint32 index) const
+{
+    quint32 entry = 0;
+    int used = 0, step = 0;
+    for (int n = 0;; ++n) {
+        int length = 0;
+        const int symbol = decode(quint64(index) << (64 - RunBits + used), &length);
+        const int bits = length + (symbol & 15);
+        if (symbol < 0 || used + bits > RunBits)
+            break;
+        const int move = acStep(symbol);
+        if (n == 0)
+            entry |= quint32(bits) << 17 | quint32(move) << 22;
+        // A step past the last coefficient is left to the single symbol.
+        if (move != EndOfBlock && step + move > 63)
+            break;
+        used += bits;
+        if (move == EndOfBlock)
+            return entry | quint32(used) | quint32(step) << 8 | 1u << 16;
+        step += move;
+    }
+    return entry | quint32(used) | quint32(step) << 8;
 }
 
 int LvJpegHuffman::decode(quint64 bits, int *length) const

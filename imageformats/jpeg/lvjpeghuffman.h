@@ -4,16 +4,19 @@
 #include <cstdint>
 
 // One Huffman table of a baseline JPEG scan, made for a decoder that keeps
-// only the DC values. A lookahead of LookBits bits finds most codes at once:
-// for a DC table the code's length and the count of extra bits that follow,
-// for an AC table the code and its extra bits together and how far the
-// coefficient index moves, so that an AC symbol is skipped in one step.
+// only the DC values. A lookahead of LookBits bits finds most DC codes at
+// once: the code's length and the count of extra bits that follow. For an AC
+// table a lookahead of RunBits bits gives every whole symbol (code and extra
+// bits) those bits hold, how far they move the coefficient index and whether
+// the last ends the block, so that several AC symbols are skipped in one step;
+// and the first symbol alone, for where the run would pass the block's end.
 // Longer codes are found through the canonical code ranges.
 class LvJpegHuffman
 {
 public:
     enum Kind { Dc, Ac };
     static constexpr int LookBits = 10;
+    static constexpr int RunBits = 12;
     // How far an end of block moves the coefficient index: past the last one.
     static constexpr int EndOfBlock = 64;
 
@@ -28,12 +31,20 @@ public:
     // high byte the extra-bit count (DC) or the index step (AC); 0: no code
     // this short, decode() instead.
     quint16 look(quint64 bits) const { return m_look[bits >> (64 - LookBits)]; }
+    // AC lookahead entry for the next RunBits bits: bits 0-7 the bits the
+    // whole symbols take, 8-15 their index step (the end of block left out),
+    // bit 16 whether the last ends the block; bits 17-21 and 22-28 the bits
+    // and index step of the first symbol alone. 0: decode() instead.
+    quint32 run(quint64 bits) const { return m_run[bits >> (64 - RunBits)]; }
     // The symbol whose code starts the bits (MSB first), and its length; -1
     // when no code matches.
     int decode(quint64 bits, int *length) const;
 
 private:
+    quint32 runEntry(quint32 index) const;
+
     quint16 m_look[1 << LookBits] = {};
+    quint32 m_run[1 << RunBits] = {};
     qint32 m_maxCode[17] = {};
     qint32 m_offset[17] = {};
     quint8 m_symbols[256] = {};
