@@ -37,7 +37,7 @@ pictures() { # folder, name patterns...
 targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
   fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform fuzz_resulturl
-  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart)
+  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_jpegdc)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -64,6 +64,8 @@ copy fuzz_jpegmarkers '' '' "${exif[@]}"
 # The restart entry's layout: an interval of one MCU, 4 MCUs a row, 64 rows,
 # 48 rows left; the camera files among these have restart markers.
 copy fuzz_jpegrestart '\x00\x01\x00\x04\x00\x40\x00\x30' '' "${exif[@]}"
+# The DC decoder reads whole JPEG files.
+copy fuzz_jpegdc '' '' "${jpeg[@]}" "${exif[@]}"
 # The run-length files share the bitmap headers.
 copy fuzz_zrle '' '' "${bmp[@]}"
 

@@ -62,7 +62,7 @@ quint32 LvJpegHuffman::runEntry(quint32 index) const
 {
     quint32 entry = 0;
     int used = 0, step = 0;
-    for (int n = 0;; ++n) {
+    for (int n = 0; used < RunBits; ++n) {
         int length = 0;
         const int symbol = decode(quint64(index) << (64 - RunBits + used), &length);
         const int bits = length + (symbol & 15);
