@@ -162,7 +162,7 @@ void LvJpegDcSplit::runLower(qint64 from)
         m_wake.wait(lock, [this] { return m_met.load() || m_stop.load(); });
     }
     m_lowerOk = buffered && !m_stop && m_met && lowerFromMeeting(decoder.get());
-    std::vector<signed char>().swap(m_buffer);
+    std::deque<signed char>().swap(m_buffer);
     m_lowerDone.store(true, std::memory_order_release);
 }
 
@@ -240,12 +240,17 @@ bool LvJpegDcSplit::lowerFromMeeting(LvJpegDcDecoder *decoder)
     }
     const int blocks = m_scan.blocksPerMcu();
     int differences[MaxBlocks];
-    const auto *bytes = reinterpret_cast<const unsigned char *>(m_buffer.data());
+    auto byte = m_buffer.cbegin() + std::ptrdiff_t(at);
     while (at < end && track.index() < m_scan.mcuCount()) {
-        for (int b = 0; b < blocks; ++b) {
-            const int first = static_cast<signed char>(bytes[at++]);
-            differences[b] = first != -128 ? first : qint16((bytes[at] << 8) | bytes[at + 1]);
-            at += first != -128 ? 0 : 2;
+        for (int b = 0; b < blocks; ++b, ++at) {
+            const int first = *byte++;
+            if (first == -128) {
+                differences[b] = qint16((uchar(byte[0]) << 8) | uchar(byte[1]));
+                byte += 2;
+                at += 2;
+            } else {
+                differences[b] = first;
+            }
         }
         if (!track.add(differences))
             return false;

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -82,7 +83,8 @@ private:
 
     // The second decoder's: its buffered differences, and where attempts that
     // met damaged data ended in the buffer (it went on from a later byte).
-    std::vector<signed char> m_buffer;
+    // In pieces, so that growing it never copies what it holds.
+    std::deque<signed char> m_buffer;
     std::vector<size_t> m_brokenAt;
     bool m_ended = false;
     // Written by the second decoder, read by the first after m_published.

@@ -387,6 +387,14 @@ bool finishDecoder(jpeg_decompress_struct &info, const LvJpegRowSink &sink, int 
 
 enum class DcRead { Refused, Done, Stopped };
 
+// Share of the data the first DC decoder takes. The second also buffers and
+// replays each block's difference, which weighs more the fewer bytes a block
+// takes: measured best near 0.54 at 0.04 bytes a pixel, 0.52 at 0.12.
+double dcUpperShare(double bytesPerPixel)
+{
+    return qBound(0.5, 0.55 - 0.25 * bytesPerPixel, 0.55);
+}
+
 // Whether a reduced read of a whole large picture is made from DC values:
 // at scale 1/8, in one sequential scan without restart markers (those enter
 // at a marker instead), grey or YCbCr without a colour profile.
@@ -436,7 +444,9 @@ DcRead readFromDc(LvJpegReader &r, QFile *file, const LvJpegDecodePlan &plan, co
         cancelled = cancelled || !r.sink->reach(qMin(scaled.height(), lowerFirst + rows * rowsPer));
         return !cancelled;
     };
-    const qint64 middle = r.dataStart + (file->size() - r.dataStart) / 2;
+    const qint64 data = file->size() - r.dataStart;
+    const double bytesPerPixel = double(data) / (double(r.info.image_width) * r.info.image_height);
+    const qint64 middle = r.dataStart + qint64(double(data) * dcUpperShare(bytesPerPixel));
     const bool ok = split.decodeSplit(
         middle, [&upper](int row, const std::vector<qint16> *planes) { return upper.addRow(row, planes); }, makeLower,
         report);
