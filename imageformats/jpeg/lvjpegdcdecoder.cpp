@@ -6,6 +6,7 @@ namespace {
 
 const size_t ChunkBytes = 1 << 18;
 const size_t MaxFill = 1024;
+const size_t FirstRead = 4096;
 
 quint64 bigEndian64(const unsigned char *p)
 {
@@ -33,7 +34,7 @@ int extend(quint64 value, int size)
 LvJpegDcDecoder::LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 from)
     : m_scan(scan)
     , m_read(std::move(read))
-    , m_chunk(ChunkBytes)
+    , m_chunk(FirstRead)
     , m_base(from)
 {
     for (int c : scan.blockComponents()) {
@@ -189,6 +190,10 @@ bool LvJpegDcDecoder::ensure(size_t bytes)
         m_base += qint64(m_at);
         m_size -= m_at;
         m_at = 0;
+        // The chunk grows from a small first one: a decoder that starts on
+        // damage and is soon given up reads little.
+        if (m_chunk.size() < ChunkBytes && m_size >= m_chunk.size() / 2)
+            m_chunk.resize(m_chunk.size() * 2);
         const qint64 got = m_read(m_base + qint64(m_size), reinterpret_cast<char *>(m_chunk.data() + m_size),
                                   qint64(m_chunk.size() - m_size));
         if (got <= 0)
