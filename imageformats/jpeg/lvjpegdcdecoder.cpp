@@ -58,18 +58,24 @@ bool LvJpegDcDecoder::decodeBlock(const LvJpegHuffman &dc, const LvJpegHuffman &
 {
     need();
     int size;
-    if (const quint16 e = dc.look(m_bits)) {
-        drop(e & 0xFF);
-        size = e >> 8;
+    const quint32 e = dc.look(m_bits);
+    if (e & 32) {
+        drop(int(e & 31));
+        *difference = qint16(e >> 16);
+        size = 0;
+    } else if (e) {
+        drop(int(e & 31));
+        size = int(e >> 8);
     } else {
         size = slowSymbol(dc);
         if (size < 0)
             return false;
     }
-    *difference = 0;
     if (size) {
         *difference = extend(m_bits >> (64 - size), size);
         drop(size);
+    } else if (!(e & 32)) {
+        *difference = 0;
     }
     for (int k = 1; k < 64;) {
         need();

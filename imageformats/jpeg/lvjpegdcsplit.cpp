@@ -231,10 +231,14 @@ bool LvJpegDcSplit::lowerFromMeeting(LvJpegDcDecoder *decoder)
     };
     track.startAt(m_meetIndex, m_meetPredictions, sink, m_lower.firstRow);
     size_t at = m_records[size_t(m_meetRecord)].offset;
+    // Data that broke off after the meeting ends the buffered part, and the
+    // decoder has started afresh since: it cannot go on from there.
     size_t end = m_buffer.size();
-    for (size_t broken : m_brokenAt) {
-        if (broken >= at) {
-            end = broken;
+    bool broken = false;
+    for (size_t brokenAt : m_brokenAt) {
+        if (brokenAt >= at) {
+            end = brokenAt;
+            broken = true;
             break;
         }
     }
@@ -255,7 +259,7 @@ bool LvJpegDcSplit::lowerFromMeeting(LvJpegDcDecoder *decoder)
         if (!track.add(differences))
             return false;
     }
-    const bool tail = end == m_buffer.size() && !m_ended;
+    const bool tail = !broken && !m_ended;
     while (tail && track.index() < m_scan.mcuCount()) {
         if (decoder->decodeMcu(differences) != LvJpegDcDecoder::Decoded || !track.add(differences))
             return false;

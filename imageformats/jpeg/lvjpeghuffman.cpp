@@ -15,6 +15,21 @@ int acStep(int symbol)
     return run == 15 ? 16 : LvJpegHuffman::EndOfBlock;
 }
 
+// A DC code of length bits and its size symbol, followed by the bits of
+// rest (the LookBits - length bits after the code).
+quint32 dcEntry(int length, int size, int rest)
+{
+    const int spare = LvJpegHuffman::LookBits - length;
+    if (size > spare)
+        return quint32(length) | quint32(size) << 8;
+    int difference = 0;
+    if (size) {
+        const int value = (rest >> (spare - size)) & ((1 << size) - 1);
+        difference = value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
+    }
+    return quint32(length + size) | 32u | quint32(quint16(difference)) << 16;
+}
+
 } // namespace
 
 bool LvJpegHuffman::build(Kind kind, const quint8 counts[17], const quint8 *symbols)
@@ -34,22 +49,14 @@ bool LvJpegHuffman::build(Kind kind, const quint8 counts[17], const quint8 *symb
         m_offset[l] = k - code;
         for (int i = 0; i < counts[l]; ++i, ++k, ++code) {
             const int symbol = m_symbols[k];
-            if (kind == Dc && symbol > 15)
+            // Codes must fit their length, and the next code too, as the
+            // standard's own decoders require.
+            if ((kind == Dc && symbol > 15) || code + 1 >= (1 << l))
                 return false;
-            if (l > LookBits)
-                continue;
-            const int extra = symbol & 15;
-            const int drop = kind == Dc ? l : l + extra;
-            const int high = kind == Dc ? extra : acStep(symbol);
-            const int first = code << (LookBits - l);
-            for (int j = 0; j < 1 << (LookBits - l); ++j)
-                m_look[first + j] = quint16(drop | high << 8);
+            for (int j = 0; kind == Dc && l <= LookBits && j < 1 << (LookBits - l); ++j)
+                m_look[(code << (LookBits - l)) + j] = dcEntry(l, symbol, j);
         }
         m_maxCode[l] = counts[l] ? code - 1 : -1;
-        // The next code must still fit this length, as the standard's own
-        // decoders require.
-        if (code >= (1 << l))
-            return false;
         code <<= 1;
     }
     for (quint32 i = 0; kind == Ac && i < (1u << RunBits); ++i)

@@ -5,7 +5,8 @@
 
 // One Huffman table of a baseline JPEG scan, made for a decoder that keeps
 // only the DC values. A lookahead of LookBits bits finds most DC codes at
-// once: the code's length and the count of extra bits that follow. For an AC
+// once: the code's length and the count of extra bits that follow, and where
+// those fit too, the difference they make. For an AC
 // table a lookahead of RunBits bits gives every whole symbol (code and extra
 // bits) those bits hold, how far they move the coefficient index and whether
 // the last ends the block, so that several AC symbols are skipped in one step;
@@ -27,10 +28,10 @@ public:
     bool build(Kind kind, const quint8 counts[17], const quint8 *symbols);
     bool isValid() const { return m_valid; }
 
-    // Lookahead entry for the next LookBits bits: low byte the bits to drop,
-    // high byte the extra-bit count (DC) or the index step (AC); 0: no code
-    // this short, decode() instead.
-    quint16 look(quint64 bits) const { return m_look[bits >> (64 - LookBits)]; }
+    // DC lookahead entry for the next LookBits bits: bits 0-4 the bits to
+    // drop; with bit 5 those are the extra bits too and bits 16-31 hold the
+    // difference, else bits 8-11 count the extra bits. 0: decode() instead.
+    quint32 look(quint64 bits) const { return m_look[bits >> (64 - LookBits)]; }
     // AC lookahead entry for the next RunBits bits: bits 0-7 the bits the
     // whole symbols take, 8-15 their index step (the end of block left out),
     // bit 16 whether the last ends the block; bits 17-21 and 22-28 the bits
@@ -43,7 +44,7 @@ public:
 private:
     quint32 runEntry(quint32 index) const;
 
-    quint16 m_look[1 << LookBits] = {};
+    quint32 m_look[1 << LookBits] = {};
     quint32 m_run[1 << RunBits] = {};
     qint32 m_maxCode[17] = {};
     qint32 m_offset[17] = {};

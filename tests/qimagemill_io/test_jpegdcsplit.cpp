@@ -132,8 +132,9 @@ struct DcRun
     DcPlanes planes;
 };
 
-// Our decoder alone (splitAt < 0) or split at that byte.
-DcRun ourDc(const QByteArray &file, qint64 splitAt)
+// Our decoder alone (splitAt < 0) or split at that byte; reads past slowPast
+// take a while.
+DcRun ourDc(const QByteArray &file, qint64 splitAt, qint64 slowPast = -1)
 {
     Header h;
     DcRun run;
@@ -143,7 +144,13 @@ DcRun ourDc(const QByteArray &file, qint64 splitAt)
     if (!scan.isValid())
         return run;
     Gather gather(scan, h.info);
-    LvJpegDcSplit split(scan, readFrom(file), h.dataStart);
+    const LvJpegDcSplit::ReadAt read = readFrom(file);
+    const auto slowRead = [read, slowPast](qint64 offset, char *to, qint64 size) {
+        if (slowPast >= 0 && offset > slowPast)
+            QThread::msleep(20);
+        return read(offset, to, size);
+    };
+    LvJpegDcSplit split(scan, slowRead, h.dataStart);
     if (splitAt < 0) {
         run.ok = split.decodeAll(gather.sink());
     } else {
@@ -256,12 +263,15 @@ private slots:
     void initTestCase();
     void dcMatchesLibjpeg_data();
     void dcMatchesLibjpeg();
+    void tableBuilding_data();
+    void tableBuilding();
     void refusesWhatItCannotDecode_data();
     void refusesWhatItCannotDecode();
     void splitMatchesOneDecoder_data();
     void splitMatchesOneDecoder();
     void damagedDataFailsAlike_data();
     void damagedDataFailsAlike();
+    void damageAtTheMeeting();
     void splitPictureMatchesOneDecoder();
     void readerMatchesLibjpegPath_data();
     void readerMatchesLibjpegPath();
@@ -329,6 +339,47 @@ void TestJpegDcSplit::dcMatchesLibjpeg()
         return;
     QVERIFY(ours.eachRowOnce);
     QCOMPARE(ours.planes, expected);
+}
+
+void TestJpegDcSplit::tableBuilding_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("counts");
+    QTest::addColumn<bool>("valid");
+    const QByteArray none(16, 0);
+    QByteArray twoOfOne = none, fiveOfOne = none, sixteenBits = none;
+    twoOfOne[0] = 2;
+    fiveOfOne[0] = 5;
+    sixteenBits[15] = 100;
+    QByteArray standard = none;
+    standard[1] = 1;
+    standard[2] = 5;
+    for (int l = 3; l < 9; ++l)
+        standard[l] = 1;
+    QTest::newRow("DC table as libjpeg writes it") << int(LvJpegHuffman::Dc) << standard << true;
+    QTest::newRow("AC codes of 16 bits") << int(LvJpegHuffman::Ac) << sixteenBits << true;
+    QTest::newRow("every code of one bit used") << int(LvJpegHuffman::Ac) << twoOfOne << false;
+    QTest::newRow("more codes than the length holds") << int(LvJpegHuffman::Dc) << fiveOfOne << false;
+    QTest::newRow("DC size symbol above 15")
+        << int(LvJpegHuffman::Dc) << QByteArray(none).replace(0, 1, "\x01") << false;
+}
+
+// Tables whose codes overflow their lengths are refused before any entry is
+// written (libjpeg refuses them too); a DC symbol above 15 is no size.
+void TestJpegDcSplit::tableBuilding()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, counts);
+    QFETCH(bool, valid);
+    quint8 bits[17] = {};
+    for (int l = 1; l <= 16; ++l)
+        bits[l] = quint8(counts[l - 1]);
+    quint8 symbols[256];
+    for (int i = 0; i < 256; ++i)
+        symbols[i] = quint8(QTest::currentDataTag() == QByteArray("DC size symbol above 15") ? 16 + i : i % 12);
+    LvJpegHuffman table;
+    QCOMPARE(table.build(LvJpegHuffman::Kind(kind), bits, symbols), valid);
+    QCOMPARE(table.isValid(), valid);
 }
 
 void TestJpegDcSplit::refusesWhatItCannotDecode_data()
@@ -440,6 +491,24 @@ void TestJpegDcSplit::damagedDataFailsAlike()
     // Cut data is refused: the reader then leaves the file to libjpeg.
     if (bytes.size() < m_big.size())
         QVERIFY(!alone.ok);
+}
+
+// Found by fuzz_jpegdc: the second decoder met damage right after the MCU
+// where the first met it and started afresh a byte later; when the meeting
+// came before it had buffered anything new, it went on from its fresh start
+// and the split succeeded where one decoder fails. The fresh starts' reads
+// are slowed so that the meeting comes first.
+void TestJpegDcSplit::damageAtTheMeeting()
+{
+    QFile file(LV_DC_FIXTURES "/damage-right-after-the-meeting.jpg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!ourDc(bytes, -1).ok);
+    for (int i = 0; i < 3; ++i) {
+        const DcRun split = ourDc(bytes, 678, 678);
+        QCOMPARE(split.meeting, qint64(3));
+        QVERIFY(!split.ok);
+    }
 }
 
 // The reduced picture the reader makes from the split equals the one a single
