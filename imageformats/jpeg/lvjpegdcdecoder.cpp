@@ -31,11 +31,12 @@ int extend(quint64 value, int size)
 
 } // namespace
 
-LvJpegDcDecoder::LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 from)
+LvJpegDcDecoder::LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 from, qint64 restartsBefore)
     : m_scan(scan)
     , m_read(std::move(read))
     , m_chunk(FirstRead)
     , m_base(from)
+    , m_restarts(restartsBefore)
 {
     for (int c : scan.blockComponents()) {
         m_dc.push_back(&scan.dcTable(scan.components()[size_t(c)].dcTable));
@@ -46,6 +47,11 @@ LvJpegDcDecoder::LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 f
 
 LvJpegDcDecoder::Result LvJpegDcDecoder::decodeMcu(int *differences)
 {
+    const int interval = m_scan.restartInterval();
+    m_restarted = interval > 0 && m_sinceRestart == interval;
+    if (m_restarted && !restart())
+        return Corrupt;
+    ++m_sinceRestart;
     const size_t blocks = m_dc.size();
     for (size_t b = 0; b < blocks; ++b) {
         if (!decodeBlock(*m_dc[b], *m_ac[b], differences + b))
@@ -111,6 +117,28 @@ int LvJpegDcDecoder::slowSymbol(const LvJpegHuffman &table)
     if (symbol >= 0)
         drop(length);
     return symbol;
+}
+
+// An interval's end: only the padding of its last byte may be left before the
+// marker, which must be the next restart marker in turn (libjpeg warns of
+// anything else and resynchronises; that is left to it).
+bool LvJpegDcDecoder::restart()
+{
+    if (m_endAt < 0)
+        refill();
+    const qint64 consumed = m_units * 8 - m_count, real = (m_units - m_padUnits) * 8;
+    if (m_endAt < 0 || consumed > real || real - consumed >= 8 || m_marker != 0xD0 + int(m_restarts % 8))
+        return false;
+    ++m_restarts;
+    m_sinceRestart = 0;
+    m_at = size_t(m_afterMarker - m_base);
+    m_endAt = -1;
+    m_marker = -1;
+    m_bits = 0;
+    m_count = 0;
+    m_padUnits = 0;
+    refill();
+    return true;
 }
 
 qint64 LvJpegDcDecoder::position() const
@@ -183,6 +211,10 @@ int LvJpegDcDecoder::nextUnit(qint64 *offset)
         return 0xFF;
     }
     m_endAt = *offset;
+    if (m_at + after < m_size) {
+        m_marker = m_chunk[m_at + after];
+        m_afterMarker = m_base + qint64(m_at + after + 1);
+    }
     return -1;
 }
 

@@ -9,8 +9,9 @@
 // Decodes a scan's entropy-coded data MCU by MCU, keeping only each block's
 // DC difference: the AC symbols are read and skipped. It may start at any
 // byte (not inside a stuffed FF 00), as if an MCU began there, which is how a
-// second decoder starts mid-data. The data ends at the first marker; a file
-// that ends counts as a marker.
+// second decoder starts mid-data. With restart markers it starts right after
+// one (or at the data's start) and checks each interval's marker; elsewhere
+// the data ends at the first marker, and a file that ends counts as one.
 // Threading: one thread at a time uses a decoder.
 class LvJpegDcDecoder
 {
@@ -23,12 +24,15 @@ public:
         Corrupt // a bit pattern no code of the table has
     };
 
-    LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 from);
+    // restartsBefore: the restart markers before from, when the scan has them.
+    LvJpegDcDecoder(const LvJpegDcScan &scan, ReadAt read, qint64 from, qint64 restartsBefore = 0);
     LvJpegDcDecoder(const LvJpegDcDecoder &) = delete;
     LvJpegDcDecoder &operator=(const LvJpegDcDecoder &) = delete;
 
-    // The DC differences of the next MCU's blocks, in coding order.
+    // The DC differences of the next MCU's blocks, in coding order. After a
+    // restart marker the differences are from 0: restarted() says so.
     Result decodeMcu(int *differences);
+    bool restarted() const { return m_restarted; }
     // Where the next bit to be decoded lies: its byte's file offset times 8
     // plus its index in the byte. Two decoders at the same position are in step.
     qint64 position() const;
@@ -36,6 +40,7 @@ public:
     qint64 endOffset() const { return m_endAt; }
 
 private:
+    bool restart();
     bool decodeBlock(const LvJpegHuffman &dc, const LvJpegHuffman &ac, int *difference);
     int slowSymbol(const LvJpegHuffman &table);
     void drop(int bits)
@@ -70,6 +75,12 @@ private:
     size_t m_size = 0;
     bool m_fileEnded = false;
     qint64 m_endAt = -1;
+    // The marker that ended the data (-1: the file's end) and the offset after it.
+    int m_marker = -1;
+    qint64 m_afterMarker = -1;
+    qint64 m_restarts;
+    int m_sinceRestart = 0;
+    bool m_restarted = false;
     // Bits not yet decoded, most significant first.
     quint64 m_bits = 0;
     int m_count = 0;

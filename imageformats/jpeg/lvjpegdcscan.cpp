@@ -26,7 +26,7 @@ bool LvJpegDcScan::read(const jpeg_decompress_struct &info)
     const bool grey = n == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
     if ((!colour && !grey) || info.progressive_mode || info.arith_code || info.data_precision != 8
         || info.comps_in_scan != n || jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))
-        || info.restart_interval != 0 || info.image_width == 0 || info.image_height == 0)
+        || info.image_width == 0 || info.image_height == 0)
         return false;
     for (int c = 0; c < n; ++c) {
         const jpeg_component_info &comp = info.comp_info[c];
@@ -39,6 +39,7 @@ bool LvJpegDcScan::read(const jpeg_decompress_struct &info)
     // A grey scan codes one block per MCU whatever its factors say.
     if (grey)
         m_maxH = m_maxV = 1;
+    m_restartInterval = int(info.restart_interval);
     m_scaledSize = QSize(divideUp(info.image_width, 8), divideUp(info.image_height, 8));
     m_mcusPerRow = divideUp(info.image_width, 8 * m_maxH);
     m_mcuRows = divideUp(info.image_height, 8 * m_maxV);

@@ -30,7 +30,7 @@ public:
     LvJpegDcScan() = default;
     // From a decoder that has read the header up to the scan. Invalid for
     // anything else (progressive, arithmetic, 12-bit, CMYK, several scans,
-    // restart markers, other sampling factors, missing tables).
+    // other sampling factors, missing tables).
     explicit LvJpegDcScan(const jpeg_decompress_struct &info);
 
     bool isValid() const { return m_valid; }
@@ -40,6 +40,8 @@ public:
     int mcusPerRow() const { return m_mcusPerRow; }
     int mcuRows() const { return m_mcuRows; }
     qint64 mcuCount() const { return qint64(m_mcusPerRow) * m_mcuRows; }
+    // MCUs between restart markers, 0 without them.
+    int restartInterval() const { return m_restartInterval; }
     int blocksPerMcu() const { return int(m_blockComponent.size()); }
     // The component of each block of an MCU, in the order they are coded.
     const std::vector<int> &blockComponents() const { return m_blockComponent; }
@@ -60,6 +62,7 @@ private:
     LvJpegHuffman m_tables[8];
     int m_mcusPerRow = 0;
     int m_mcuRows = 0;
+    int m_restartInterval = 0;
     int m_maxH = 1;
     int m_maxV = 1;
     QSize m_scaledSize;

@@ -31,17 +31,58 @@ bool LvJpegDcSplit::decodeAll(const RowSink &sink)
     LvJpegDcTrack track(m_scan);
     const int zero[3] = {};
     track.startAt(0, zero, sink, 0);
+    return decodeTo(decoder, track, m_scan.mcuCount());
+}
+
+bool LvJpegDcSplit::decodeTo(LvJpegDcDecoder &decoder, LvJpegDcTrack &track, qint64 end)
+{
     int differences[MaxBlocks];
-    while (track.index() < m_scan.mcuCount()) {
-        if (decoder.decodeMcu(differences) != LvJpegDcDecoder::Decoded || !track.add(differences))
+    while (track.index() < end) {
+        if (decoder.decodeMcu(differences) != LvJpegDcDecoder::Decoded || !track.add(differences, decoder.restarted()))
             return false;
     }
     return true;
 }
 
+bool LvJpegDcSplit::decodeFromRestart(qint64 entry, qint64 restartsBefore, const RowSink &upper, const Lower &lower,
+                                      const Report &report)
+{
+    m_lower = lower;
+    m_meetIndex = restartsBefore * m_scan.restartInterval();
+    m_thread = std::thread([this, entry, restartsBefore] {
+        LvJpegDcDecoder decoder(m_scan, m_read, entry, restartsBefore);
+        LvJpegDcTrack track(m_scan);
+        const int zero[3] = {};
+        track.startAt(m_meetIndex, zero, lowerSink(), m_lower.firstRow);
+        m_lowerOk = decodeTo(decoder, track, m_scan.mcuCount());
+        m_lowerDone.store(true, std::memory_order_release);
+    });
+    LvJpegDcDecoder decoder(m_scan, m_read, m_dataStart);
+    LvJpegDcTrack track(m_scan);
+    const int zero[3] = {};
+    track.startAt(0, zero, upper, 0);
+    if (!decodeTo(decoder, track, qMin(m_scan.mcuCount(), qint64(lower.upperEnd) * m_scan.mcusPerRow()))) {
+        stopLower();
+        return false;
+    }
+    return waitForLower(report);
+}
+
+// The second decoder's rows, counted for the reports; a stop ends them.
+LvJpegDcSplit::RowSink LvJpegDcSplit::lowerSink()
+{
+    return [this](int row, const std::vector<qint16> *planes) {
+        m_lowerRows.store(row + 1 - m_lower.firstRow, std::memory_order_relaxed);
+        return !m_stop.load(std::memory_order_relaxed) && m_lower.sink(row, planes);
+    };
+}
+
 bool LvJpegDcSplit::decodeSplit(qint64 splitByte, const RowSink &upper, const MakeLower &makeLower,
                                 const Report &report)
 {
+    // The guess cannot know where between restart markers it entered.
+    if (m_scan.restartInterval() > 0)
+        return decodeAll(upper);
     const qint64 from = unitStart(qMax(splitByte, m_dataStart));
     m_records.resize(MaxRecords);
     m_thread = std::thread([this, from] { runLower(from); });
@@ -225,11 +266,7 @@ void LvJpegDcSplit::push(int difference)
 bool LvJpegDcSplit::lowerFromMeeting(LvJpegDcDecoder *decoder)
 {
     LvJpegDcTrack track(m_scan);
-    RowSink sink = [this](int row, const std::vector<qint16> *planes) {
-        m_lowerRows.store(row + 1 - m_lower.firstRow, std::memory_order_relaxed);
-        return !m_stop.load(std::memory_order_relaxed) && m_lower.sink(row, planes);
-    };
-    track.startAt(m_meetIndex, m_meetPredictions, sink, m_lower.firstRow);
+    track.startAt(m_meetIndex, m_meetPredictions, lowerSink(), m_lower.firstRow);
     size_t at = m_records[size_t(m_meetRecord)].offset;
     // Data that broke off after the meeting ends the buffered part, and the
     // decoder has started afresh since: it cannot go on from there.
@@ -259,10 +296,7 @@ bool LvJpegDcSplit::lowerFromMeeting(LvJpegDcDecoder *decoder)
         if (!track.add(differences))
             return false;
     }
-    const bool tail = !broken && !m_ended;
-    while (tail && track.index() < m_scan.mcuCount()) {
-        if (decoder->decodeMcu(differences) != LvJpegDcDecoder::Decoded || !track.add(differences))
-            return false;
-    }
-    return track.index() == m_scan.mcuCount();
+    if (broken || m_ended)
+        return track.index() == m_scan.mcuCount();
+    return decodeTo(*decoder, track, m_scan.mcuCount());
 }

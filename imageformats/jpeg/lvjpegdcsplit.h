@@ -20,7 +20,8 @@
 // follow from the first's DC predictions there), the first stops a row or two
 // later, and whatever the second decoded before that point is dropped. Until
 // then the second keeps its DC differences in a compact buffer. If they never
-// meet, the first decodes everything.
+// meet, the first decodes everything. A file with restart markers needs no
+// guess: the second decoder enters at a marker.
 // Threading: the caller's thread runs the first decoder and the sinks it is
 // given; the second decoder runs on a thread of the split's own, calling the
 // lower sink. The records of the second's MCU starts are published through
@@ -55,7 +56,12 @@ public:
     // Two decoders, the second starting at splitByte (moved past a stuffed
     // FF 00): the same rows as decodeAll, or false where it gives false.
     bool decodeSplit(qint64 splitByte, const RowSink &upper, const MakeLower &makeLower, const Report &report);
-    // The MCU at which the decoders met, -1 if they did not.
+    // Two decoders, the second entering at a restart interval that starts a
+    // row of MCUs: entry is the byte after its marker, restartsBefore the
+    // markers before it; lower.firstRow must be the interval's row.
+    bool decodeFromRestart(qint64 entry, qint64 restartsBefore, const RowSink &upper, const Lower &lower,
+                           const Report &report);
+    // The MCU at which the decoders met (or the second entered), -1 if they did not.
     qint64 meetingIndex() const { return m_meetIndex; }
 
 private:
@@ -66,6 +72,8 @@ private:
     };
     enum Match { Found, Ahead, Never };
 
+    static bool decodeTo(LvJpegDcDecoder &decoder, LvJpegDcTrack &track, qint64 end);
+    RowSink lowerSink();
     qint64 unitStart(qint64 at) const;
     Match match(qint64 position, int *cursor) const;
     qint64 meet(const LvJpegDcTrack &track, int record, const MakeLower &makeLower);

@@ -26,8 +26,12 @@ void LvJpegDcTrack::startAt(qint64 index, const int *predictions, RowSink sink, 
     m_firstRow = firstRow;
 }
 
-bool LvJpegDcTrack::add(const int *differences)
+bool LvJpegDcTrack::add(const int *differences, bool restarted)
 {
+    if (restarted) {
+        for (int &p : m_predictions)
+            p = 0;
+    }
     const int row = int(m_index / m_scan.mcusPerRow());
     const bool kept = row >= m_firstRow;
     const size_t blocks = m_component.size();

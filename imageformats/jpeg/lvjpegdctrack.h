@@ -24,8 +24,9 @@ public:
     void startAt(qint64 index, const int *predictions, RowSink sink, int firstRow);
     const int *predictions() const { return m_predictions; }
     qint64 index() const { return m_index; }
-    // The next MCU's differences; false when the sink said stop.
-    bool add(const int *differences);
+    // The next MCU's differences (from 0 after a restart marker); false when
+    // the sink said stop.
+    bool add(const int *differences, bool restarted = false);
 
 private:
     const LvJpegDcScan &m_scan;

@@ -396,40 +396,50 @@ double dcUpperShare(double bytesPerPixel)
 }
 
 // Whether a reduced read of a whole large picture is made from DC values:
-// at scale 1/8, in one sequential scan without restart markers (those enter
-// at a marker instead), grey or YCbCr without a colour profile.
+// at scale 1/8, in one sequential scan, grey or YCbCr without a colour profile.
 bool fitsDcRead(const LvJpegReader &r, const LvJpegDecodePlan &plan, const LvJpegDcScan &scan)
 {
     const jpeg_decompress_struct &info = r.info;
     return r.reducing && plan.scaleNumerator() == 1 && plan.clip() == QRect(QPoint(), plan.clip().size())
         && plan.clip().size() == QSize(int(info.image_width), int(info.image_height)) && !r.useIcc()
-        && info.restart_interval == 0 && qint64(info.image_width) * info.image_height >= BandMinimumPixels
-        && r.dataStart > 0 && scan.isValid()
+        && qint64(info.image_width) * info.image_height >= BandMinimumPixels && r.dataStart > 0 && scan.isValid()
         && scan.scaledSize() == QSize(int(info.output_width), int(info.output_height));
 }
 
-// The reduced picture from DC values decoded by two threads, the second
-// entering mid-data. Damaged data is left to libjpeg, which the reader's
-// decoder then does from the top through a fresh reducer.
-DcRead readFromDc(LvJpegReader &r, QFile *file, const LvJpegDecodePlan &plan, const QSize &scaled)
+// The two halves of a read from DC values: the upper rows through the
+// reader's reducer, the lower ones through a reducer of their own, made once
+// the row they start at is known.
+struct DcHalves
 {
-    const LvJpegDcScan scan(r.info);
-    if (!fitsDcRead(r, plan, scan))
-        return DcRead::Refused;
-    const int fd = file->handle();
-    LvJpegDcSplit split(
-        scan, [fd](qint64 offset, char *to, qint64 size) { return qint64(pread(fd, to, size_t(size), off_t(offset))); },
-        r.dataStart);
-    LvJpegDcPixels upper(scan, r.reducer.get(), 0, scaled.height());
+    LvJpegReader &r;
+    const LvJpegDcScan &scan;
+    QSize scaled;
+    LvJpegDcPixels upper;
     std::unique_ptr<LvJpegReducer> lowerReducer;
     std::unique_ptr<LvJpegDcPixels> lower;
-    const int rowsPer = scan.rowsPerMcuRow();
     int lowerFirst = 0;
     bool cancelled = false;
-    const auto makeLower = [&](int meetingRow) {
+
+    DcHalves(LvJpegReader &reader, const LvJpegDcScan &dcScan, const QSize &size)
+        : r(reader)
+        , scan(dcScan)
+        , scaled(size)
+        , upper(dcScan, reader.reducer.get(), 0, size.height())
+    { }
+
+    LvJpegDcSplit::RowSink upperSink()
+    {
+        return [this](int row, const std::vector<qint16> *planes) { return upper.addRow(row, planes); };
+    }
+
+    // The lower half from row of MCUs firstRow on; the upper goes on a row or
+    // two so that every output row is one reducer's.
+    LvJpegDcSplit::Lower makeLower(int firstRow)
+    {
+        const int rowsPer = scan.rowsPerMcuRow();
         LvJpegDcSplit::Lower made;
-        made.firstRow = meetingRow + 1;
-        lowerFirst = qMin(scaled.height(), made.firstRow * rowsPer);
+        made.firstRow = firstRow;
+        lowerFirst = qMin(scaled.height(), firstRow * rowsPer);
         const int upperInput = r.reducer->upperEnd(lowerFirst);
         upper.setRowEnd(upperInput);
         made.upperEnd = (upperInput + rowsPer - 1) / rowsPer;
@@ -439,21 +449,52 @@ DcRead readFromDc(LvJpegReader &r, QFile *file, const LvJpegDecodePlan &plan, co
         LvJpegDcPixels *pixels = lower.get();
         made.sink = [pixels](int row, const std::vector<qint16> *planes) { return pixels->addRow(row, planes); };
         return made;
-    };
-    const auto report = [&](int rows) {
-        cancelled = cancelled || !r.sink->reach(qMin(scaled.height(), lowerFirst + rows * rowsPer));
+    }
+
+    bool report(int rows)
+    {
+        cancelled = cancelled || !r.sink->reach(qMin(scaled.height(), lowerFirst + rows * scan.rowsPerMcuRow()));
         return !cancelled;
+    }
+
+    bool stopped() const { return cancelled || upper.isStopped() || (lower && lower->isStopped()); }
+};
+
+// The reduced picture from DC values decoded by two threads, the second
+// entering at a restart marker past the middle of the data or, without
+// markers, mid-data. Damaged data is left to libjpeg, which the reader's
+// decoder then does from the top through a fresh reducer.
+DcRead readFromDc(LvJpegReader &r, QFile *file, const LvJpegDecodePlan &plan, const QSize &scaled)
+{
+    const LvJpegDcScan scan(r.info);
+    if (!fitsDcRead(r, plan, scan))
+        return DcRead::Refused;
+    const int fd = file->handle();
+    const LvJpegDcSplit::ReadAt read = [fd](qint64 offset, char *to, qint64 size) {
+        return qint64(pread(fd, to, size_t(size), off_t(offset)));
     };
+    LvJpegDcSplit split(scan, read, r.dataStart);
+    DcHalves halves(r, scan, scaled);
+    const auto report = [&halves](int rows) { return halves.report(rows); };
     const qint64 data = file->size() - r.dataStart;
-    const double bytesPerPixel = double(data) / (double(r.info.image_width) * r.info.image_height);
-    const qint64 middle = r.dataStart + qint64(double(data) * dcUpperShare(bytesPerPixel));
-    const bool ok = split.decodeSplit(
-        middle, [&upper](int row, const std::vector<qint16> *planes) { return upper.addRow(row, planes); }, makeLower,
-        report);
-    qCDebug(lcImageFormats, "JPEG: DC values decoded by two threads, met at MCU %lld", split.meetingIndex());
+    bool ok = false;
+    if (scan.restartInterval() > 0) {
+        const LvJpegRestartEntry::Layout layout{r.dataStart, scan.restartInterval(), scan.mcusPerRow(), scan.mcuRows()};
+        const LvJpegRestartEntry entry = LvJpegRestartEntry::find(read, layout, r.dataStart + data / 2);
+        if (!entry.isValid())
+            return DcRead::Refused;
+        ok = split.decodeFromRestart(entry.dataOffset(), entry.interval(), halves.upperSink(),
+                                     halves.makeLower(entry.mcuRow()), report);
+    } else {
+        const double bytesPerPixel = double(data) / (double(r.info.image_width) * r.info.image_height);
+        const qint64 middle = r.dataStart + qint64(double(data) * dcUpperShare(bytesPerPixel));
+        ok = split.decodeSplit(
+            middle, halves.upperSink(), [&halves](int row) { return halves.makeLower(row + 1); }, report);
+    }
+    qCDebug(lcImageFormats, "JPEG: DC values decoded by two threads, the second from MCU %lld", split.meetingIndex());
     if (ok)
         return DcRead::Done;
-    if (cancelled || upper.isStopped() || (lower && lower->isStopped()))
+    if (halves.stopped())
         return DcRead::Stopped;
     qCDebug(lcImageFormats, "JPEG: damaged data left to libjpeg");
     makeReducer(r, scaled, plan.wanted());

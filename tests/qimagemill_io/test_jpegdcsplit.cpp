@@ -18,6 +18,7 @@
 #include "lvjpegdcsplit.h"
 #include "lvjpegerrors.h"
 #include "lvjpeghandler.h"
+#include "lvjpegrestartentry.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ struct Encoding
     bool grey = false;
     int quality = 85;
     bool optimize = false;
+    int restartRows = 0; // a restart marker after each this many rows of MCUs
 };
 
 QByteArray encode(const QImage &image, const Encoding &e)
@@ -205,6 +207,7 @@ QByteArray encode(const QImage &image, const Encoding &e)
     c.optimize_coding = e.optimize ? TRUE : FALSE;
     c.comp_info[0].h_samp_factor = e.h;
     c.comp_info[0].v_samp_factor = e.v;
+    c.restart_in_rows = e.restartRows;
     jpeg_start_compress(&c, TRUE);
     const QImage rows = image.convertToFormat(e.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     for (int y = 0; y < rows.height(); ++y) {
@@ -269,6 +272,8 @@ private slots:
     void refusesWhatItCannotDecode();
     void splitMatchesOneDecoder_data();
     void splitMatchesOneDecoder();
+    void restartSplitMatchesOneDecoder_data();
+    void restartSplitMatchesOneDecoder();
     void damagedDataFailsAlike_data();
     void damagedDataFailsAlike();
     void damageAtTheMeeting();
@@ -303,6 +308,10 @@ void TestJpegDcSplit::dcMatchesLibjpeg_data()
         << QString() << encode(picture, Encoding{2, 2, false, 75, true}) << true;
     QTest::newRow("made grey") << QString() << encode(picture, Encoding{1, 1, true, 92, false}) << true;
     QTest::newRow("made 1x1 pixel") << QString() << encode(painted(1, 1), Encoding()) << true;
+    QTest::newRow("made 4:2:0 restart every row")
+        << QString() << encode(picture, Encoding{2, 2, false, 85, false, 1}) << true;
+    QTest::newRow("made grey restart every 3 rows")
+        << QString() << encode(picture, Encoding{1, 1, true, 90, false, 3}) << true;
     const char *files[] = {"jpeg/pillow/hopper.jpg",
                            "jpeg/pillow/flower.jpg",
                            "jpeg/pillow/iptc.jpg",
@@ -313,7 +322,10 @@ void TestJpegDcSplit::dcMatchesLibjpeg_data()
                            "jpeg/jpeg-decoder/jpg-size-33x33.jpg",
                            "jpeg/jpeg-decoder/jpg-size-7x7.jpg",
                            "jpeg/jpeg-decoder/extraneous-data.jpg",
-                           "jpeg/jpeg-decoder-crash/multiple-0xff-before-eoi.jpg"};
+                           "jpeg/jpeg-decoder-crash/multiple-0xff-before-eoi.jpg",
+                           "jpeg/pillow/flower2.jpg",
+                           "jpeg/pillow/xmp_test.jpg",
+                           "jpeg/wide-gamut/rgb-to-gbr-test.jpg"};
     for (const char *f : files)
         QTest::newRow(f) << QString(f) << QByteArray() << true;
     QTest::newRow("premature end") << QString("jpeg/pillow/ultrahdr.jpg") << QByteArray() << false;
@@ -385,7 +397,6 @@ void TestJpegDcSplit::tableBuilding()
 void TestJpegDcSplit::refusesWhatItCannotDecode_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("restart markers") << "jpeg/pillow/flower2.jpg";
     QTest::newRow("CMYK") << "jpeg/jpeg-decoder/jpg-cmyk-2.jpg";
     QTest::newRow("RGB without YCbCr") << "jpeg/jpeg-decoder/rgb.jpg";
     QTest::newRow("progressive") << "jpeg/jpeg-decoder/jpg-progressive.jpg";
@@ -451,6 +462,46 @@ void TestJpegDcSplit::splitMatchesOneDecoder()
     QVERIFY(split.eachRowOnce);
     QCOMPARE(split.planes, alone.planes);
     QCOMPARE(split.meeting >= 0, meets);
+}
+
+void TestJpegDcSplit::restartSplitMatchesOneDecoder_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("percent");
+    const QByteArray everyRow = encode(painted(1024, 768), Encoding{2, 2, false, 85, false, 1});
+    const QByteArray greyEveryTwo = encode(painted(900, 700), Encoding{1, 1, true, 95, false, 2});
+    for (int percent : {1, 30, 50, 90})
+        QTest::newRow(qPrintable(QString("4:2:0 every row, %1 %").arg(percent))) << everyRow << percent;
+    for (int percent : {20, 50})
+        QTest::newRow(qPrintable(QString("grey every two rows, %1 %").arg(percent))) << greyEveryTwo << percent;
+    if (!IoTest::testFile("jpeg/pillow/xmp_test.jpg").isEmpty())
+        QTest::newRow("photo with markers, 50 %") << testFile("jpeg/pillow/xmp_test.jpg") << 50;
+}
+
+// Entering at a restart marker: the same values as one decoder, each row once.
+void TestJpegDcSplit::restartSplitMatchesOneDecoder()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, percent);
+    Header h;
+    QVERIFY(readHeader(h, bytes));
+    const LvJpegDcScan scan(h.info);
+    QVERIFY(scan.isValid());
+    QVERIFY(scan.restartInterval() > 0);
+    const DcRun alone = ourDc(bytes, -1);
+    QVERIFY(alone.ok);
+    const LvJpegRestartEntry::Layout layout{h.dataStart, scan.restartInterval(), scan.mcusPerRow(), scan.mcuRows()};
+    const LvJpegRestartEntry entry =
+        LvJpegRestartEntry::find(readFrom(bytes), layout, h.dataStart + (bytes.size() - h.dataStart) * percent / 100);
+    QVERIFY(entry.isValid());
+    Gather gather(scan, h.info);
+    LvJpegDcSplit split(scan, readFrom(bytes), h.dataStart);
+    const LvJpegDcSplit::Lower lower{gather.sink(), entry.mcuRow(), entry.mcuRow() + 1};
+    QVERIFY(
+        split.decodeFromRestart(entry.dataOffset(), entry.interval(), gather.sink(), lower, LvJpegDcSplit::Report()));
+    QCOMPARE(gather.rowsSeen.count(1) + gather.rowsSeen.count(2), scan.mcuRows());
+    QCOMPARE(gather.rowsSeen.count(2), 1);
+    QCOMPARE(gather.planes, alone.planes);
 }
 
 void TestJpegDcSplit::damagedDataFailsAlike_data()
@@ -565,6 +616,7 @@ void TestJpegDcSplit::readerMatchesLibjpegPath_data()
     QTest::addColumn<int>("damage");
     const QString photo = "jpeg/pillow/xmp_test.jpg";
     QTest::newRow("photo") << photo << 0;
+    QTest::newRow("photo with restart markers") << photo << 4;
     QTest::newRow("photo cut in the second half") << photo << 1;
     QTest::newRow("photo with noise in the second half") << photo << 2;
     QTest::newRow("photo cut in the first half") << photo << 3;
@@ -586,7 +638,7 @@ void TestJpegDcSplit::readerMatchesLibjpegPath()
         picture = QImage(IoTest::testFile(source)).scaled(4000, 4000, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     QVERIFY(!picture.isNull());
-    QByteArray bytes = encode(picture, Encoding{2, 2, false, 90, false});
+    QByteArray bytes = encode(picture, Encoding{2, 2, false, 90, false, damage == 4 ? 1 : 0});
     if (damage == 1)
         bytes.truncate(bytes.size() * 3 / 4);
     if (damage == 2) {
@@ -595,6 +647,8 @@ void TestJpegDcSplit::readerMatchesLibjpegPath()
     }
     if (damage == 3)
         bytes.truncate(bytes.size() / 3);
+    // Restart markers but no damage.
+    damage = damage == 4 ? 0 : damage;
     const QString path = m_dir.filePath(QString("big%1.jpg").arg(damage));
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));
