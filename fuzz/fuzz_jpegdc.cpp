@@ -1,8 +1,9 @@
 // The DC decoder of the reduced JPEG read, one decoder and two. The input is a
 // JPEG file; libjpeg reads its header. Checked: the split at the data's middle
-// and at a byte the input picks gives what one decoder gives (success, every
-// row once, the same values), and where one decoder gets through the data
-// without libjpeg warning, its DC values are libjpeg's.
+// and at a byte the input picks (or, with restart markers, at the interval
+// past the middle) gives what one decoder gives (success, every row once, the
+// same values), and where one decoder gets through the data without libjpeg
+// warning, its DC values are libjpeg's.
 
 #include <QByteArray>
 #include <QVector>
@@ -15,6 +16,7 @@
 #include "lvjpegdcscan.h"
 #include "lvjpegdcsplit.h"
 #include "lvjpegerrors.h"
+#include "lvjpegrestartentry.h"
 
 namespace {
 
@@ -81,6 +83,15 @@ Result ours(const QByteArray &file, const Header &h, const LvJpegDcScan &scan, q
     LvJpegDcSplit split(scan, read, h.dataStart);
     if (splitAt < 0) {
         r.ok = split.decodeAll(sink);
+    } else if (scan.restartInterval() > 0) {
+        const LvJpegRestartEntry::Layout layout{h.dataStart, scan.restartInterval(), scan.mcusPerRow(), scan.mcuRows()};
+        const LvJpegRestartEntry entry = LvJpegRestartEntry::find(read, layout, splitAt);
+        if (!entry.isValid())
+            r.ok = split.decodeAll(sink);
+        else
+            r.ok = split.decodeFromRestart(entry.dataOffset(), entry.interval(), sink,
+                                           LvJpegDcSplit::Lower{sink, entry.mcuRow(), entry.mcuRow()},
+                                           LvJpegDcSplit::Report());
     } else {
         const auto lower = [&sink](int row) { return LvJpegDcSplit::Lower{sink, row + 1, row + 1}; };
         r.ok = split.decodeSplit(splitAt, sink, lower, LvJpegDcSplit::Report());

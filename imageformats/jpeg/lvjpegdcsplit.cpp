@@ -219,6 +219,10 @@ bool LvJpegDcSplit::bufferLower(qint64 from, std::unique_ptr<LvJpegDcDecoder> *d
     while (!m_met.load(std::memory_order_acquire)) {
         if (m_stop.load(std::memory_order_relaxed))
             return false;
+        // At most what a picture this size holds is buffered from one start;
+        // the rest waits for the meeting, the decoder where it stopped.
+        if (count >= m_scan.mcuCount())
+            return true;
         record(**decoder);
         const LvJpegDcDecoder::Result result = (*decoder)->decodeMcu(differences);
         if (result == LvJpegDcDecoder::Corrupt && ++attempts < MaxAttempts) {
@@ -227,12 +231,11 @@ bool LvJpegDcSplit::bufferLower(qint64 from, std::unique_ptr<LvJpegDcDecoder> *d
             count = 0;
             continue;
         }
-        // At the end of the data (or of what a picture this size can hold)
-        // the rest waits for the meeting.
-        if (result != LvJpegDcDecoder::Decoded || ++count > m_scan.mcuCount()) {
+        if (result != LvJpegDcDecoder::Decoded) {
             m_ended = true;
             return true;
         }
+        ++count;
         for (int b = 0; b < blocks; ++b)
             push(differences[b]);
     }
@@ -246,7 +249,7 @@ void LvJpegDcSplit::record(const LvJpegDcDecoder &decoder)
         m_recordsFinal.store(true, std::memory_order_release);
         return;
     }
-    m_records[size_t(n)] = {decoder.position(), m_buffer.size()};
+    m_records[size_t(n)] = {decoder.position(), m_buffer.size(), int(m_brokenAt.size())};
     m_published.store(n + 1, std::memory_order_release);
 }
 
@@ -270,15 +273,9 @@ bool LvJpegDcSplit::lowerFromMeeting(LvJpegDcDecoder *decoder)
     size_t at = m_records[size_t(m_meetRecord)].offset;
     // Data that broke off after the meeting ends the buffered part, and the
     // decoder has started afresh since: it cannot go on from there.
-    size_t end = m_buffer.size();
-    bool broken = false;
-    for (size_t brokenAt : m_brokenAt) {
-        if (brokenAt >= at) {
-            end = brokenAt;
-            broken = true;
-            break;
-        }
-    }
+    const Record &met = m_records[size_t(m_meetRecord)];
+    const bool broken = size_t(met.attempt) < m_brokenAt.size();
+    const size_t end = broken ? m_brokenAt[size_t(met.attempt)] : m_buffer.size();
     const int blocks = m_scan.blocksPerMcu();
     int differences[MaxBlocks];
     auto byte = m_buffer.cbegin() + std::ptrdiff_t(at);

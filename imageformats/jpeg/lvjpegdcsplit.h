@@ -69,6 +69,7 @@ private:
     {
         qint64 position;
         size_t offset; // of the MCU's differences in the buffer
+        int attempt; // which start of the second decoder's it belongs to
     };
     enum Match { Found, Ahead, Never };
 
@@ -89,8 +90,8 @@ private:
     ReadAt m_read;
     qint64 m_dataStart;
 
-    // The second decoder's: its buffered differences, and where attempts that
-    // met damaged data ended in the buffer (it went on from a later byte).
+    // The second decoder's: its buffered differences, and where its starts
+    // that met damaged data ended in the buffer (it went on from a later byte).
     // In pieces, so that growing it never copies what it holds.
     std::deque<signed char> m_buffer;
     std::vector<size_t> m_brokenAt;

@@ -277,6 +277,7 @@ private slots:
     void damagedDataFailsAlike_data();
     void damagedDataFailsAlike();
     void damageAtTheMeeting();
+    void freshStartAtTheMeetingRecord();
     void splitPictureMatchesOneDecoder();
     void readerMatchesLibjpegPath_data();
     void readerMatchesLibjpegPath();
@@ -560,6 +561,23 @@ void TestJpegDcSplit::damageAtTheMeeting()
         QCOMPARE(split.meeting, qint64(3));
         QVERIFY(!split.ok);
     }
+}
+
+// Found by fuzz_jpegdc: the second decoder's first start broke off, and its
+// next start's first MCU (where the decoders met) was noted at the same place
+// in its buffer as that break: the break was taken for one after the meeting
+// and the split failed where one decoder succeeds.
+void TestJpegDcSplit::freshStartAtTheMeetingRecord()
+{
+    QFile file(LV_DC_FIXTURES "/fresh-start-where-the-meeting-record-is.jpg");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const DcRun alone = ourDc(bytes, -1);
+    QVERIFY(alone.ok);
+    const DcRun split = ourDc(bytes, 301);
+    QCOMPARE(split.meeting, qint64(10));
+    QVERIFY(split.ok);
+    QCOMPARE(split.planes, alone.planes);
 }
 
 // The reduced picture the reader makes from the split equals the one a single
