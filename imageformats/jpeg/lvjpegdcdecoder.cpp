@@ -119,6 +119,12 @@ int LvJpegDcDecoder::slowSymbol(const LvJpegHuffman &table)
     return symbol;
 }
 
+bool LvJpegDcDecoder::stopsCleanly()
+{
+    const int interval = m_scan.restartInterval();
+    return interval == 0 || m_sinceRestart < interval || restart();
+}
+
 // An interval's end: only the padding of its last byte may be left before the
 // marker, which must be the next restart marker in turn (libjpeg warns of
 // anything else and resynchronises; that is left to it).

@@ -33,6 +33,9 @@ public:
     // restart marker the differences are from 0: restarted() says so.
     Result decodeMcu(int *differences);
     bool restarted() const { return m_restarted; }
+    // Where a decoder stops before the data ends: whether an interval that
+    // ends here ends as it should (its restart marker next, in turn).
+    bool stopsCleanly();
     // Where the next bit to be decoded lies: its byte's file offset times 8
     // plus its index in the byte. Two decoders at the same position are in step.
     qint64 position() const;

@@ -61,7 +61,9 @@ bool LvJpegDcSplit::decodeFromRestart(qint64 entry, qint64 restartsBefore, const
     LvJpegDcTrack track(m_scan);
     const int zero[3] = {};
     track.startAt(0, zero, upper, 0);
-    if (!decodeTo(decoder, track, qMin(m_scan.mcuCount(), qint64(lower.upperEnd) * m_scan.mcusPerRow()))) {
+    const qint64 end = qMin(m_scan.mcuCount(), qint64(lower.upperEnd) * m_scan.mcusPerRow());
+    // Stopping at an interval's end, the first decoder still checks its marker.
+    if (!decodeTo(decoder, track, end) || (end < m_scan.mcuCount() && !decoder.stopsCleanly())) {
         stopLower();
         return false;
     }

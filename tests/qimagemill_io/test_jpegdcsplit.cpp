@@ -274,6 +274,7 @@ private slots:
     void splitMatchesOneDecoder();
     void restartSplitMatchesOneDecoder_data();
     void restartSplitMatchesOneDecoder();
+    void damageBeforeTheEntry();
     void damagedDataFailsAlike_data();
     void damagedDataFailsAlike();
     void damageAtTheMeeting();
@@ -503,6 +504,30 @@ void TestJpegDcSplit::restartSplitMatchesOneDecoder()
     QCOMPARE(gather.rowsSeen.count(1) + gather.rowsSeen.count(2), scan.mcuRows());
     QCOMPARE(gather.rowsSeen.count(2), 1);
     QCOMPARE(gather.planes, alone.planes);
+}
+
+// Found by fuzz_jpegdc: a first decoder that stopped right at the second's
+// restart interval never checked the marker there, so an interval whose data
+// ran on past where it should end passed in the split and failed alone.
+void TestJpegDcSplit::damageBeforeTheEntry()
+{
+    QByteArray bytes = encode(painted(1024, 768), Encoding{2, 2, false, 85, false, 1});
+    Header h;
+    QVERIFY(readHeader(h, bytes));
+    const LvJpegDcScan scan(h.info);
+    const LvJpegRestartEntry::Layout layout{h.dataStart, scan.restartInterval(), scan.mcusPerRow(), scan.mcuRows()};
+    const qint64 middle = h.dataStart + (bytes.size() - h.dataStart) / 2;
+    const LvJpegRestartEntry before = LvJpegRestartEntry::find(readFrom(bytes), layout, middle);
+    QVERIFY(before.isValid());
+    bytes.insert(int(before.dataOffset() - 2), char(0x35));
+    QVERIFY(!ourDc(bytes, -1).ok);
+    const LvJpegRestartEntry entry = LvJpegRestartEntry::find(readFrom(bytes), layout, middle);
+    QCOMPARE(entry.mcuRow(), before.mcuRow());
+    Gather gather(scan, h.info);
+    LvJpegDcSplit split(scan, readFrom(bytes), h.dataStart);
+    const LvJpegDcSplit::Lower lower{gather.sink(), entry.mcuRow(), entry.mcuRow()};
+    QVERIFY(
+        !split.decodeFromRestart(entry.dataOffset(), entry.interval(), gather.sink(), lower, LvJpegDcSplit::Report()));
 }
 
 void TestJpegDcSplit::damagedDataFailsAlike_data()
