@@ -124,6 +124,9 @@ void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
 
 // Pictures from this size on are decoded by two decoders at once.
 const qint64 BandMinimumPixels = 6000000;
+// Reduced reads of pictures from this size on (the viewer's big pictures) are
+// made from DC values; thumbnails of ordinary photos keep libjpeg's read.
+const qint64 DcMinimumPixels = 40000000;
 
 // Where the second decoder writes: the rows are fixed before it starts, and
 // nothing on its thread may detach the picture.
@@ -402,7 +405,7 @@ bool fitsDcRead(const LvJpegReader &r, const LvJpegDecodePlan &plan, const LvJpe
     const jpeg_decompress_struct &info = r.info;
     return r.reducing && plan.scaleNumerator() == 1 && plan.clip() == QRect(QPoint(), plan.clip().size())
         && plan.clip().size() == QSize(int(info.image_width), int(info.image_height)) && !r.useIcc()
-        && qint64(info.image_width) * info.image_height >= BandMinimumPixels && r.dataStart > 0 && scan.isValid()
+        && qint64(info.image_width) * info.image_height >= DcMinimumPixels && r.dataStart > 0 && scan.isValid()
         && scan.scaledSize() == QSize(int(info.output_width), int(info.output_height));
 }
 

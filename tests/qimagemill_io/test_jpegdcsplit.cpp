@@ -657,31 +657,38 @@ void TestJpegDcSplit::readerMatchesLibjpegPath_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("damage");
+    QTest::addColumn<int>("width");
     const QString photo = "jpeg/pillow/xmp_test.jpg";
-    QTest::newRow("photo") << photo << 0;
-    QTest::newRow("photo with restart markers") << photo << 4;
-    QTest::newRow("photo cut in the second half") << photo << 1;
-    QTest::newRow("photo with noise in the second half") << photo << 2;
-    QTest::newRow("photo cut in the first half") << photo << 3;
-    QTest::newRow("fine detail with noise in the second half") << QString() << 2;
-    QTest::newRow("fine detail cut in the second half") << QString() << 1;
+    // The reader takes pictures from 40 megapixels on.
+    const int big = 8800, small = 6000;
+    QTest::newRow("photo") << photo << 0 << big;
+    QTest::newRow("photo with restart markers") << photo << 4 << big;
+    QTest::newRow("photo cut in the second half") << photo << 1 << big;
+    QTest::newRow("photo with noise in the second half") << photo << 2 << big;
+    QTest::newRow("photo cut in the first half") << photo << 3 << big;
+    QTest::newRow("fine detail with noise in the second half") << QString() << 2 << big;
+    QTest::newRow("photo below 40 megapixels") << photo << 0 << small;
 }
 
-// Through the reader: a large file without restart markers read reduced from
-// a file (the DC split) against the same bytes from memory (libjpeg alone):
-// close for whole data, the same where damage leaves the file to libjpeg.
+// Through the reader: a large file read reduced from a file (the DC split)
+// against the same bytes from memory (libjpeg alone): close for whole data,
+// the same where damage leaves the file to libjpeg, and where the picture is
+// too small for the DC read.
 void TestJpegDcSplit::readerMatchesLibjpegPath()
 {
     QFETCH(QString, source);
     QFETCH(int, damage);
-    QImage picture = painted(3200, 2000);
+    QFETCH(int, width);
+    QImage picture = painted(width, width * 5 / 9);
     if (!source.isEmpty()) {
         if (IoTest::testFile(source).isEmpty())
             QSKIP("no test pictures on this machine");
-        picture = QImage(IoTest::testFile(source)).scaled(4000, 4000, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture = QImage(IoTest::testFile(source)).scaledToWidth(width, Qt::SmoothTransformation);
     }
     QVERIFY(!picture.isNull());
+    const bool big = qint64(picture.width()) * picture.height() >= 40000000;
     QByteArray bytes = encode(picture, Encoding{2, 2, false, 90, false, damage == 4 ? 1 : 0});
+    picture = QImage();
     if (damage == 1)
         bytes.truncate(bytes.size() * 3 / 4);
     if (damage == 2) {
@@ -692,27 +699,29 @@ void TestJpegDcSplit::readerMatchesLibjpegPath()
         bytes.truncate(bytes.size() / 3);
     // Restart markers but no damage.
     damage = damage == 4 ? 0 : damage;
-    const QString path = m_dir.filePath(QString("big%1.jpg").arg(damage));
+    const QString path = m_dir.filePath("big.jpg");
     QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(bytes);
     out.close();
+    Header h;
+    QVERIFY(readHeader(h, bytes));
     // Scale 1/8 and a little less.
-    const QSize wanted(picture.width() / 9, picture.height() / 9);
+    const QSize wanted(int(h.info.image_width) / 9, int(h.info.image_height) / 9);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     g_log.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     const Read split = readWith(&file, wanted);
     qInstallMessageHandler(previous);
-    QVERIFY2(g_log.filter("DC values decoded by two threads").size() == 1, qPrintable(g_log.join('\n')));
+    QVERIFY2(g_log.filter("DC values decoded by two threads").size() == (big ? 1 : 0), qPrintable(g_log.join('\n')));
     QBuffer memory(&bytes);
     memory.open(QIODevice::ReadOnly);
     const Read alone = readWith(&memory, wanted);
     QCOMPARE(split.ok, alone.ok);
     QCOMPARE(split.image.size(), alone.image.size());
-    if (!g_log.filter("left to libjpeg").isEmpty()) {
-        QVERIFY(damage);
+    if (!big || !g_log.filter("left to libjpeg").isEmpty()) {
+        QVERIFY(damage || !big);
         QVERIFY(split.image == alone.image);
         return;
     }

@@ -2,9 +2,6 @@
 // entering the data at a restart interval near its middle. Whatever the scale,
 // the rows must be exactly those of one decoder alone (a read from memory,
 // which never splits), and damaged or cut files must come out as they do alone.
-// At scale 1/8 the two decoders are our DC decoders (pixels from DC values):
-// there the rows are close to libjpeg's, and exact where damage leaves the
-// file to libjpeg.
 
 #include <QBuffer>
 #include <QFile>
@@ -27,18 +24,6 @@ QStringList g_log;
 void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     g_log << message;
-}
-
-// Mean difference allowed between a read from DC values and libjpeg's at 1/8:
-// libjpeg keeps some colour detail within each subsampled block (2x2 from
-// the block's first coefficients), which the DC values leave out; the painted
-// test picture is colour edges all over (a photo stays under 0.5).
-const double DcTolerance = 6;
-
-// Whether the last read was made from DC values (not left to libjpeg).
-bool readFromDc()
-{
-    return !g_log.filter("DC values decoded by two threads").isEmpty() && g_log.filter("left to libjpeg").isEmpty();
 }
 
 struct Read
@@ -184,15 +169,9 @@ void TestJpegRestart::sameRowsAsOneDecoder()
     qInstallMessageHandler(previous);
     QVERIFY(alone.ok);
     QVERIFY(split.ok);
+    QVERIFY2(g_log.filter("restart interval").size() == (splits ? 1 : 0), qPrintable(g_log.join('\n')));
     QCOMPARE(split.image.size(), alone.image.size());
     QCOMPARE(split.image.format(), alone.image.format());
-    if (readFromDc()) {
-        QVERIFY(splits);
-        const double mean = IoTest::meanDifference(split.image, alone.image);
-        QVERIFY2(mean < DcTolerance, qPrintable(QString::number(mean)));
-        return;
-    }
-    QVERIFY2(g_log.filter("restart interval").size() == (splits ? 1 : 0), qPrintable(g_log.join('\n')));
     QVERIFY(split.image == alone.image);
 }
 
@@ -240,19 +219,9 @@ void TestJpegRestart::damagedFilesAsOneDecoder()
     QVERIFY(memory.open(QIODevice::ReadOnly));
     const Read alone = readWith(&memory, scaled);
     QVERIFY(damaged.open(QIODevice::ReadOnly));
-    g_log.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     const Read split = readWith(&damaged, scaled);
-    qInstallMessageHandler(previous);
     QCOMPARE(split.ok, alone.ok);
     QCOMPARE(split.image.size(), alone.image.size());
-    // Damage our DC decoder reads through (the codes stay whole and the
-    // markers in turn) libjpeg decodes alike.
-    if (readFromDc()) {
-        const double mean = IoTest::meanDifference(split.image, alone.image);
-        QVERIFY2(mean < DcTolerance, qPrintable(QString::number(mean)));
-        return;
-    }
     QVERIFY(split.image == alone.image);
 }
 
@@ -284,7 +253,7 @@ void TestJpegRestart::reducedRowsReportedOnceWritten()
     picture.setCallback(nullptr, nullptr);
     QVERIFY(ok);
     QCOMPARE(picture.size(), scaled);
-    QCOMPARE(g_log.filter("restart interval").size() + int(readFromDc()), 1);
+    QCOMPARE(g_log.filter("restart interval").size(), 1);
     QVERIFY(reported.rows.size() >= 50);
     QCOMPARE(reported.rows.last().first, scaled.height() - 1);
     for (const auto &row : qAsConst(reported.rows)) {
