@@ -175,7 +175,7 @@ QImage painted(int width, int height)
     painter.fillRect(image.rect(), gradient);
     const int count = width * height / 400;
     for (int i = 0; i < count; ++i)
-        painter.fillRect((i * 7919) % width, (i * 104729) % height, 3 + i % 40, 2 + i % 23,
+        painter.fillRect(int(qint64(i) * 7919 % width), int(qint64(i) * 104729 % height), 3 + i % 40, 2 + i % 23,
                          QColor::fromHsv((i * 37) % 360, 200, 30 + i % 220));
     return image;
 }
