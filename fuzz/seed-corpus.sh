@@ -37,7 +37,7 @@ pictures() { # folder, name patterns...
 targets=(fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache fuzz_quality
   fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_pagereply fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform fuzz_resulturl
-  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_pngidat)
+  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_pngidat fuzz_jpegdc)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -89,6 +89,8 @@ for path in files:
     with open(os.path.join(out, name), 'wb') as f:
         f.write(bytes([kinds[colour], 1 if depth == 8 else 0, width - 1, height - 1]) + idat)
 PY
+# The DC decoder reads whole JPEG files.
+copy fuzz_jpegdc '' '' "${jpeg[@]}" "${exif[@]}"
 # The run-length files share the bitmap headers.
 copy fuzz_zrle '' '' "${bmp[@]}"
 

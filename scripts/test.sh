@@ -13,7 +13,7 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # listing with its threads, its look-ahead decoder and its cache writer, the
 # photo list, the page plug-in and its download. The toolkit keeps some allocations until the
 # process ends, so leaks are only checked for the decoders and the transfer.
-decoders='test_imageio_walk test_imageio_hostile test_jbig2check test_jpegmemorylimit test_jpegrestart test_epsformat test_qoiformat test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
+decoders='test_imageio_walk test_imageio_hostile test_jbig2check test_jpegmemorylimit test_jpegrestart test_jpegdcsplit test_epsformat test_qoiformat test_qimagemill_io test_qimagemill_colour test_qimagemill_qtformats test_qimagemill_noprofile'
 listing='test_folderlisting test_thumbnailworkers test_lookaheaddecoder test_checkpointwriter test_thumbcachestream test_listingcache test_listingworkers test_mainwindow test_photorowupdates test_pdfplugin test_download test_documentpages'
 # The relay, the phone simulator and the reference service these tests start
 # are sanitized too, with leak checks; a report in the relay's, the
@@ -35,7 +35,7 @@ ASAN_OPTIONS=detect_leaks=0 sanitized "$listing"
 fuzz_targets='fuzz_bmp fuzz_png fuzz_tiff fuzz_jpeg fuzz_exif fuzz_orientation fuzz_zrle fuzz_handover fuzz_thumbcache
   fuzz_quality fuzz_zephrola fuzz_copydata fuzz_pdf fuzz_pagereply fuzz_thumbreply fuzz_contentrange fuzz_eps
   fuzz_replyenvelope fuzz_stringcipher fuzz_serviceform fuzz_resulturl
-  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_pngidat'
+  fuzz_transferframe fuzz_jpegmarkers fuzz_safefilename fuzz_qoi fuzz_jpegrestart fuzz_pngidat fuzz_jpegdc'
 CC=clang CXX=clang++ "$here/scripts/build.sh" "$here/build-fuzz" -DLUMIVUE_BUILD_FUZZ=ON -DLUMIVUE_SANITIZE=ON \
   -DLUMIVUE_BUILD_TESTS=ON -DLUMIVUE_BUILD_BENCH=OFF --target $fuzz_targets
 (cd "$here/build-fuzz" && ctest --output-on-failure -j "$(nproc)" -R '^fuzz_' >/dev/null) \

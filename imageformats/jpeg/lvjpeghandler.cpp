@@ -19,6 +19,9 @@
 #include "formatoptions.h"
 #include "formattarget.h"
 #include "lvjpegband.h"
+#include "lvjpegdcpixels.h"
+#include "lvjpegdcscan.h"
+#include "lvjpegdcsplit.h"
 #include "lvjpegdecodeplan.h"
 #include "lvjpegerrors.h"
 #include "lvjpegreducer.h"
@@ -121,6 +124,9 @@ void dotsPerMeter(const jpeg_decompress_struct &info, QImage *image)
 
 // Pictures from this size on are decoded by two decoders at once.
 const qint64 BandMinimumPixels = 6000000;
+// Reduced reads of pictures from this size on (the viewer's big pictures) are
+// made from DC values; thumbnails of ordinary photos keep libjpeg's read.
+const qint64 DcMinimumPixels = 40000000;
 
 // Where the second decoder writes: the rows are fixed before it starts, and
 // nothing on its thread may detach the picture.
@@ -320,6 +326,17 @@ bool finishLowerBand(LvJpegReader &r, int height)
     return !banded && !cancelled;
 }
 
+// The reader's reducer, fed from the top. A row's progress is reported once
+// it is written: the caller may show it at once.
+void makeReducer(LvJpegReader &r, const QSize &input, const QSize &wanted)
+{
+    FormatTarget *target = &r.sink->target();
+    r.reducer.reset(new LvJpegReducer(
+        input, wanted, r.bytesPerPixel(), 0, [target](int y) { return target->rowAt(y); },
+        [target](int y) { return target->row(y) != nullptr; }));
+    r.sink->reduceThrough(r.reducer.get());
+}
+
 // Sets the decoder to the plan's scale and output colour and starts it, once
 // the region it yields is known to fit in memory.
 bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
@@ -339,14 +356,8 @@ bool startDecoder(LvJpegReader &r, const LvJpegDecodePlan &plan, QRect *region)
     info.mem->max_memory_to_use = long(qMin<qint64>(physicalMemoryBytes(), LONG_MAX));
     if (!r.sink->target().prepare(held.width(), held.height(), r.format))
         return false;
-    if (r.reducing) {
-        // A row's progress is reported once it is written: the caller may show it at once.
-        FormatTarget *target = &r.sink->target();
-        r.reducer.reset(new LvJpegReducer(
-            region->size(), plan.wanted(), r.bytesPerPixel(), 0, [target](int y) { return target->rowAt(y); },
-            [target](int y) { return target->row(y) != nullptr; }));
-        r.sink->reduceThrough(r.reducer.get());
-    }
+    if (r.reducing)
+        makeReducer(r, region->size(), plan.wanted());
     jpeg_start_decompress(&info);
     return true;
 }
@@ -377,6 +388,122 @@ bool finishDecoder(jpeg_decompress_struct &info, const LvJpegRowSink &sink, int 
     return true;
 }
 
+enum class DcRead { Refused, Done, Stopped };
+
+// Share of the data the first DC decoder takes. The second also buffers and
+// replays each block's difference, which weighs more the fewer bytes a block
+// takes: measured best near 0.54 at 0.04 bytes a pixel, 0.52 at 0.12.
+double dcUpperShare(double bytesPerPixel)
+{
+    return qBound(0.5, 0.55 - 0.25 * bytesPerPixel, 0.55);
+}
+
+// Whether a reduced read of a whole large picture is made from DC values:
+// at scale 1/8, in one sequential scan, grey or YCbCr without a colour profile.
+bool fitsDcRead(const LvJpegReader &r, const LvJpegDecodePlan &plan, const LvJpegDcScan &scan)
+{
+    const jpeg_decompress_struct &info = r.info;
+    return r.reducing && plan.scaleNumerator() == 1 && plan.clip() == QRect(QPoint(), plan.clip().size())
+        && plan.clip().size() == QSize(int(info.image_width), int(info.image_height)) && !r.useIcc()
+        && qint64(info.image_width) * info.image_height >= DcMinimumPixels && r.dataStart > 0 && scan.isValid()
+        && scan.scaledSize() == QSize(int(info.output_width), int(info.output_height));
+}
+
+// The two halves of a read from DC values: the upper rows through the
+// reader's reducer, the lower ones through a reducer of their own, made once
+// the row they start at is known.
+struct DcHalves
+{
+    LvJpegReader &r;
+    const LvJpegDcScan &scan;
+    QSize scaled;
+    LvJpegDcPixels upper;
+    std::unique_ptr<LvJpegReducer> lowerReducer;
+    std::unique_ptr<LvJpegDcPixels> lower;
+    int lowerFirst = 0;
+    bool cancelled = false;
+
+    DcHalves(LvJpegReader &reader, const LvJpegDcScan &dcScan, const QSize &size)
+        : r(reader)
+        , scan(dcScan)
+        , scaled(size)
+        , upper(dcScan, reader.reducer.get(), 0, size.height())
+    { }
+
+    LvJpegDcSplit::RowSink upperSink()
+    {
+        return [this](int row, const std::vector<qint16> *planes) { return upper.addRow(row, planes); };
+    }
+
+    // The lower half from row of MCUs firstRow on; the upper goes on a row or
+    // two so that every output row is one reducer's.
+    LvJpegDcSplit::Lower makeLower(int firstRow)
+    {
+        const int rowsPer = scan.rowsPerMcuRow();
+        LvJpegDcSplit::Lower made;
+        made.firstRow = firstRow;
+        lowerFirst = qMin(scaled.height(), firstRow * rowsPer);
+        const int upperInput = r.reducer->upperEnd(lowerFirst);
+        upper.setRowEnd(upperInput);
+        made.upperEnd = (upperInput + rowsPer - 1) / rowsPer;
+        lowerReducer.reset(new LvJpegReducer(scaled, r.reducer->outputSize(), r.bytesPerPixel(), lowerFirst,
+                                             rowWriter(r.sink->target())));
+        lower.reset(new LvJpegDcPixels(scan, lowerReducer.get(), lowerFirst, scaled.height()));
+        LvJpegDcPixels *pixels = lower.get();
+        made.sink = [pixels](int row, const std::vector<qint16> *planes) { return pixels->addRow(row, planes); };
+        return made;
+    }
+
+    bool report(int rows)
+    {
+        cancelled = cancelled || !r.sink->reach(qMin(scaled.height(), lowerFirst + rows * scan.rowsPerMcuRow()));
+        return !cancelled;
+    }
+
+    bool stopped() const { return cancelled || upper.isStopped() || (lower && lower->isStopped()); }
+};
+
+// The reduced picture from DC values decoded by two threads, the second
+// entering at a restart marker past the middle of the data or, without
+// markers, mid-data. Damaged data is left to libjpeg, which the reader's
+// decoder then does from the top through a fresh reducer.
+DcRead readFromDc(LvJpegReader &r, QFile *file, const LvJpegDecodePlan &plan, const QSize &scaled)
+{
+    const LvJpegDcScan scan(r.info);
+    if (!fitsDcRead(r, plan, scan))
+        return DcRead::Refused;
+    const int fd = file->handle();
+    const LvJpegDcSplit::ReadAt read = [fd](qint64 offset, char *to, qint64 size) {
+        return qint64(pread(fd, to, size_t(size), off_t(offset)));
+    };
+    LvJpegDcSplit split(scan, read, r.dataStart);
+    DcHalves halves(r, scan, scaled);
+    const auto report = [&halves](int rows) { return halves.report(rows); };
+    const qint64 data = file->size() - r.dataStart;
+    bool ok = false;
+    if (scan.restartInterval() > 0) {
+        const LvJpegRestartEntry::Layout layout{r.dataStart, scan.restartInterval(), scan.mcusPerRow(), scan.mcuRows()};
+        const LvJpegRestartEntry entry = LvJpegRestartEntry::find(read, layout, r.dataStart + data / 2);
+        if (!entry.isValid())
+            return DcRead::Refused;
+        ok = split.decodeFromRestart(entry.dataOffset(), entry.interval(), halves.upperSink(),
+                                     halves.makeLower(entry.mcuRow()), report);
+    } else {
+        const double bytesPerPixel = double(data) / (double(r.info.image_width) * r.info.image_height);
+        const qint64 middle = r.dataStart + qint64(double(data) * dcUpperShare(bytesPerPixel));
+        ok = split.decodeSplit(
+            middle, halves.upperSink(), [&halves](int row) { return halves.makeLower(row + 1); }, report);
+    }
+    qCDebug(lcImageFormats, "JPEG: DC values decoded by two threads, the second from MCU %lld", split.meetingIndex());
+    if (ok)
+        return DcRead::Done;
+    if (halves.stopped())
+        return DcRead::Stopped;
+    qCDebug(lcImageFormats, "JPEG: damaged data left to libjpeg");
+    makeReducer(r, scaled, plan.wanted());
+    return DcRead::Refused;
+}
+
 bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan)
 {
     QRect region;
@@ -386,8 +513,15 @@ bool decodeRows(LvJpegReader &r, QIODevice *device, const LvJpegDecodePlan &plan
     r.sink->start(r.info, region.width(), skipColumns, r.useIcc() ? &r.icc : nullptr);
     const bool wholeRows = region == QRect(0, 0, int(r.info.output_width), int(r.info.output_height));
     QFile *file = wholeFile(r, device);
-    if (file && r.sink->isPlain() && wholeRows && !jpeg_has_multiple_scans(&r.info) && !startRestartBand(r, file)
-        && plan.isWholePicture())
+    const bool split = file && r.sink->isPlain() && wholeRows && !jpeg_has_multiple_scans(&r.info);
+    const DcRead dc = split ? readFromDc(r, file, plan, region.size()) : DcRead::Refused;
+    if (dc != DcRead::Refused) {
+        if (dc == DcRead::Done)
+            r.sink->skipTo(region.height());
+        r.sink->releaseColour();
+        return finishDecoder(r.info, *r.sink, region.height());
+    }
+    if (split && !startRestartBand(r, file) && plan.isWholePicture())
         startLowerBand(r, file);
     r.sink->decode(&r.info, r.band ? upperEnd(r) : region.height());
     if (r.band && finishLowerBand(r, region.height()))
