@@ -26,8 +26,11 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    // First: a later test's pictures load plug-ins of their own.
+    void openWindowLoadsNoImagePlugin();
     void samePageTwiceReusesContainer();
     void cachedPageHidesAndComesBack();
     void closeAllPages();
@@ -51,6 +54,12 @@ private:
     QScopedPointer<LvTestEnvironment> m_env;
     CKSMainWindow *m_window = nullptr;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // As in the program: its own plug-ins are the first the toolkit finds.
+    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
+}
 
 void TestMainWindow::init()
 {
@@ -76,6 +85,24 @@ void TestMainWindow::fillPhotoList(const QStringList &files)
     model->append(QVariantMap{{"image_url", ""}});
     for (const QString &file : files)
         model->append(QVariantMap{{"image_url", file}, {"name", QFileInfo(file).fileName()}});
+}
+
+// The pages' icons come through the icon provider and a hidden picture has
+// no address: a plain file address in a page makes the toolkit list every
+// readable format, which loads every image plug-in with its libraries (HEIF,
+// JPEG XL, AVIF ...) before the first frame. Only the program's own may load.
+void TestMainWindow::openWindowLoadsNoImagePlugin()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl));
+    const QByteArray ours = QDir(LvTest::programDir() + "/plugins").canonicalPath().toLocal8Bit();
+    QStringList plugins;
+    for (const QByteArray &line : LvTest::readFile(QStringLiteral("/proc/self/maps")).split('\n')) {
+        if (line.contains("/imageformats/") && !line.contains(ours))
+            plugins.append(QString::fromLocal8Bit(line.mid(line.lastIndexOf('/') + 1)));
+    }
+    plugins.removeDuplicates();
+    QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(' ')));
 }
 
 void TestMainWindow::samePageTwiceReusesContainer()
