@@ -16,6 +16,7 @@
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
 #include "viewer/cbackframe.h"
+#include "viewer/cfirstpicture.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -41,6 +42,7 @@ private slots:
     void saveImageFileReportsFailure();
     void deleteLeavesPermissionsAndLinkTargets();
     void startupFileShownOnce();
+    void browsePageWaitsForTheFirstPicture();
     void argumentsOpenInTurn();
     void deletingLastPictureEmptiesViewer();
     void deleteQuestionNoKeepsYesRemoves();
@@ -275,6 +277,51 @@ void TestMainWindow::startupFileShownOnce()
     m_window->notifyFolderThreadEnd(m_env->root());
     QCOMPARE(m_window->getCurrentFile(), first);
     QCOMPARE(shown.count(), 2);
+}
+
+namespace {
+// Calls back at the viewer's first paint with something of the picture.
+class FirstPictureFrame : public QObject
+{
+public:
+    FirstPictureFrame(PicManager *viewer, std::function<void()> painted)
+        : m_viewer(viewer)
+        , m_painted(std::move(painted))
+    {
+        viewer->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted && !m_viewer->isAwaitingFirstPicture())
+            std::exchange(m_painted, nullptr)();
+        return false;
+    }
+
+private:
+    PicManager *m_viewer;
+    std::function<void()> m_painted;
+};
+} // namespace
+
+// At a start with a picture, the browse panel's page (the longest step after
+// the window's own making) is made once the picture is painted, here its
+// reduced stand-in, and not while the window waits for the decode.
+void TestMainWindow::browsePageWaitsForTheFirstPicture()
+{
+    const QString path = m_env->path("large.jpg");
+    QVERIFY(LvTest::noiseField(QSize(4000, 3000)).save(path, "JPG", 90));
+    PicManager *viewer = m_window->browseWidget()->getPicManager();
+    int pageAtFirstFrame = -1;
+    FirstPictureFrame frame(viewer,
+                            [&] { pageAtFirstFrame = m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl); });
+    CFirstPicture::instance()->start(path, viewer->displayRequest(), true);
+    m_window->processArgument({path});
+    m_window->setStartupFile(path, true);
+    QVERIFY(!m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl));
+    QTRY_VERIFY(m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl));
+    QCOMPARE(pageAtFirstFrame, 0);
+    QVERIFY(viewer->isShowingStandIn() || viewer->hasPicture());
+    CFirstPicture::instance()->discard();
 }
 
 void TestMainWindow::argumentsOpenInTurn()
