@@ -210,6 +210,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);
     StartupTrace::mark("application made");
+    const QStringList arguments = absoluteFiles(line.files());
+    // The picture's decode is the longest road to the first frame: it starts
+    // before everything it does not need, even the helper's and the renderer
+    // check's processes (a second start stops it at once).
+    startFirstPicture(arguments);
     COpenGLProbe openGL;
     if (askRenderer)
         openGL.start();
@@ -217,10 +222,6 @@ int main(int argc, char *argv[])
     startHelper();
     openLog();
     KSLog::write("CApplication start,argc =" + QString::number(argc));
-    const QStringList arguments = absoluteFiles(line.files());
-    // The picture's decode is the longest road to the first frame: it starts
-    // before everything it does not need (a second start stops it at once).
-    startFirstPicture(arguments);
     initLanguage(app);
     StartupTrace::mark("settings and language");
     KSLog::write("CApplication checkProcessRunning Ret=0,count=0");
