@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 
 #include "browsing/cthumbnailworker.h"
@@ -41,6 +42,9 @@
 #include "zphelper/helperprotocol.h"
 
 namespace {
+// The renderer check of a start that does not know it runs after the first
+// frame and the folder listing's hold.
+constexpr int kAskRendererMs = 2500;
 
 void startHelper()
 {
@@ -211,20 +215,27 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(lvdata);
     Q_INIT_RESOURCE(qml);
     const bool askRenderer = !CSoftwareRendering::applyKnownAnswer();
+    // Not known yet: this start draws in software and asks once its window
+    // is up, so the renderer check takes nothing from the first frame.
+    if (askRenderer)
+        CSoftwareRendering::drawInSoftware();
     QCoreApplication::setOrganizationName("velquore");
     QApplication app(argc, argv);
     StartupTrace::mark("application made");
+    const QStringList arguments = absoluteFiles(line.files());
+    // The picture's decode is the longest road to the first frame: it starts
+    // before everything it does not need, even the helper's and the renderer
+    // check's processes (a second start stops it at once).
+    startFirstPicture(arguments);
     COpenGLProbe openGL;
-    if (askRenderer)
-        openGL.start();
+    if (askRenderer) {
+        openGL.onAnswer(&CSoftwareRendering::keep);
+        QTimer::singleShot(kAskRendererMs, &app, [&openGL] { openGL.start(); });
+    }
 
     startHelper();
     openLog();
     KSLog::write("CApplication start,argc =" + QString::number(argc));
-    const QStringList arguments = absoluteFiles(line.files());
-    // The picture's decode is the longest road to the first frame: it starts
-    // before everything it does not need (a second start stops it at once).
-    startFirstPicture(arguments);
     initLanguage(app);
     StartupTrace::mark("settings and language");
     KSLog::write("CApplication checkProcessRunning Ret=0,count=0");
@@ -236,9 +247,6 @@ int main(int argc, char *argv[])
     StartupTrace::mark("sole instance");
     prepareSoleInstance(app, arguments);
     StartupTrace::mark("fonts, style, QML types");
-    // The answer is needed by the first page, so the probe runs as long as it can.
-    if (askRenderer)
-        CSoftwareRendering::choose(openGL.renderer());
     auto *window = new CKSMainWindow;
     window->listenForHandOver(&instance);
     KSLog::write("CKSMainWindow init finished");

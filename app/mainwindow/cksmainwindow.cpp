@@ -447,9 +447,18 @@ void CKSMainWindow::setStartupFile(const QString &file, bool fromCommandLine)
     m_startupFile = file;
     if (fromCommandLine && !file.isEmpty()) {
         m_holdListings = true;
+        m_holdBrowsePage = true;
         // A picture that cannot be shown holds nothing for long.
         QTimer::singleShot(kListingHoldMs, this, &CKSMainWindow::releaseListings);
+        QTimer::singleShot(kListingHoldMs, this, &CKSMainWindow::releaseBrowsePage);
     }
+}
+
+void CKSMainWindow::releaseBrowsePage()
+{
+    m_holdBrowsePage = false;
+    if (m_heldBrowsePage)
+        std::exchange(m_heldBrowsePage, nullptr)();
 }
 
 void CKSMainWindow::releaseListings()
@@ -622,6 +631,9 @@ bool CKSMainWindow::eventFilter(QObject *watched, QEvent *event)
     if (m_holdListings && event->type() == QEvent::Paint && m_browseWidget
         && watched == m_browseWidget->getPicManager() && m_browseWidget->getPicManager()->hasPicture())
         QTimer::singleShot(0, this, &CKSMainWindow::releaseListings);
+    if (m_holdBrowsePage && event->type() == QEvent::Paint && m_browseWidget
+        && watched == m_browseWidget->getPicManager() && !m_browseWidget->getPicManager()->isAwaitingFirstPicture())
+        QTimer::singleShot(0, this, &CKSMainWindow::releaseBrowsePage);
     if (event->type() == QEvent::KeyPress && m_browseWidget
         && (watched == m_browseWidget || watched == m_browseWidget->getPicManager())) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -665,7 +677,13 @@ void CKSMainWindow::showDialog(const QString &qmlName, const QString &strPageDat
 void CKSMainWindow::doShowDialog(const QString &qmlName, const QString &strPageData, bool modalDialog, int x, int y,
                                  int width, int height, bool bTop)
 {
-    QTimer::singleShot(0, this, [=] { showDialog(qmlName, strPageData, modalDialog, x, y, width, height, bTop); });
+    QTimer::singleShot(0, this, [=] {
+        const auto show = [=] { showDialog(qmlName, strPageData, modalDialog, x, y, width, height, bTop); };
+        if (m_holdBrowsePage && qmlName == kBrowseCtrl)
+            m_heldBrowsePage = show;
+        else
+            show();
+    });
 }
 
 void CKSMainWindow::closeDialog(const QString &qmlName, const QVariantMap &results)

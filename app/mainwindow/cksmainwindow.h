@@ -325,6 +325,7 @@ protected:
 
 private:
     void releaseListings();
+    void releaseBrowsePage();
     void createDocumentPages();
     void createRawReader();
     void onDocumentFirstPage();
@@ -390,6 +391,11 @@ private:
     // on screen: both want the cores, and the picture is what the user waits for.
     bool m_holdListings = false;
     std::function<void()> m_heldListing;
+    // Making the browse panel's page is the user-interface thread's longest
+    // step after the window's: at such a start it waits until the picture
+    // (reduced or whole) or its load error is painted.
+    bool m_holdBrowsePage = false;
+    std::function<void()> m_heldBrowsePage;
     bool m_browseOpen = false;
     bool m_exiting = false;
     bool m_closing = false;

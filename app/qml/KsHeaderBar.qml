@@ -143,9 +143,12 @@ Rectangle {
             height: width
             sourceSize: Qt.size(width * 2, height * 2)
             fillMode: Image.PreserveAspectCrop
-            // The picture the program fetched itself, else the plain figure.
-            source: appInstance.avatarFile !== "" ? appInstance.avatarFile
-                                                  : appSetting.fullSkinPath + "top_icon/user.svg"
+            // The picture the program fetched itself, else the plain figure,
+            // and nothing while hidden: a plain file address loads every
+            // image plug-in (see CSkinIconProvider), at start too.
+            source: !(appSetting.isOnlineMode() && appInstance.userLogined) ? ""
+                    : appInstance.avatarFile !== "" ? appInstance.avatarFile
+                    : "image://icon/" + encodeURIComponent(appSetting.fullSkinPath + "top_icon/user.svg")
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

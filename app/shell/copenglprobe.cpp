@@ -44,14 +44,30 @@ void COpenGLProbe::start(const QString &program)
 {
     // The driver's complaints are no part of the answer.
     m_process.setStandardErrorFile(QProcess::nullDevice());
+    // This start may have turned OpenGL off for its own windows (see
+    // CSoftwareRendering); the child asks the desktop.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    m_process.setProcessEnvironment(environment);
     m_process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
                     {QString::fromLatin1(kOption)}, QIODevice::ReadOnly);
 }
 
+void COpenGLProbe::onAnswer(const std::function<void(const QString &)> &answered)
+{
+    QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &m_process,
+                     [this, answered] { answered(renderer()); });
+    QObject::connect(&m_process, &QProcess::errorOccurred, &m_process, [answered](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            answered(QString());
+    });
+}
+
 QString COpenGLProbe::renderer()
 {
-    if (!m_process.waitForFinished(kWaitMs) || m_process.exitStatus() != QProcess::NormalExit
-        || m_process.exitCode() != 0)
+    // Waiting on a child that has ended already fails: no wait then.
+    const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(kWaitMs);
+    if (!ended || m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
         return {};
     return QString::fromUtf8(m_process.readAllStandardOutput()).trimmed();
 }

@@ -2,12 +2,14 @@
 
 #include <QProcess>
 #include <QString>
+#include <functional>
 
 // Which OpenGL renderer this desktop offers, asked of a child process (this
 // program started with kOption): loading the driver and making a context in
 // the viewer would keep the driver's libraries and heap (for llvmpipe some
 // 50 MB of LLVM) in its memory for its whole life, while the pages then draw
-// in software anyway. The child starts early and runs beside the start-up.
+// in software anyway. The child is asked once the window is up, so it takes
+// nothing from the first frame; its answer is for the starts after it.
 // All calls come from the main thread.
 class COpenGLProbe
 {
@@ -29,6 +31,8 @@ public:
     void start(const QString &program = QString());
     // Waits for the child's answer; empty when OpenGL or the child failed.
     QString renderer();
+    // Hands the answer over once the started child has ended, without waiting.
+    void onAnswer(const std::function<void(const QString &renderer)> &answered);
 
 private:
     QProcess m_process;

@@ -58,20 +58,17 @@ void CSoftwareRendering::drawInSoftware()
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
-// Without a working OpenGL (virtual machines, remote desktops) the pages also
-// draw in software instead of failing to show; that answer is not kept, as a
-// probe that failed by chance must not decide the next start.
-void CSoftwareRendering::choose(const QString &renderer)
+// Without a working OpenGL (virtual machines, remote desktops) nothing is
+// kept: a probe that failed by chance must not decide the next start, which
+// asks again and draws in software meanwhile.
+void CSoftwareRendering::keep(const QString &renderer)
 {
-    const bool emulated = isEmulated(renderer);
-    if (renderer.isEmpty() || emulated)
-        drawInSoftware();
     if (renderer.isEmpty())
         return;
     QDir().mkpath(QFileInfo(answerFile()).path());
     QSaveFile file(answerFile());
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray(emulated ? kEmulated : kNative) + " " + renderer.toUtf8() + "\n");
+        file.write(QByteArray(isEmulated(renderer) ? kEmulated : kNative) + " " + renderer.toUtf8() + "\n");
         file.commit();
     }
 }

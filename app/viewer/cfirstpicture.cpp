@@ -12,6 +12,9 @@ namespace {
 // About 200 ms of whole decode here: from this size a decode on the
 // user-interface thread would be felt as a frozen window.
 qint64 g_asidePixels = 40000000;
+// Longest the whole decode waits for the stand-in to be painted: a window
+// not shown yet (or never) must not keep the picture from its view.
+constexpr unsigned long kWholeDecodeWaitMs = 1000;
 } // namespace
 
 CFirstPicture *CFirstPicture::instance()
@@ -53,15 +56,20 @@ void CFirstPicture::start(const QString &path, const DisplayRequest &display, bo
     m_wrapper = new ImageWrapper;
     m_wrapper->setRowObserver(&CFirstPicture::onRows, this);
     m_standInFinished = false;
+    m_wholeDecodeAllowed = false;
     ImageWrapper *wrapper = m_wrapper;
     const QString absolutePath = m_path;
-    // A thread of its own: after a stand-in it lowers itself for good, so
-    // that the whole decode yields to drawing the first frame. Once the
-    // wrapper is ready it may be gone: nothing after load() touches it.
+    // A thread of its own: after a stand-in it waits for that to be painted
+    // and lowers itself for good, so that the whole decode yields to drawing.
+    // Once the wrapper is ready it may be gone: nothing after load() touches it.
     m_thread = std::thread([this, wrapper, path, absolutePath, display, autoRotate] {
-        // Without a stand-in the whole picture is the first frame: no lowering then.
-        if (decodeStandIn(path, display, autoRotate))
+        // Without a stand-in the whole picture is the first frame: no waiting then.
+        const bool reduced = decodeStandIn(path, display, autoRotate);
+        emit standInFinished(absolutePath);
+        if (reduced) {
+            waitForWholeDecode();
             CThreadPriority::lowerCurrentThread();
+        }
         wrapper->load(path, false, display, autoRotate);
         m_bands.reset();
         emit decoded(absolutePath);
@@ -98,8 +106,21 @@ bool CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &dis
     m_standIn = reduced;
     m_pictureSize = pictureSize;
     m_standInFinished = true;
-    m_standInDone.wakeAll();
     return !reduced.isNull();
+}
+
+void CFirstPicture::waitForWholeDecode()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_wholeDecodeAllowed && !m_cancel.load())
+        m_wholeAllowed.wait(&m_mutex, kWholeDecodeWaitMs);
+}
+
+void CFirstPicture::allowWholeDecode()
+{
+    QMutexLocker lock(&m_mutex);
+    m_wholeDecodeAllowed = true;
+    m_wholeAllowed.wakeAll();
 }
 
 void CFirstPicture::startBands(const QSize &size)
@@ -135,14 +156,20 @@ bool CFirstPicture::isDecoded(const QString &path) const
     return isFor(path) && m_wrapper->ready.load();
 }
 
-bool CFirstPicture::standIn(const QString &path, QImage &reduced, QSize &pictureSize)
+bool CFirstPicture::isStandInFinished(const QString &path) const
 {
     if (!isFor(path))
         return false;
     QMutexLocker lock(&m_mutex);
-    while (!m_standInFinished)
-        m_standInDone.wait(&m_mutex);
-    if (m_standIn.isNull())
+    return m_standInFinished;
+}
+
+bool CFirstPicture::standIn(const QString &path, QImage &reduced, QSize &pictureSize) const
+{
+    if (!isFor(path))
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (!m_standInFinished || m_standIn.isNull())
         return false;
     reduced = m_standIn;
     pictureSize = m_pictureSize;
@@ -153,6 +180,7 @@ bool CFirstPicture::take(const QString &path, QImageMill &image, QImageMill &dis
 {
     if (!isFor(path))
         return false;
+    allowWholeDecode();
     m_wrapper->waitUntilReady();
     if (m_wrapper->loadedImage().isNull())
         return false;
@@ -167,6 +195,7 @@ void CFirstPicture::discard()
     if (!m_wrapper)
         return;
     m_cancel.store(true);
+    allowWholeDecode();
     m_thread.join();
     m_cancel.store(false);
     delete m_wrapper;

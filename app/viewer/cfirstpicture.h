@@ -21,13 +21,16 @@ class ImageWrapper;
 // picture of at least asidePixels() however it is opened. First comes a
 // JPEG reduced in the decoder to the size the view shows (a stand-in for the
 // first frame), then the whole picture with its smooth copy, which the picture
-// manager takes once instead of decoding the file itself. For pictures of
+// manager takes once instead of decoding the file itself. The whole decode
+// waits until the stand-in is painted (or a short time-out), so it takes no
+// processor from the first frame. For pictures of
 // asidePixels() the stand-in also arrives in bands, top to bottom, as the
 // decoder finishes rows: of the reduced decode, or of the whole one where no
 // reduced decode is made.
-// Threading: start(), standIn(), take() and discard() run on the user-interface
-// thread; the decodes run on a thread of their own, which discard() stops and
-// joins; the mutex guards the stand-in. The bands live on the decode thread.
+// Threading: every method but the signals runs on the user-interface thread;
+// the decodes run on a thread of their own, which discard() stops and joins;
+// the mutex guards the stand-in and the whole decode's go-ahead. The bands
+// live on the decode thread.
 class CFirstPicture : public QObject
 {
     Q_OBJECT
@@ -48,9 +51,14 @@ public:
     bool isFor(const QString &path) const;
     // Whether the whole picture of path is decoded (or failed) by now.
     bool isDecoded(const QString &path) const;
+    // Whether the reduced decode of path has ended, with or without a stand-in.
+    bool isStandInFinished(const QString &path) const;
     // The reduced picture of path for a view of the display request, and the
-    // size of the whole picture; waits for it. False when none is made.
-    bool standIn(const QString &path, QImage &reduced, QSize &pictureSize);
+    // size of the whole picture; never waits. False while it is being made
+    // and when none is made.
+    bool standIn(const QString &path, QImage &reduced, QSize &pictureSize) const;
+    // The stand-in is on screen: the whole decode may take the processor now.
+    void allowWholeDecode();
     // The whole picture of path, waiting for it; false (and nothing changed)
     // when the first picture is another file, failed, or was taken already.
     bool take(const QString &path, QImageMill &image, QImageMill &displayCopy);
@@ -58,6 +66,9 @@ public:
     void discard();
 
 signals:
+    // From the decode thread: the reduced decode of path has ended (a stand-in
+    // made or not).
+    void standInFinished(const QString &path);
     // From the decode thread: rows of the stand-in of path from top on, for a
     // stand-in of size whole (the finished reduced picture comes last, at top 0).
     void standInBand(const QString &path, const QImage &band, int top, const QSize &whole);
@@ -68,6 +79,8 @@ private:
     CFirstPicture() = default;
     // Whether a stand-in was made.
     bool decodeStandIn(const QString &path, const DisplayRequest &display, bool autoRotate);
+    // On the decode thread: waits for allowWholeDecode(), a discard or the time-out.
+    void waitForWholeDecode();
     void startBands(const QSize &size);
     // The decoders' row progress: stand-in bands, and stopping when discarded.
     static bool onRows(void *self, int percent, void *image);
@@ -80,8 +93,9 @@ private:
     int m_bandPercent = -1;
     bool m_aside = false;
     mutable QMutex m_mutex;
-    QWaitCondition m_standInDone;
+    QWaitCondition m_wholeAllowed;
     bool m_standInFinished = false;
+    bool m_wholeDecodeAllowed = false;
     QImage m_standIn;
     QSize m_pictureSize;
 };

@@ -7,11 +7,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QWhatsThis>
 
@@ -52,15 +53,21 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
-// An icon drawn at the screen's own pixels, sharp on high-density screens.
+// An SVG icon drawn at the screen's own pixels, sharp on high-density
+// screens, by the SVG renderer itself: through the image reader it would load
+// the toolkit's SVG plug-in before the first frame.
 QPixmap MainWindow::screenPixmap(const QString &file)
 {
     const qreal ratio = qGuiApp->devicePixelRatio();
-    QImageReader reader(file);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size * ratio);
-    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid())
+        return {};
+    QImage image(renderer.defaultSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }

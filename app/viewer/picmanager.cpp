@@ -43,6 +43,7 @@ PicManager::PicManager(QWidget *parent)
     setWrapper(ImageCache::getImage(QString()));
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &PicManager::fileChanged);
     connect(CFirstPicture::instance(), &CFirstPicture::standInBand, this, &PicManager::onStandInBand);
+    connect(CFirstPicture::instance(), &CFirstPicture::standInFinished, this, &PicManager::onFirstStandInFinished);
     connect(CFirstPicture::instance(), &CFirstPicture::decoded, this, &PicManager::onFirstPictureDecoded);
 }
 
@@ -107,7 +108,8 @@ void PicManager::openFile(QString file, int index)
         readFolderList(file);
         StartupTrace::mark("folder read");
         loadImage(file);
-        StartupTrace::mark("picture decoded");
+        if (!m_awaitingFirstPicture)
+            StartupTrace::mark("picture decoded");
     }
     if (!m_preReadAfterPaint)
         preReadNext();
@@ -197,7 +199,8 @@ void PicManager::loadImage(const QString &path)
     if (!CFirstPicture::instance()->isFor(m_currentPath))
         CFirstPicture::instance()->discard();
     m_decodingAside = false;
-    if (decodeAside(byteSize) || showFirstPictureStandIn(byteSize))
+    m_awaitingFirstPicture = false;
+    if (decodeAside(byteSize) || awaitFirstPicture(byteSize))
         return;
     const QImageMill image = loadPixels(path, suffix);
     if (image.isNull() && path != QLatin1String(kNullImagePath))
@@ -207,16 +210,35 @@ void PicManager::loadImage(const QString &path)
     emit imageChanged(m_displayName);
 }
 
-bool PicManager::showFirstPictureStandIn(qint64 byteSize)
+// The picture decoding on the first picture's thread is shown when it comes:
+// the user-interface thread goes on building the window meanwhile. Its
+// stand-in comes first when one is made, else the whole picture.
+bool PicManager::awaitFirstPicture(qint64 byteSize)
 {
     CFirstPicture *first = CFirstPicture::instance();
+    if (!first->isFor(m_currentPath) || first->isDecoded(m_currentPath))
+        return false;
+    m_awaitingFirstPicture = true;
+    m_preReadAfterPaint = true;
+    if (first->isStandInFinished(m_currentPath))
+        showFirstStandIn(byteSize);
+    return true;
+}
+
+void PicManager::onFirstStandInFinished(const QString &path)
+{
+    if (m_awaitingFirstPicture && path == m_currentPath && !isShowingStandIn())
+        showFirstStandIn(QFileInfo(path).size());
+}
+
+void PicManager::showFirstStandIn(qint64 byteSize)
+{
     QImage reduced;
     QSize pictureSize;
-    if (first->isDecoded(m_currentPath) || !first->standIn(m_currentPath, reduced, pictureSize))
-        return false;
+    if (!CFirstPicture::instance()->standIn(m_currentPath, reduced, pictureSize))
+        return;
+    StartupTrace::mark("picture decoded");
     showStandIn(reduced, pictureSize, m_displayName, byteSize);
-    m_preReadAfterPaint = true;
-    return true;
 }
 
 // A big picture decodes on the first picture's thread however it was opened:
@@ -259,8 +281,10 @@ void PicManager::onFirstPictureDecoded(const QString &path)
     // Another picture may be shown by now, or this is the word of a decode
     // that was replaced: a running one reports itself.
     CFirstPicture *first = CFirstPicture::instance();
-    if (path != m_currentPath || !isShowingStandIn() || !first->isDecoded(path))
+    if (path != m_currentPath || !(isShowingStandIn() || m_awaitingFirstPicture) || !first->isDecoded(path))
         return;
+    m_awaitingFirstPicture = false;
+    StartupTrace::mark("picture decoded");
     QImageMill image;
     QImageMill copy;
     if (first->take(path, image, copy))
@@ -450,6 +474,9 @@ void PicManager::directoryChanged()
 void PicManager::paintEvent(QPaintEvent *event)
 {
     ImageViewer::paintEvent(event);
+    // The first frame is drawn: the whole decode may have the processor.
+    if (isShowingStandIn() && CFirstPicture::instance()->isFor(m_currentPath))
+        CFirstPicture::instance()->allowWholeDecode();
     if (m_preReadAfterPaint && hasPicture()) {
         m_preReadAfterPaint = false;
         QTimer::singleShot(0, this, &PicManager::preReadNext);

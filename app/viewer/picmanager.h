@@ -33,6 +33,8 @@ public:
     QStringList getWatchedPaths() const;
     // How many pictures were shown from the pre-read cache instead of being decoded again.
     int getPreReadHits() const { return m_preReadHits; }
+    // Whether the first picture's decode is under way with nothing of it shown.
+    bool isAwaitingFirstPicture() const { return m_awaitingFirstPicture && !isShowingStandIn(); }
     // Path of list entry index: the entry itself when it holds a folder
     // separator, else the folder plus the entry.
     QString pathAt(int index) const;
@@ -66,9 +68,12 @@ private:
     bool openPdf(const QString &file);
     void showDocument(const QString &file);
     void loadImage(const QString &path);
-    // The command-line picture while its whole decode runs: shown reduced,
-    // replaced when the decode ends (onFirstPictureDecoded).
-    bool showFirstPictureStandIn(qint64 byteSize);
+    // The command-line picture while its decode runs: shown when its stand-in
+    // comes (onFirstStandInFinished), replaced by the whole picture when the
+    // decode ends (onFirstPictureDecoded); the open itself never waits.
+    bool awaitFirstPicture(qint64 byteSize);
+    void onFirstStandInFinished(const QString &path);
+    void showFirstStandIn(qint64 byteSize);
     void onFirstPictureDecoded(const QString &path);
     // A picture of the first picture's aside size, decoded off this thread
     // with its stand-in filling in bands; false when it is not one.
@@ -94,6 +99,8 @@ private:
     bool m_preReadAfterPaint = false;
     // Set while the shown picture is decoded aside; its failure is not retried here.
     bool m_decodingAside = false;
+    // The first picture's decode is under way and nothing of it shown yet.
+    bool m_awaitingFirstPicture = false;
     QString m_folder;
     QStringList m_list;
     int m_currentIndex = -1;

@@ -16,6 +16,7 @@
 #include "shell/cksappsetting.h"
 #include "shell/kslog.h"
 #include "viewer/cbackframe.h"
+#include "viewer/cfirstpicture.h"
 #include "viewer/mainwindow.h"
 #include "viewer/picmanager.h"
 
@@ -26,8 +27,11 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    // First: a later test's pictures load plug-ins of their own.
+    void openWindowLoadsNoImagePlugin();
     void samePageTwiceReusesContainer();
     void cachedPageHidesAndComesBack();
     void closeAllPages();
@@ -38,6 +42,7 @@ private slots:
     void saveImageFileReportsFailure();
     void deleteLeavesPermissionsAndLinkTargets();
     void startupFileShownOnce();
+    void browsePageWaitsForTheFirstPicture();
     void argumentsOpenInTurn();
     void deletingLastPictureEmptiesViewer();
     void deleteQuestionNoKeepsYesRemoves();
@@ -51,6 +56,12 @@ private:
     QScopedPointer<LvTestEnvironment> m_env;
     CKSMainWindow *m_window = nullptr;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // As in the program: its own plug-ins are the first the toolkit finds.
+    QCoreApplication::addLibraryPath(LvTest::programDir() + "/plugins");
+}
 
 void TestMainWindow::init()
 {
@@ -76,6 +87,24 @@ void TestMainWindow::fillPhotoList(const QStringList &files)
     model->append(QVariantMap{{"image_url", ""}});
     for (const QString &file : files)
         model->append(QVariantMap{{"image_url", file}, {"name", QFileInfo(file).fileName()}});
+}
+
+// The pages' icons come through the icon provider and a hidden picture has
+// no address: a plain file address in a page makes the toolkit list every
+// readable format, which loads every image plug-in with its libraries (HEIF,
+// JPEG XL, AVIF ...) before the first frame. Only the program's own may load.
+void TestMainWindow::openWindowLoadsNoImagePlugin()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl));
+    const QByteArray ours = QDir(LvTest::programDir() + "/plugins").canonicalPath().toLocal8Bit();
+    QStringList plugins;
+    for (const QByteArray &line : LvTest::readFile(QStringLiteral("/proc/self/maps")).split('\n')) {
+        if (line.contains("/imageformats/") && !line.contains(ours))
+            plugins.append(QString::fromLocal8Bit(line.mid(line.lastIndexOf('/') + 1)));
+    }
+    plugins.removeDuplicates();
+    QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(' ')));
 }
 
 void TestMainWindow::samePageTwiceReusesContainer()
@@ -248,6 +277,51 @@ void TestMainWindow::startupFileShownOnce()
     m_window->notifyFolderThreadEnd(m_env->root());
     QCOMPARE(m_window->getCurrentFile(), first);
     QCOMPARE(shown.count(), 2);
+}
+
+namespace {
+// Calls back at the viewer's first paint with something of the picture.
+class FirstPictureFrame : public QObject
+{
+public:
+    FirstPictureFrame(PicManager *viewer, std::function<void()> painted)
+        : m_viewer(viewer)
+        , m_painted(std::move(painted))
+    {
+        viewer->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted && !m_viewer->isAwaitingFirstPicture())
+            std::exchange(m_painted, nullptr)();
+        return false;
+    }
+
+private:
+    PicManager *m_viewer;
+    std::function<void()> m_painted;
+};
+} // namespace
+
+// At a start with a picture, the browse panel's page (the longest step after
+// the window's own making) is made once the picture is painted, here its
+// reduced stand-in, and not while the window waits for the decode.
+void TestMainWindow::browsePageWaitsForTheFirstPicture()
+{
+    const QString path = m_env->path("large.jpg");
+    QVERIFY(LvTest::noiseField(QSize(4000, 3000)).save(path, "JPG", 90));
+    PicManager *viewer = m_window->browseWidget()->getPicManager();
+    int pageAtFirstFrame = -1;
+    FirstPictureFrame frame(viewer,
+                            [&] { pageAtFirstFrame = m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl); });
+    CFirstPicture::instance()->start(path, viewer->displayRequest(), true);
+    m_window->processArgument({path});
+    m_window->setStartupFile(path, true);
+    QVERIFY(!m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl));
+    QTRY_VERIFY(m_window->dialogHost()->isOpen(CKSMainWindow::kBrowseCtrl));
+    QCOMPARE(pageAtFirstFrame, 0);
+    QVERIFY(viewer->isShowingStandIn() || viewer->hasPicture());
+    CFirstPicture::instance()->discard();
 }
 
 void TestMainWindow::argumentsOpenInTurn()

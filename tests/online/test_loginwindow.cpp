@@ -23,9 +23,10 @@ namespace {
 QStringList g_qmlWarnings;
 void collectQmlWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    // This program folder has no skin, so missing pictures are expected.
+    // This program folder has no skin, so missing pictures are expected (read
+    // directly or through the icon provider).
     if (type != QtDebugMsg && (message.contains("KsHeaderBar.qml") || message.contains("KsLoginDlg.qml"))
-        && !message.contains("Cannot open"))
+        && !message.contains("Cannot open") && !message.contains("Failed to get image from provider"))
         g_qmlWarnings << message;
 }
 

@@ -7,7 +7,8 @@
 #include "shell/copenglprobe.h"
 
 // The program's child answers with the renderer this process would find on
-// the same display itself; a child that fails or never starts gives no answer.
+// the same display itself, waited for or handed over when the child ends; a
+// child that fails or never starts gives no answer.
 class TestOpenGLProbe : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,17 @@ void TestOpenGLProbe::answersLikeTheProcess()
     COpenGLProbe probe;
     probe.start(program);
     QCOMPARE(probe.renderer(), rendererHere().trimmed());
+
+    // Asked later by a start that turned OpenGL off for its own windows.
+    const QString expected = rendererHere().trimmed();
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    COpenGLProbe later;
+    QStringList answers;
+    later.onAnswer([&answers](const QString &renderer) { answers.append(renderer); });
+    later.start(program);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    QCOMPARE(answers.first(), expected);
 }
 
 void TestOpenGLProbe::failedChild_data()
@@ -55,6 +67,12 @@ void TestOpenGLProbe::failedChild()
     COpenGLProbe probe;
     probe.start(program);
     QCOMPARE(probe.renderer(), QString());
+
+    COpenGLProbe later;
+    QStringList answers;
+    later.onAnswer([&answers](const QString &renderer) { answers.append(renderer); });
+    later.start(program);
+    QTRY_COMPARE(answers, QStringList{QString()});
 }
 
 QTEST_MAIN(TestOpenGLProbe)

@@ -106,8 +106,9 @@ void TestSoftwareRendering::keptAnswer()
     QCOMPARE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts), shared);
 }
 
-// What the probe found decides this start and is kept for the next; no
-// answer (no OpenGL, or a probe that failed) is not kept.
+// What the probe found is kept for the next starts and decides them; no
+// answer (no OpenGL, or a probe that failed) is not kept. The start that
+// asked draws in software meanwhile, so keeping changes nothing of it.
 void TestSoftwareRendering::chosenAnswer_data()
 {
     QTest::addColumn<QString>("renderer");
@@ -125,14 +126,21 @@ void TestSoftwareRendering::chosenAnswer()
     QFETCH(QString, renderer);
     QFETCH(bool, software);
     QFETCH(QByteArray, kept);
-    CSoftwareRendering::choose(renderer);
+    QVERIFY(!CSoftwareRendering::applyKnownAnswer());
+    CSoftwareRendering::drawInSoftware();
+    CSoftwareRendering::keep(renderer);
+    QCOMPARE(QFile::exists(answerFile()), !kept.isEmpty());
+    if (kept.isEmpty())
+        return;
+    QCOMPARE(LvTest::readFile(answerFile()), kept);
+    // The next start.
+    init();
+    QFile::remove(answerFile());
+    QVERIFY(LvTest::writeFile(answerFile(), kept));
+    QVERIFY(CSoftwareRendering::applyKnownAnswer());
     QCOMPARE(QQuickWindow::sceneGraphBackend() == QLatin1String("software"), software);
     QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), software ? QByteArray("none") : QByteArray());
-    QCOMPARE(QFile::exists(answerFile()), !kept.isEmpty());
-    if (!kept.isEmpty()) {
-        QCOMPARE(LvTest::readFile(answerFile()), kept);
-        QVERIFY(CSoftwareRendering::applyKnownAnswer());
-    }
+    QCOMPARE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts), !software);
 }
 
 QTEST_GUILESS_MAIN(TestSoftwareRendering)

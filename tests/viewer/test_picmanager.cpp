@@ -337,16 +337,17 @@ void TestPicManager::firstPictureIsTakenOnceWithItsCopy()
     m_manager->openFile(folder.filePath("first.jpg"), -1);
     // Reduced or whole, it is described and placed as the upright picture.
     const QString size = QString("[w: %1px , h: %2px]").arg(expected.width()).arg(expected.height());
-    QVERIFY(info.count() >= 1 && info.first().at(0).toString().contains(size));
+    QTRY_VERIFY(info.count() >= 1);
+    QVERIFY(info.first().at(0).toString().contains(size));
     QTRY_VERIFY(!m_manager->isShowingStandIn());
     QCOMPARE(m_manager->getImage().toImage(), expected.toImage());
     QVERIFY(m_manager->paintedDisplayCopy());
     QVERIFY(!CFirstPicture::instance()->take(folder.filePath("first.jpg"), image, copy));
 }
 
-// A large JPEG named on the command line shows reduced in the decoder first;
-// the whole picture replaces it, and zooming in before that does nothing, so
-// 100 % never shows the reduced pixels.
+// A large JPEG named on the command line shows reduced in the decoder first,
+// without the open waiting for it; the whole picture replaces it, and zooming
+// in before that does nothing, so 100 % never shows the reduced pixels.
 void TestPicManager::firstPictureStandInIsReplacedByTheWholePicture()
 {
     QTemporaryDir folder;
@@ -361,7 +362,8 @@ void TestPicManager::firstPictureStandInIsReplacedByTheWholePicture()
     QSignalSpy info(m_manager.get(), &ImageViewer::setBrowseImageInfo);
     CFirstPicture::instance()->start(path, m_manager->displayRequest(), true);
     m_manager->openFile(path, -1);
-    QVERIFY(m_manager->isShowingStandIn());
+    QVERIFY(m_manager->getImage().isNull());
+    QTRY_VERIFY(m_manager->isShowingStandIn());
     QVERIFY(m_manager->getImage().isNull());
     QVERIFY2(info.count() == 1 && info.last().at(0).toString().contains("[w: 6000px , h: 4000px]"),
              "the description names the whole picture's size");
