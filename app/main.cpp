@@ -17,10 +17,10 @@
 #include "browsing/displayfilesystemmodel.h"
 #include "browsing/filecontent.h"
 #include "cendsession.h"
+#include "cmessageposter.h"
 #include "cscreeninfo.h"
 #include "cshellexecute.h"
 #include "csystemmessagebox.h"
-#include "cwindowmessage.h"
 #include "loading/cfilekinds.h"
 #include "loading/cimageformatplugins.h"
 #include "loading/cpageworker.h"
@@ -45,6 +45,8 @@ namespace {
 // The renderer check of a start that does not know it runs after the first
 // frame and the folder listing's hold.
 constexpr int kAskRendererMs = 2500;
+// How long the start-up watchdog may take to listen before it is not told.
+constexpr int kHelperPatienceMs = 15000;
 
 void startHelper()
 {
@@ -252,10 +254,12 @@ int main(int argc, char *argv[])
     KSLog::write("CKSMainWindow init finished");
     StartupTrace::mark("main window made");
 
-    CWindowMessage::post(HelperProtocol::kMessage, HelperProtocol::kInitProcessId, QCoreApplication::applicationPid());
+    // The watchdog started above may not listen yet: it is told once it does.
+    auto *helper = new CMessagePoster(HelperProtocol::kMessage, kHelperPatienceMs, &app);
+    helper->post(HelperProtocol::kInitProcessId, QCoreApplication::applicationPid());
     showMainWindow(*window);
     StartupTrace::mark("main window shown");
-    CWindowMessage::post(HelperProtocol::kMessage, HelperProtocol::kShowFinished, 0);
+    helper->post(HelperProtocol::kShowFinished, 0);
 
     app.installEventFilter(window);
     window->processArgument(arguments);

@@ -15,6 +15,7 @@
 
 #include "ccopydataframe.h"
 #include "ccopydatawindow.h"
+#include "cmessageposter.h"
 #include "cnamedscope.h"
 #include "cownfolder.h"
 #include "cprocesstable.h"
@@ -35,6 +36,8 @@ private slots:
     void broadcastReachesEveryListenerInOrder();
     void broadcastWithoutListenerIsNoError();
     void broadcastDropsDeadListener();
+    void posterWaitsForLateListener();
+    void posterGivesUpAfterItsPatience();
     void sharedBlockHasOneOwner();
     void sharedBlockLeftByCrashedOwnerIsReclaimed();
     void sharedBlockMovesAsideFromForeignSegment();
@@ -93,7 +96,7 @@ void TestPlatform::broadcastDropsDeadListener()
     const QString path = CNamedScope::runtimeDir("lumivue-bus/" + CNamedScope::name("test_bus_dead")) + "/424242";
     QFile::remove(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof(address.sun_path));
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
@@ -102,6 +105,38 @@ void TestPlatform::broadcastDropsDeadListener()
 
     QCOMPARE(CWindowMessage::post("test_bus_dead", 1, 2), 0);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The watchdog is started a moment before it is told anything: what it could
+// not hear yet reaches it once it listens, in order.
+void TestPlatform::posterWaitsForLateListener()
+{
+    CMessagePoster poster("test_bus_late", 10000);
+    poster.post(1, 4321);
+    poster.post(2, 0);
+    QVERIFY(poster.hasPending());
+    QTest::qWait(3 * CMessagePoster::kRetryMs);
+    CWindowMessage late("test_bus_late");
+    QSignalSpy spy(&late, &CWindowMessage::received);
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toULongLong(), 1ull);
+    QCOMPARE(spy.at(0).at(1).toLongLong(), 4321ll);
+    QCOMPARE(spy.at(1).at(0).toULongLong(), 2ull);
+    QVERIFY(!poster.hasPending());
+    // Once taken, nothing is sent twice.
+    QTest::qWait(3 * CMessagePoster::kRetryMs);
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestPlatform::posterGivesUpAfterItsPatience()
+{
+    CMessagePoster poster("test_bus_never", 200);
+    poster.post(1, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!poster.hasPending(), 5000);
+    CWindowMessage late("test_bus_never");
+    QSignalSpy spy(&late, &CWindowMessage::received);
+    QTest::qWait(4 * CMessagePoster::kRetryMs);
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestPlatform::sharedBlockHasOneOwner()
