@@ -5,7 +5,8 @@
 #include <QString>
 #include <QWaitCondition>
 #include <memory>
-#include <sys/types.h>
+
+#include "cworkerchild.h"
 
 // One thumbnail worker: the program started in worker mode, with a socket to
 // it as its standard input and output. Requests may be sent ahead of the
@@ -28,7 +29,7 @@ public:
     CThumbnailWorkerProcess(const CThumbnailWorkerProcess &) = delete;
     CThumbnailWorkerProcess &operator=(const CThumbnailWorkerProcess &) = delete;
 
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_child->pid(); }
     bool isAlive();
     // Requests sent and not yet answered.
     int queued();
@@ -47,20 +48,9 @@ public:
     void end();
 
 private:
-    CThumbnailWorkerProcess(pid_t pid, int socket);
-    bool sendAll(const QByteArray &bytes, qint64 deadline);
-    struct Patience
-    {
-        int timeoutMs;
-        qint64 deadline;
-        qint64 used;
-    };
-    bool receiveBytes(char *into, qint64 size, Patience &patience);
-    bool isStillWorking(Patience &patience) const;
-    qint64 processorTime() const;
+    explicit CThumbnailWorkerProcess(std::unique_ptr<CWorkerChild> child);
 
-    const pid_t m_pid;
-    const int m_socket;
+    const std::unique_ptr<CWorkerChild> m_child;
     QMutex m_mutex;
     QWaitCondition m_turnPassed;
     bool m_alive = true;

@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <memory>
-#include <sys/types.h>
 
 #include "cpageworkerprotocol.h"
+#include "cworkerchild.h"
 
 // One page worker: the program started in page-worker mode (CPageWorker) with
 // a socket to it as its standard input and output. It serves one call at a
@@ -41,19 +41,11 @@ public:
     bool call(const CPageWorkerProtocol::Request &request, CPageWorkerProtocol::Reply *reply);
 
 private:
-    CPageWorkerProcess(pid_t pid, int socket, const QString &library, int stallMs);
-    bool sendAll(const QByteArray &bytes);
-    bool receive(char *into, qint64 size);
-    bool isStillWorking();
-    qint64 processorTime() const;
+    CPageWorkerProcess(std::unique_ptr<CWorkerChild> child, const QString &library, int stallMs);
     void end();
 
-    const pid_t m_pid;
-    const int m_socket;
+    const std::unique_ptr<CWorkerChild> m_child;
     const QString m_library;
     const int m_stallMs;
     bool m_alive = true;
-    bool m_reaped = false;
-    qint64 m_deadline = 0;
-    qint64 m_used = 0;
 };
