@@ -6,10 +6,12 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -52,6 +54,14 @@ void startHelper()
 {
     const QString helper = QApplication::applicationDirPath() + "/" + CShellExecute::executableName("zphelper");
     CShellExecute::execute(helper, "open", {}, {}, CShellExecute::Hidden);
+}
+
+// The window's first message poll has the toolkit load and set up its TLS
+// library, several milliseconds on the window thread; done aside now, the
+// poll finds it ready.
+void prepareTlsAside()
+{
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
 }
 
 void openLog()
@@ -229,6 +239,7 @@ int main(int argc, char *argv[])
     // before everything it does not need, even the helper's and the renderer
     // check's processes (a second start stops it at once).
     startFirstPicture(arguments);
+    prepareTlsAside();
     COpenGLProbe openGL;
     if (askRenderer) {
         openGL.onAnswer(&CSoftwareRendering::keep);

@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include "cblankiconprovider.h"
+
 namespace {
 constexpr qint64 kKiB = 1024;
 constexpr qint64 kMiB = 1024 * 1024;
@@ -14,7 +16,11 @@ constexpr qint64 kKiBUpTo = 10 * kMiB;
 
 DisplayFileSystemModel::DisplayFileSystemModel(QObject *parent)
     : QFileSystemModel(parent)
-{ }
+{
+    // Shared and never destroyed: a model's gatherer thread may still ask it while the model goes.
+    static CBlankIconProvider blank;
+    setIconProvider(&blank);
+}
 
 QString DisplayFileSystemModel::sizeText(qint64 bytes)
 {
