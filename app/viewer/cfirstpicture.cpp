@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 #include "cstandinbands.h"
 #include "cthreadpriority.h"
@@ -103,6 +104,8 @@ bool CFirstPicture::decodeStandIn(const QString &path, const DisplayRequest &dis
             emit standInBand(m_path, reduced, 0, reduced.size());
     }
     QMutexLocker lock(&m_mutex);
+    if (!reduced.isNull())
+        m_standInSoFar = QImage();
     m_standIn = reduced;
     m_pictureSize = pictureSize;
     m_standInFinished = true;
@@ -127,10 +130,24 @@ void CFirstPicture::startBands(const QSize &size)
 {
     if (size.isEmpty())
         return;
-    const QString path = m_path;
     m_bandPercent = -1;
-    m_bands.reset(new CStandInBands(
-        size, [this, path, size](const QImage &band, int top) { emit standInBand(path, band, top, size); }));
+    m_bands.reset(
+        new CStandInBands(size, [this, size](const QImage &band, int top) { deliverBand(band, top, size); }));
+}
+
+void CFirstPicture::deliverBand(const QImage &band, int top, const QSize &whole)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_standInSoFar.size() != whole) {
+            m_standInSoFar = QImage(whole, QImage::Format_ARGB32_Premultiplied);
+            m_standInSoFar.fill(Qt::transparent);
+        }
+        QPainter painter(&m_standInSoFar);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, top, band);
+    }
+    emit standInBand(m_path, band, top, whole);
 }
 
 bool CFirstPicture::onRows(void *self, int percent, void *image)
@@ -176,6 +193,14 @@ bool CFirstPicture::standIn(const QString &path, QImage &reduced, QSize &picture
     return true;
 }
 
+QImage CFirstPicture::standInSoFar(const QString &path) const
+{
+    if (!isFor(path))
+        return QImage();
+    QMutexLocker lock(&m_mutex);
+    return m_standInFinished && !m_standIn.isNull() ? m_standIn : m_standInSoFar;
+}
+
 bool CFirstPicture::take(const QString &path, QImageMill &image, QImageMill &displayCopy)
 {
     if (!isFor(path))
@@ -203,4 +228,5 @@ void CFirstPicture::discard()
     m_path.clear();
     QMutexLocker lock(&m_mutex);
     m_standIn = QImage();
+    m_standInSoFar = QImage();
 }

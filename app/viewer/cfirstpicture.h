@@ -29,8 +29,8 @@ class ImageWrapper;
 // reduced decode is made.
 // Threading: every method but the signals runs on the user-interface thread;
 // the decodes run on a thread of their own, which discard() stops and joins;
-// the mutex guards the stand-in and the whole decode's go-ahead. The bands
-// live on the decode thread.
+// the mutex guards the stand-in (finished and so far) and the whole decode's
+// go-ahead. The bands live on the decode thread.
 class CFirstPicture : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,11 @@ public:
     // size of the whole picture; never waits. False while it is being made
     // and when none is made.
     bool standIn(const QString &path, QImage &reduced, QSize &pictureSize) const;
+    // The stand-in of path as far as it is decoded, at the size its bands
+    // come in (rows not decoded yet are transparent), or the finished one;
+    // null when there is none. A view that starts listening late begins with
+    // it: bands delivered before it listened do not come again.
+    QImage standInSoFar(const QString &path) const;
     // The stand-in is on screen: the whole decode may take the processor now.
     void allowWholeDecode();
     // The whole picture of path, waiting for it; false (and nothing changed)
@@ -82,6 +87,8 @@ private:
     // On the decode thread: waits for allowWholeDecode(), a discard or the time-out.
     void waitForWholeDecode();
     void startBands(const QSize &size);
+    // On the decode thread: a band is kept for standInSoFar() and sent.
+    void deliverBand(const QImage &band, int top, const QSize &whole);
     // The decoders' row progress: stand-in bands, and stopping when discarded.
     static bool onRows(void *self, int percent, void *image);
 
@@ -97,5 +104,6 @@ private:
     bool m_standInFinished = false;
     bool m_wholeDecodeAllowed = false;
     QImage m_standIn;
+    QImage m_standInSoFar;
     QSize m_pictureSize;
 };

@@ -31,6 +31,8 @@ public:
     // a picture of pictureSize will be, and that picture's description.
     void showStandIn(const QImage &reduced, const QSize &pictureSize, const QString &displayName, qint64 byteSize);
     bool isShowingStandIn() const { return !m_standIn.isNull(); }
+    // The stand-in as shown now (rows not decoded yet transparent); null when none.
+    QImage shownStandIn() const { return m_standIn; }
     // Draws rows of a stand-in of size whole from top on, as the decoder
     // finishes them; a decode begun for another view size is scaled to this one.
     void fillStandIn(const QImage &band, int top, const QSize &whole);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImageReader>
+#include <QPainter>
 #include <QTimer>
 #include <QTransform>
 #include <algorithm>
@@ -256,6 +257,14 @@ bool PicManager::decodeAside(qint64 byteSize)
         first->start(m_currentPath, displayRequest(), Config::instance()->getAutoRotate());
     QImage canvas(standIn, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
+    // A decode started before this view listened (the picture named at
+    // start-up) has delivered its first bands already.
+    const QImage soFar = first->standInSoFar(m_currentPath);
+    if (!soFar.isNull()) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(), standIn), soFar);
+    }
     showStandIn(canvas, size, m_displayName, byteSize);
     m_decodingAside = true;
     m_preReadAfterPaint = true;

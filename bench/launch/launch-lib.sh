@@ -37,6 +37,24 @@ make_pictures() {
   touch "$data/complete-1"
 }
 
+# A 40000 x 30000 JPEG (the 24-megapixel photo repeated) whose first 1500
+# rows are a flat band of the probe's colour, for the case "giga": the probe
+# fires when the top of the fitted picture shows, however long the rest
+# takes. Made once, only when that case runs (about a minute, 150 MB).
+make_giga() {
+  [ -f "$data/complete-giga-1" ] && return
+  echo "making the 40000 x 30000 picture in $data/giga (once)"
+  mkdir -p "$data/giga"
+  local tmp=$data/giga/tmp
+  mkdir -p "$tmp"
+  vips embed "$data/jpeg24/photo.jpg" "$tmp/base.jpg[Q=90]" 0 0 40000 30000 --extend repeat
+  vips black "$tmp/black.v" 40000 1500 --bands 3
+  vips linear "$tmp/black.v" "$tmp/band.v" "1 1 1" "${magenta[*]}" --uchar
+  vips insert "$tmp/base.jpg" "$tmp/band.v" "$data/giga/giga.jpg[Q=85,strip]" 0 0
+  rm -rf "$tmp"
+  touch "$data/complete-giga-1"
+}
+
 # The options that make a peer fit the picture to its window as the others do.
 peer_command() {
   case $1 in
@@ -147,6 +165,9 @@ case_args() {
     png12) picture=("$data/png12/photo.png") ;;
     folder) picture=("$data/folder/photo-15.jpg") ;;
     empty) picture=() look=() ;;
+    # Inside the band over the picture's top rows: a fitted 4:3 picture's top
+    # edge is at the top of the view, about 40 px down the screen.
+    giga) picture=("$data/giga/giga.jpg") look=(--at ${PROBE_AT_GIGA:-650 64} "${magenta[@]}") ;;
     *) echo "unknown case $1" >&2; exit 1 ;;
   esac
 }
@@ -198,6 +219,7 @@ case_title() {
     png12) echo "launch -> 12 MP PNG on screen" ;;
     folder) echo "launch -> one of 30 12 MP JPEGs in its folder on screen" ;;
     empty) echo "launch -> empty window drawn (no picture)" ;;
+    giga) echo "launch -> first rows of a 40000 x 30000 JPEG on screen" ;;
   esac
 }
 

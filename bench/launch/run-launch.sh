@@ -7,7 +7,9 @@
 # earlier build: before=/elsewhere/bin/lumivue), raced like the peers but not
 # counted as one. COMMAND takes the picture as its last argument.
 # Cases: a 24-megapixel JPEG alone in its folder, a 12-megapixel PNG alone, one
-# of 30 12-megapixel JPEGs in a folder, and no picture (the window drawn).
+# of 30 12-megapixel JPEGs in a folder, and no picture (the window drawn);
+# CASES=giga adds the first rows of a 40000 x 30000 JPEG on screen (not by
+# default: the peers decode all of it first).
 # Each launch runs cold (a new home folder: no settings, no caches) and warm
 # (the program's own home kept from its earlier launches). Round 0 warms up
 # and is not counted; before each round the machine is let to calm down.
@@ -24,6 +26,7 @@ still=${STILL_MS:-300}
 launch_setup launch-results
 
 make_pictures
+case " ${cases[*]} " in *" giga "*) make_giga ;; esac
 start_display
 add_programs "feh nsxiv ristretto qimgv geeqie gwenview eog gthumb" "$@"
 

@@ -39,6 +39,7 @@ private slots:
     void firstPictureIsPaintedBeforeReadingAhead();
     void bigPictureDecodesAsideInBands_data();
     void bigPictureDecodesAsideInBands();
+    void startUpDecodeShowsWhatCameBeforeTheView();
     void openingAnotherPictureStopsTheAsideDecode();
     void bigNextPictureIsNotReadAhead();
     void jpegOrientationTurnedOnce_data();
@@ -472,6 +473,35 @@ void TestPicManager::bigPictureDecodesAsideInBands()
     m_manager->zoomToActualSize();
     QCOMPARE(m_manager->getScale(), 1.0);
     QCOMPARE(m_manager->getImage().size(), size);
+}
+
+// The picture named at start-up decodes before the view exists: the bands it
+// delivered while nobody listened are on the view's stand-in from its first
+// paint, not left blank until the whole picture comes.
+void TestPicManager::startUpDecodeShowsWhatCameBeforeTheView()
+{
+    const QSize size(6000, 4000);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("big.jpg");
+    QVERIFY(LvTest::noiseField(size).save(path, nullptr, 90));
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+    CFirstPicture::setAsidePixels(qint64(size.width()) * size.height());
+    CFirstPicture *first = CFirstPicture::instance();
+    first->start(path, m_manager->displayRequest(), Config::instance()->getAutoRotate());
+    // No event loop meanwhile, as at start-up: the bands' signals find no view.
+    QElapsedTimer waited;
+    waited.start();
+    while (!first->isStandInFinished(path) && waited.elapsed() < 30000)
+        QThread::msleep(2);
+    QVERIFY(first->isStandInFinished(path));
+    const QImage decoded = first->standInSoFar(path);
+    QVERIFY(!decoded.isNull());
+
+    m_manager->openFile(path, -1);
+    QVERIFY(m_manager->isShowingStandIn());
+    const QImage shown = m_manager->shownStandIn();
+    QCOMPARE(shown.size(), decoded.size());
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), decoded.convertToFormat(QImage::Format_RGB32));
 }
 
 // Leaving a big picture before its decode ends stops that decode: the next
