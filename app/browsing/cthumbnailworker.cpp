@@ -2,14 +2,12 @@
 
 #include <QGuiApplication>
 #include <QJsonObject>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "cthumbnailmaker.h"
 #include "cthumbnailworkerprotocol.h"
 #include "cthumbnailworkersandbox.h"
+#include "cworkerchannel.h"
 #include "loading/cimageformatplugins.h"
 
 bool CThumbnailWorker::isWorkerCall(int argc, char *argv[])
@@ -19,10 +17,10 @@ bool CThumbnailWorker::isWorkerCall(int argc, char *argv[])
 
 int CThumbnailWorker::run(int argc, char *argv[])
 {
-    const int channel = takeChannel();
+    const CWorkerChannel channel = CWorkerChannel::takeStandardStreams();
     const qint64 memory = argc > 2 ? QByteArray(argv[2]).toLongLong() : 0;
     CThumbnailWorkerSandbox::lowerPriority();
-    if (channel < 0 || !CThumbnailWorkerSandbox::limitMemory(memory))
+    if (!channel.isValid() || !CThumbnailWorkerSandbox::limitMemory(memory))
         return 2;
     // Nothing is shown: no connection to a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,62 +33,13 @@ int CThumbnailWorker::run(int argc, char *argv[])
     if (!CThumbnailWorkerSandbox::denyNetwork())
         return 2;
     QByteArray request;
-    while (readFrame(channel, &request)) {
+    while (channel.readFrame(CThumbnailWorkerProtocol::kHeaderBytes, &CThumbnailWorkerProtocol::bodyLength,
+                             CThumbnailWorkerProtocol::kMaxRequestBytes, &request)) {
         if (!CThumbnailWorkerSandbox::allowCpuForOneJob()
-            || !writeAll(channel, CThumbnailWorkerProtocol::frame(answer(request))))
+            || !channel.writeAll(CThumbnailWorkerProtocol::frame(answer(request))))
             return 2;
     }
     return 0;
-}
-
-// The socket the program handed over as standard input and output moves to a
-// descriptor of its own: decoders and the toolkit may print to standard
-// output, which now goes where standard error goes.
-int CThumbnailWorker::takeChannel()
-{
-    const int channel = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool moved =
-        channel >= 0 && nothing >= 0 && dup2(nothing, STDIN_FILENO) >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
-    if (nothing >= 0)
-        close(nothing);
-    return moved ? channel : -1;
-}
-
-bool CThumbnailWorker::readFrame(int channel, QByteArray *body)
-{
-    char header[CThumbnailWorkerProtocol::kHeaderBytes];
-    if (!readAll(channel, header, sizeof header))
-        return false;
-    const qint64 length = CThumbnailWorkerProtocol::bodyLength(header, CThumbnailWorkerProtocol::kMaxRequestBytes);
-    if (length < 0)
-        return false;
-    body->resize(int(length));
-    return readAll(channel, body->data(), length);
-}
-
-bool CThumbnailWorker::readAll(int channel, char *into, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = read(channel, into + done, size_t(size - done));
-        if (got == 0 || (got < 0 && errno != EINTR))
-            return false;
-        done += qMax<ssize_t>(got, 0);
-    }
-    return true;
-}
-
-bool CThumbnailWorker::writeAll(int channel, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(channel, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno != EINTR)
-            return false;
-        done += qMax<ssize_t>(put, 0);
-    }
-    return true;
 }
 
 QByteArray CThumbnailWorker::answer(const QByteArray &request)

@@ -15,9 +15,5 @@ public:
     static int run(int argc, char *argv[]);
 
 private:
-    static int takeChannel();
-    static bool readFrame(int channel, QByteArray *body);
-    static bool readAll(int channel, char *into, qint64 size);
-    static bool writeAll(int channel, const QByteArray &bytes);
     static QByteArray answer(const QByteArray &request);
 };

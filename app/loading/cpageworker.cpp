@@ -2,15 +2,13 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "browsing/cthumbnailworkersandbox.h"
 #include "cpageworkerprotocol.h"
 #include "cpdfpluginlibrary.h"
+#include "cworkerchannel.h"
 
 bool CPageWorker::isWorkerCall(int argc, char *argv[])
 {
@@ -19,8 +17,8 @@ bool CPageWorker::isWorkerCall(int argc, char *argv[])
 
 int CPageWorker::run(int argc, char *argv[])
 {
-    const int channel = takeChannel();
-    if (argc < 5 || channel < 0)
+    const CWorkerChannel channel = CWorkerChannel::takeStandardStreams();
+    if (argc < 5 || !channel.isValid())
         return 2;
     const QString library = QFile::decodeName(argv[2]);
     const qint64 memory = QByteArray(argv[3]).toLongLong();
@@ -38,25 +36,12 @@ int CPageWorker::run(int argc, char *argv[])
         return 2;
     const CPdfPluginLibrary plugin(library);
     QByteArray request;
-    while (readFrame(channel, &request)) {
+    while (channel.readFrame(CPageWorkerProtocol::kHeaderBytes, &CPageWorkerProtocol::bodyLength,
+                             CPageWorkerProtocol::kMaxRequestBytes, &request)) {
         if (!allowCpuForOnePage(cpuSeconds) || !answer(channel, plugin, request))
             return 2;
     }
     return 0;
-}
-
-// The socket the program handed over as standard input and output moves to a
-// descriptor of its own: the renderer may print to standard output, which now
-// goes where standard error goes.
-int CPageWorker::takeChannel()
-{
-    const int channel = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool moved =
-        channel >= 0 && nothing >= 0 && dup2(nothing, STDIN_FILENO) >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
-    if (nothing >= 0)
-        close(nothing);
-    return moved ? channel : -1;
 }
 
 // The kernel ends the worker when a page uses more than seconds of processor
@@ -78,43 +63,7 @@ bool CPageWorker::allowCpuForOnePage(int seconds)
     return setrlimit(RLIMIT_CPU, &limit) == 0;
 }
 
-bool CPageWorker::readFrame(int channel, QByteArray *body)
-{
-    char header[CPageWorkerProtocol::kHeaderBytes];
-    if (!readAll(channel, header, sizeof header))
-        return false;
-    const qint64 length = CPageWorkerProtocol::bodyLength(header, CPageWorkerProtocol::kMaxRequestBytes);
-    if (length < 0)
-        return false;
-    body->resize(int(length));
-    return readAll(channel, body->data(), length);
-}
-
-bool CPageWorker::readAll(int channel, char *into, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = read(channel, into + done, size_t(size - done));
-        if (got == 0 || (got < 0 && errno != EINTR))
-            return false;
-        done += qMax<ssize_t>(got, 0);
-    }
-    return true;
-}
-
-bool CPageWorker::writeAll(int channel, const char *bytes, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put = write(channel, bytes + done, size_t(size - done));
-        if (put < 0 && errno != EINTR)
-            return false;
-        done += qMax<ssize_t>(put, 0);
-    }
-    return true;
-}
-
-bool CPageWorker::answer(int channel, const CPdfPluginLibrary &library, const QByteArray &body)
+bool CPageWorker::answer(const CWorkerChannel &channel, const CPdfPluginLibrary &library, const QByteArray &body)
 {
     using Kind = CPageWorkerProtocol::Kind;
     using State = CPdfPluginLibrary::State;
@@ -133,11 +82,11 @@ bool CPageWorker::answer(int channel, const CPdfPluginLibrary &library, const QB
         reply = page.isNull() ? CPageWorkerProtocol::replyFrame(Kind::NoPage)
                               : CPageWorkerProtocol::pageHead(page.width(), page.height());
     }
-    if (!writeAll(channel, reply.constData(), reply.size()))
+    if (!channel.writeAll(reply))
         return false;
     // The rows as they are, without one more copy of a large page.
     for (int y = 0; y < page.height(); ++y) {
-        if (!writeAll(channel, reinterpret_cast<const char *>(page.constScanLine(y)), qint64(page.width()) * 3))
+        if (!channel.writeAll(reinterpret_cast<const char *>(page.constScanLine(y)), qint64(page.width()) * 3))
             return false;
     }
     return true;

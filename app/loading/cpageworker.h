@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 class CPdfPluginLibrary;
+class CWorkerChannel;
 
 // The program in page-worker mode ("lumivue --page-worker LIBRARY BYTES
 // SECONDS", started by CPageWorkerProcess): it loads the signed page plug-in
@@ -20,10 +21,6 @@ public:
     static int run(int argc, char *argv[]);
 
 private:
-    static int takeChannel();
     static bool allowCpuForOnePage(int seconds);
-    static bool readFrame(int channel, QByteArray *body);
-    static bool readAll(int channel, char *into, qint64 size);
-    static bool writeAll(int channel, const char *bytes, qint64 size);
-    static bool answer(int channel, const CPdfPluginLibrary &library, const QByteArray &request);
+    static bool answer(const CWorkerChannel &channel, const CPdfPluginLibrary &library, const QByteArray &request);
 };

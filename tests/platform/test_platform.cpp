@@ -6,9 +6,11 @@
 #include <QSystemSemaphore>
 #include <QtTest>
 #include <memory>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "cterminalcode.h"
 #include "cthreadpriority.h"
 #include "cwindowmessage.h"
+#include "cworkerchannel.h"
 #include "lvtestfixture.h"
 
 class TestPlatform : public QObject
@@ -57,6 +60,8 @@ private slots:
     void appDataFollowsEnvironment();
     void programInfo();
     void backgroundPriorityStaysOnItsThread();
+    void workerChannelReadsWholeFrames_data();
+    void workerChannelReadsWholeFrames();
 };
 
 void TestPlatform::broadcastReachesEveryListenerInOrder()
@@ -436,6 +441,95 @@ void TestPlatform::programInfo()
     QVERIFY(CProgramInfo::installedMemory() > 64ull * 1024 * 1024);
 }
 
+namespace {
+constexpr quint32 kChannelMaxBody = 64;
+
+qint64 channelBodyLength(const char *header, quint32 max)
+{
+    const quint32 length = qFromBigEndian<quint32>(header);
+    return length > max ? -1 : qint64(length);
+}
+
+QByteArray channelFrame(const QByteArray &body)
+{
+    char header[4];
+    qToBigEndian<quint32>(quint32(body.size()), header);
+    return QByteArray(header, 4) + body;
+}
+
+// The worker role below on one end of a socket pair as its standard input and
+// output: script written in pieces of piece bytes, then the writing side
+// closed. Returns what came back; frames: the worker's exit code.
+QByteArray talkToChannelWorker(const QByteArray &script, int piece, int *frames)
+{
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        return "no socket pair";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    char role[] = "--child-worker-channel";
+    char *argv[] = {const_cast<char *>(program.constData()), role, nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(sockets[1]);
+    if (spawned != 0) {
+        close(sockets[0]);
+        return "not started";
+    }
+    for (int at = 0; at < script.size(); at += piece) {
+        const QByteArray part = script.mid(at, piece);
+        if (write(sockets[0], part.constData(), size_t(part.size())) != part.size())
+            break;
+        if (piece < script.size())
+            usleep(1000);
+    }
+    shutdown(sockets[0], SHUT_WR);
+    QByteArray answer;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(sockets[0], buffer, sizeof buffer)) > 0)
+        answer.append(buffer, int(got));
+    close(sockets[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *frames = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return answer;
+}
+} // namespace
+
+void TestPlatform::workerChannelReadsWholeFrames_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("frames");
+    const QByteArray three = channelFrame("ab") + channelFrame("") + channelFrame("xyz");
+    QTest::newRow("whole frames") << three << 1000 << QByteArray("<ab><><xyz>") << 3;
+    QTest::newRow("a byte at a time") << three << 1 << QByteArray("<ab><><xyz>") << 3;
+    QTest::newRow("body over the limit") << channelFrame(QByteArray(65, 'x')) + channelFrame("ab") << 1000
+                                         << QByteArray() << 0;
+    QTest::newRow("ends inside a body") << channelFrame("abcdefghij").left(8) << 1000 << QByteArray() << 0;
+    QTest::newRow("ends inside a header") << QByteArray("\0\0", 2) << 1000 << QByteArray() << 0;
+}
+
+// A worker reads its requests a whole frame at a time however the bytes
+// arrive, stops at a frame over its limit or cut short, and nothing it or its
+// decoders print to standard output reaches the program's socket.
+void TestPlatform::workerChannelReadsWholeFrames()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, piece);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, frames);
+    int read = -1;
+    QCOMPARE(talkToChannelWorker(script, piece, &read), answer);
+    QCOMPARE(read, frames);
+}
+
 // Child-process roles used by the tests above.
 static int runChildRole(int argc, char **argv)
 {
@@ -443,6 +537,18 @@ static int runChildRole(int argc, char **argv)
     const QString role = QString::fromLocal8Bit(argv[1]);
     const QString argument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+    if (role == "--child-worker-channel") {
+        const CWorkerChannel channel = CWorkerChannel::takeStandardStreams();
+        printf("printed by a decoder\n");
+        fflush(stdout);
+        QByteArray body;
+        int frames = 0;
+        while (channel.isValid() && channel.readFrame(4, &channelBodyLength, kChannelMaxBody, &body)) {
+            ++frames;
+            channel.writeAll("<" + body + ">");
+        }
+        return frames;
+    }
     if (role == "--child-runtime-dir") {
         printf("%s\n", qPrintable(CNamedScope::runtimeDir("locks")));
         return 0;
