@@ -12,6 +12,7 @@
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
+#include "lvpngchunkcrc.h"
 #include "lvpngidat.h"
 #include "rowsource.h"
 
@@ -71,6 +72,8 @@ struct LvPngReader
     qint64 idatBytes = 0;
     bool afterIdat = false;
     bool idatSplit = false;
+    // While gathering, the critical chunks' CRCs are checked here, not by libpng.
+    LvPngChunkCrc criticalCrc;
 
     // The orientation of an eXIf chunk; it may also follow the pixel data.
     void readOrientation()
@@ -91,6 +94,8 @@ void readFromDevice(png_structp png, png_bytep data, png_size_t length)
     auto *r = static_cast<LvPngReader *>(png_get_io_ptr(png));
     if (r->device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
         png_error(png, "read error");
+    if (r->gathering)
+        r->criticalCrc.follow(data, qint64(length));
     // libpng reads each chunk header in one read of its 8 bytes; any other
     // read of 8 bytes only makes the gathering refuse (libpng reads again).
     if (!r->gathering || length != 8)
@@ -281,6 +286,7 @@ bool openReader(LvPngReader &r, QIODevice *device, LvPngIdat *gather)
         static const png_byte idat[] = "IDAT";
         png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, idat, 1);
         png_set_read_user_chunk_fn(r.png, gather, gatherIdat);
+        png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
     }
     png_read_info(r.png, r.info);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
@@ -384,7 +390,7 @@ LvPngIdat::Result LvPngHandler::readWhole(QImage *image)
         return LvPngIdat::Unusable;
     png_read_end(r.png, r.info);
     FormatTarget target(image);
-    if (r.idatSplit || !idat.holds(r.idatHeaders, r.idatBytes))
+    if (r.idatSplit || !idat.holds(r.idatHeaders, r.idatBytes) || r.criticalCrc.failed())
         return LvPngIdat::Unusable;
     const LvPngIdat::Result result = idat.decode(
         target, r.format, r.format == QImage::Format_Indexed8 ? colourTable(r.png, r.info) : QVector<QRgb>());

@@ -296,6 +296,9 @@ void TestPngFormat::damagedStreamsFailOrReadAsLibpng_data()
         QByteArray badCrc = withIdat(png, idat, 100);
         badCrc[badCrc.indexOf("IDAT") + 4 + 100] = char(badCrc[badCrc.indexOf("IDAT") + 4 + 100] ^ 0x10);
         row("IDAT CRC wrong") << badCrc << 0;
+        QByteArray badEnd = png;
+        badEnd[badEnd.size() - 1] = char(badEnd.back() ^ 1);
+        row("IEND CRC wrong") << badEnd << 0;
         QByteArray badFilter = raw;
         badFilter[int(raw.size() / 37 * 5)] = 7;
         row("filter type 7") << withIdat(png, deflated(badFilter)) << 0;
