@@ -174,6 +174,11 @@ void TestEndToEndKeys::languageControlTranslatesThePanel()
         return m_x.xdotool({"mousemove", QString::number(language.x()), QString::number(language.y()), "click", "1"});
     };
 
+    // The folder's thumbnail comes into the panel when the listing has decoded
+    // it, in a worker at background priority: on a busy machine the panel can
+    // stand still for a while before that, so the listing's end is waited for.
+    QProcess *program = m_run.process();
+    QTRY_VERIFY_WITH_TIMEOUT(program->peek(program->bytesAvailable()).contains("lumivue.browsing: listed"), 30000);
     const QImage english = steadyPanel();
     QVERIFY2(!english.isNull(), "the panel does not settle");
     m_x.screenshot("language-1-english.png");
