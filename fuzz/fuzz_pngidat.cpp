@@ -6,54 +6,19 @@
 //   byte 0: colour type (0, 2, 3, 4, 6 chosen by value), byte 1: 8 or 16 bits,
 //   bytes 2-3: width and height (1-64), then the zlib stream.
 
-#include <QBuffer>
 #include <QImage>
 #include <QtEndian>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <libdeflate.h>
 #include <memory>
 #include <zlib.h>
 
 #include "fuzzsetup.h"
+#include "lvonewaydevice.h"
+#include "lvpngchunk.h"
 #include "lvpnghandler.h"
 
 namespace {
-
-class OneWayDevice : public QIODevice
-{
-public:
-    explicit OneWayDevice(const QByteArray &bytes)
-        : m_bytes(bytes)
-    { }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 size) override
-    {
-        const qint64 count = qMin(size, qint64(m_bytes.size() - m_at));
-        memcpy(data, m_bytes.constData() + m_at, size_t(count));
-        m_at += int(count);
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    int m_at = 0;
-};
-
-QByteArray chunk(const char *type, const QByteArray &data)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(quint32(data.size()), bytes.data());
-    const QByteArray body = QByteArray(type, 4) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(quint32(libdeflate_crc32(0, body.constData(), size_t(body.size()))), crc.data());
-    return bytes + body + crc;
-}
 
 QByteArray png(const uint8_t *data, size_t size)
 {
@@ -65,19 +30,19 @@ QByteArray png(const uint8_t *data, size_t size)
     qToBigEndian(quint32(data[3] % 64 + 1), ihdr.data() + 4);
     ihdr[8] = char(depth);
     ihdr[9] = char(type);
-    QByteArray file("\x89PNG\r\n\x1A\n", 8);
-    file += chunk("IHDR", ihdr);
+    QByteArray file = LvPngChunk::signature();
+    file += LvPngChunk::make("IHDR", ihdr);
     if (type == 3) {
         QByteArray palette(3 * 200, '\0');
         for (int i = 0; i < palette.size(); ++i)
             palette[i] = char(i * 7);
-        file += chunk("PLTE", palette);
+        file += LvPngChunk::make("PLTE", palette);
     }
     // Two IDAT chunks when there is enough data, as most encoders write several.
     const QByteArray idat(reinterpret_cast<const char *>(data) + 4, int(size - 4));
-    file += chunk("IDAT", idat.left(idat.size() / 2));
-    file += chunk("IDAT", idat.mid(idat.size() / 2));
-    return file + chunk("IEND", QByteArray());
+    file += LvPngChunk::make("IDAT", idat.left(idat.size() / 2));
+    file += LvPngChunk::make("IDAT", idat.mid(idat.size() / 2));
+    return file + LvPngChunk::make("IEND", QByteArray());
 }
 
 bool zlibReads(const uint8_t *data, size_t size)
@@ -98,11 +63,11 @@ bool zlibReads(const uint8_t *data, size_t size)
     return result != Z_DATA_ERROR;
 }
 
-bool read(QIODevice *device, QImage *image)
+bool read(const QByteArray &file, bool oneWay, QImage *image)
 {
-    device->open(QIODevice::ReadOnly);
+    const std::unique_ptr<QIODevice> device = LvOneWayDevice::open(file, oneWay);
     LvPngHandler handler;
-    handler.setDevice(device);
+    handler.setDevice(device.get());
     return handler.canRead() && handler.read(image);
 }
 
@@ -118,12 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 5)
         return 0;
-    QByteArray file = png(data, size);
-    QBuffer buffer(&file);
-    OneWayDevice oneWay(file);
+    const QByteArray file = png(data, size);
     QImage whole, rows;
-    const bool wholeOk = read(&buffer, &whole);
-    const bool rowsOk = read(&oneWay, &rows);
+    const bool wholeOk = read(file, false, &whole);
+    const bool rowsOk = read(file, true, &rows);
     // libdeflate reads the reserved length codes 286 and 287 as 258 where
     // zlib refuses them; the whole-stream read then shows what the Adler-32
     // vouches for. Any other disagreement is a fault.

@@ -16,7 +16,6 @@
 // /tmp/lumivue-bench-imageio); they are never part of the repository.
 // LUMIVUE_BENCH_QUICK=1 leaves out the 40000 x 30000 pictures.
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +31,7 @@
 #include <memory>
 
 #include "lvbench.h"
+#include "lvonewaydevice.h"
 #include "qimagemill.h"
 
 namespace {
@@ -347,37 +347,11 @@ QString png12(bool deep)
     return picture(name, command);
 }
 
-// Bytes read once, front to back: our handler then reads with libpng row by row.
-class OneWayDevice : public QIODevice
-{
-public:
-    explicit OneWayDevice(const QByteArray &bytes)
-        : m_bytes(bytes)
-    { }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 size) override
-    {
-        const qint64 count = qMin(size, qint64(m_bytes.size() - m_at));
-        memcpy(data, m_bytes.constData() + m_at, size_t(count));
-        m_at += int(count);
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    int m_at = 0;
-};
-
 // One read by our PNG plug-in from memory; its thread's processor seconds.
 double readOurPng(QImageIOPlugin *plugin, const QByteArray &bytes, bool oneWay, QImage *image)
 {
-    QByteArray data = bytes;
-    std::unique_ptr<QIODevice> device(oneWay ? static_cast<QIODevice *>(new OneWayDevice(bytes)) : new QBuffer(&data));
-    device->open(QIODevice::ReadOnly);
+    // Read one way, our handler reads with libpng row by row.
+    const std::unique_ptr<QIODevice> device = LvOneWayDevice::open(bytes, oneWay);
     const std::unique_ptr<QImageIOHandler> handler(plugin->create(device.get(), "png"));
     const double start = threadCpuSeconds();
     if (!handler || !handler->read(image))

@@ -6,6 +6,8 @@
 #include <libdeflate.h>
 #include <memory>
 
+#include "lvonewaydevice.h"
+#include "lvpngchunk.h"
 #include "lvpnghandler.h"
 #include "lvtestfixture.h"
 
@@ -27,31 +29,6 @@ private slots:
 
 namespace {
 
-// Bytes that can be read once, front to back, as from a pipe.
-class OneWayDevice : public QIODevice
-{
-public:
-    explicit OneWayDevice(const QByteArray &bytes)
-        : m_bytes(bytes)
-    { }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 size) override
-    {
-        const qint64 count = qMin(size, qint64(m_bytes.size() - m_at));
-        memcpy(data, m_bytes.constData() + m_at, size_t(count));
-        m_at += int(count);
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    int m_at = 0;
-};
-
 struct Read
 {
     bool ok = false;
@@ -63,12 +40,9 @@ struct Read
 // QImageMill::load prepares one.
 Read readPng(const QByteArray &bytes, bool seekable, const QImage &made = QImage())
 {
-    QByteArray data = bytes;
-    std::unique_ptr<QIODevice> buffer(seekable ? static_cast<QIODevice *>(new QBuffer(&data))
-                                               : new OneWayDevice(bytes));
-    buffer->open(QIODevice::ReadOnly);
+    const std::unique_ptr<QIODevice> device = LvOneWayDevice::open(bytes, !seekable);
     LvPngHandler handler;
-    handler.setDevice(buffer.get());
+    handler.setDevice(device.get());
     Read read;
     read.image = made;
     read.ok = handler.canRead() && handler.read(&read.image);
@@ -125,22 +99,11 @@ QList<Chunk> chunks(const QByteArray &png)
     return list;
 }
 
-QByteArray chunkBytes(const Chunk &chunk)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(quint32(chunk.data.size()), bytes.data());
-    const QByteArray body = chunk.type + chunk.data;
-    bytes += body;
-    QByteArray crc(4, '\0');
-    qToBigEndian(quint32(libdeflate_crc32(0, body.constData(), size_t(body.size()))), crc.data());
-    return bytes + crc;
-}
-
 QByteArray assemble(const QList<Chunk> &list)
 {
-    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray png = LvPngChunk::signature();
     for (const Chunk &chunk : list)
-        png += chunkBytes(chunk);
+        png += LvPngChunk::make(chunk.type, chunk.data);
     return png;
 }
 

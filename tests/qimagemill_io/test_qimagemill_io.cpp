@@ -14,6 +14,7 @@
 
 #include "decodebudget.h"
 #include "iotesthelpers.h"
+#include "lvpngchunk.h"
 #include "lvtestfixture.h"
 #include "psdlayerdata.h"
 #include "qimagemill_p.h"
@@ -110,26 +111,6 @@ bool makeTiledJpeg(const QString &photo, const QSize &size, const QStringList &o
                                   + options + QStringList{path});
 }
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk(4, 0);
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += type + data + QByteArray(4, 0);
-    qToBigEndian(crc32(type + data), chunk.data() + chunk.size() - 4);
-    return chunk;
-}
-
 // The chunks of a PNG file in order, each with its length, type and CRC.
 QList<QByteArray> pngChunks(const QByteArray &png)
 {
@@ -144,7 +125,7 @@ QList<QByteArray> pngChunks(const QByteArray &png)
 
 QByteArray pngFromChunks(const QList<QByteArray> &chunks)
 {
-    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray png = LvPngChunk::signature();
     for (const QByteArray &chunk : chunks)
         png += chunk;
     return png;
@@ -1109,7 +1090,7 @@ void TestQImageMillIo::pngHostileExif()
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(picture.save(&buffer, "png"));
     const QString path = m_env.path("exif.png");
-    QVERIFY(LvTest::writeFile(path, withChunkAfterHeader(buffer.data(), pngChunk("eXIf", exif))));
+    QVERIFY(LvTest::writeFile(path, withChunkAfterHeader(buffer.data(), LvPngChunk::make("eXIf", exif))));
     QImageReader reader(path);
     QCOMPARE(int(reader.transformation()), transformation);
     QCOMPARE(IoTest::maxDifference(reader.read(), picture), 0);
