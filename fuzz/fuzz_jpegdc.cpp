@@ -8,46 +8,23 @@
 #include <QByteArray>
 #include <QVector>
 #include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
-#include "lvjpegdcscan.h"
-#include "lvjpegdcsplit.h"
-#include "lvjpegerrors.h"
+#include "lvjpegdcfixture.h"
 #include "lvjpegrestartentry.h"
+
+using namespace LvJpegDcFixture;
 
 namespace {
 
 // Pictures with more blocks are skipped: their planes would not fit the limits.
 const qint64 MaxBlocks = 1 << 22;
 
-struct Header
-{
-    jpeg_decompress_struct info;
-    LvJpegErrors errors;
-    qint64 dataStart = -1;
-    Header() { memset(&info, 0, sizeof info); }
-    ~Header() { jpeg_destroy_decompress(&info); }
-};
-
-bool readHeader(Header &h, const QByteArray &file)
-{
-    h.errors.install(reinterpret_cast<j_common_ptr>(&h.info));
-    if (setjmp(h.errors.jump))
-        return false;
-    jpeg_create_decompress(&h.info);
-    jpeg_mem_src(&h.info, reinterpret_cast<const unsigned char *>(file.constData()), (unsigned long)file.size());
-    jpeg_read_header(&h.info, TRUE);
-    h.dataStart = file.size() - qint64(h.info.src->bytes_in_buffer);
-    return true;
-}
-
 struct Result
 {
     bool ok = false;
-    QVector<QVector<qint16>> planes;
+    DcPlanes planes;
     QVector<int> rowsSeen;
 };
 
@@ -55,31 +32,9 @@ struct Result
 Result ours(const QByteArray &file, const Header &h, const LvJpegDcScan &scan, qint64 splitAt)
 {
     Result r;
-    r.rowsSeen.fill(0, scan.mcuRows());
-    QVector<int> wide, high;
-    for (int c = 0; c < h.info.num_components; ++c) {
-        wide << int(h.info.comp_info[c].width_in_blocks);
-        high << int(h.info.comp_info[c].height_in_blocks);
-        r.planes << QVector<qint16>(wide[c] * high[c], 0);
-    }
-    const LvJpegDcTrack::RowSink sink = [&](int mcuRow, const std::vector<qint16> *rows) {
-        ++r.rowsSeen[mcuRow];
-        for (int c = 0; c < r.planes.size(); ++c) {
-            const LvJpegDcScan::Component &comp = scan.components()[size_t(c)];
-            for (int y = 0; y < comp.v && mcuRow * comp.v + y < high[c]; ++y) {
-                for (int x = 0; x < wide[c]; ++x)
-                    r.planes[c][(mcuRow * comp.v + y) * wide[c] + x] = rows[c][size_t(y * comp.blocksWide + x)];
-            }
-        }
-        return true;
-    };
-    const auto read = [&file](qint64 offset, char *to, qint64 size) -> qint64 {
-        if (offset < 0 || offset >= file.size())
-            return 0;
-        const qint64 n = std::min<qint64>(size, file.size() - offset);
-        memcpy(to, file.constData() + offset, size_t(n));
-        return n;
-    };
+    Gather gather(scan, h.info);
+    const LvJpegDcTrack::RowSink sink = gather.sink();
+    const LvJpegDcSplit::ReadAt read = readFrom(file);
     LvJpegDcSplit split(scan, read, h.dataStart);
     if (splitAt < 0) {
         r.ok = split.decodeAll(sink);
@@ -96,28 +51,9 @@ Result ours(const QByteArray &file, const Header &h, const LvJpegDcScan &scan, q
         const auto lower = [&sink](int row) { return LvJpegDcSplit::Lower{sink, row + 1, row + 1}; };
         r.ok = split.decodeSplit(splitAt, sink, lower, LvJpegDcSplit::Report());
     }
+    r.planes = gather.planes;
+    r.rowsSeen = gather.rowsSeen;
     return r;
-}
-
-void compareWithLibjpeg(const QByteArray &file, const Result &alone)
-{
-    Header h;
-    if (!readHeader(h, file) || setjmp(h.errors.jump))
-        return;
-    jvirt_barray_ptr *arrays = jpeg_read_coefficients(&h.info);
-    if (h.info.err->num_warnings)
-        return;
-    for (int c = 0; c < h.info.num_components; ++c) {
-        const jpeg_component_info &comp = h.info.comp_info[c];
-        for (JDIMENSION y = 0; y < comp.height_in_blocks; ++y) {
-            JBLOCKARRAY row =
-                (*h.info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&h.info), arrays[c], y, 1, FALSE);
-            for (JDIMENSION x = 0; x < comp.width_in_blocks; ++x) {
-                if (row[0][x][0] != alone.planes[c][int(y * comp.width_in_blocks + x)])
-                    abort();
-            }
-        }
-    }
 }
 
 } // namespace
@@ -143,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     }
     if (alone.ok && std::any_of(alone.rowsSeen.begin(), alone.rowsSeen.end(), [](int n) { return n != 1; }))
         abort();
-    if (alone.ok)
-        compareWithLibjpeg(file, alone);
+    bool warned = false;
+    const DcPlanes libjpeg = alone.ok ? libjpegDc(file, &warned) : DcPlanes();
+    if (!libjpeg.isEmpty() && !warned && libjpeg != alone.planes)
+        abort();
     return 0;
 }

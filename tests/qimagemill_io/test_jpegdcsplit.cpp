@@ -6,13 +6,14 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csetjmp>
 
 #include "iotesthelpers.h"
+#include "jpegtesthelpers.h"
+#include "lvjpegdcfixture.h"
 #include "lvjpegdcpixels.h"
 #include "lvjpegdcscan.h"
 #include "lvjpegdcsplit.h"
@@ -20,110 +21,11 @@
 #include "lvjpeghandler.h"
 #include "lvjpegrestartentry.h"
 
+using namespace LvJpegDcFixture;
+using JpegTest::Read;
+using JpegTest::readWith;
+
 namespace {
-
-QStringList g_log;
-
-void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_log << message;
-}
-
-// Per component, its real blocks' DC values row after row.
-using DcPlanes = QVector<QVector<qint16>>;
-
-LvJpegDcSplit::ReadAt readFrom(const QByteArray &file)
-{
-    return [file](qint64 offset, char *to, qint64 size) -> qint64 {
-        if (offset < 0 || offset >= file.size())
-            return 0;
-        const qint64 n = qMin<qint64>(size, file.size() - offset);
-        memcpy(to, file.constData() + offset, size_t(n));
-        return n;
-    };
-}
-
-// A header read by libjpeg, what our decoder needs from it, and where the data starts.
-struct Header
-{
-    jpeg_decompress_struct info;
-    LvJpegErrors errors;
-    qint64 dataStart = -1;
-    Header() { memset(&info, 0, sizeof info); }
-    ~Header() { jpeg_destroy_decompress(&info); }
-};
-
-bool readHeader(Header &h, const QByteArray &file)
-{
-    h.errors.install(reinterpret_cast<j_common_ptr>(&h.info));
-    if (setjmp(h.errors.jump))
-        return false;
-    jpeg_create_decompress(&h.info);
-    jpeg_mem_src(&h.info, reinterpret_cast<const unsigned char *>(file.constData()), (unsigned long)file.size());
-    jpeg_read_header(&h.info, TRUE);
-    h.dataStart = file.size() - qint64(h.info.src->bytes_in_buffer);
-    return true;
-}
-
-// libjpeg's DC values of every real block.
-DcPlanes libjpegDc(const QByteArray &file)
-{
-    Header h;
-    if (!readHeader(h, file) || setjmp(h.errors.jump))
-        return {};
-    jvirt_barray_ptr *arrays = jpeg_read_coefficients(&h.info);
-    DcPlanes planes(h.info.num_components);
-    for (int c = 0; c < h.info.num_components; ++c) {
-        const jpeg_component_info &comp = h.info.comp_info[c];
-        for (JDIMENSION y = 0; y < comp.height_in_blocks; ++y) {
-            JBLOCKARRAY row =
-                (*h.info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&h.info), arrays[c], y, 1, FALSE);
-            for (JDIMENSION x = 0; x < comp.width_in_blocks; ++x)
-                planes[c] << row[0][x][0];
-        }
-    }
-    jpeg_finish_decompress(&h.info);
-    return planes;
-}
-
-// Gathers rows of MCUs into planes of the real blocks (columns and rows past
-// the picture's edge left out, as libjpeg's coefficient arrays have them).
-struct Gather
-{
-    const LvJpegDcScan &scan;
-    QVector<int> wide, high;
-    QVector<QVector<qint16>> planes;
-    QVector<int> rowsSeen;
-    Gather(const LvJpegDcScan &s, const jpeg_decompress_struct &info)
-        : scan(s)
-    {
-        for (int c = 0; c < info.num_components; ++c) {
-            wide << int(info.comp_info[c].width_in_blocks);
-            high << int(info.comp_info[c].height_in_blocks);
-            planes << QVector<qint16>(wide[c] * high[c], 0);
-        }
-        rowsSeen.fill(0, s.mcuRows());
-    }
-    LvJpegDcTrack::RowSink sink()
-    {
-        return [this](int mcuRow, const std::vector<qint16> *rows) {
-            ++rowsSeen[mcuRow];
-            for (int c = 0; c < planes.size(); ++c) {
-                const LvJpegDcScan::Component &comp = scan.components()[size_t(c)];
-                for (int y = 0; y < comp.v; ++y) {
-                    const int row = mcuRow * comp.v + y;
-                    for (int x = 0; row < high[c] && x < wide[c]; ++x)
-                        planes[c][row * wide[c] + x] = rows[c][size_t(y * comp.blocksWide + x)];
-                }
-            }
-            return true;
-        };
-    }
-    bool eachRowOnce() const
-    {
-        return std::all_of(rowsSeen.begin(), rowsSeen.end(), [](int n) { return n == 1; });
-    }
-};
 
 struct DcRun
 {
@@ -167,12 +69,8 @@ DcRun ourDc(const QByteArray &file, qint64 splitAt, qint64 slowPast = -1)
 // A picture with detail everywhere, so that every row of blocks holds real data.
 QImage painted(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = JpegTest::gradient(width, height);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, QColor(230, 40, 90));
-    gradient.setColorAt(1, QColor(20, 160, 240));
-    painter.fillRect(image.rect(), gradient);
     const int count = width * height / 400;
     for (int i = 0; i < count; ++i)
         painter.fillRect(int(qint64(i) * 7919 % width), int(qint64(i) * 104729 % height), 3 + i % 40, 2 + i % 23,
@@ -238,22 +136,6 @@ qint64 stuffedPairAfter(const QByteArray &file, qint64 from)
 {
     const qint64 at = file.indexOf(QByteArray("\xFF\x00", 2), int(from));
     return at < 0 ? from : at;
-}
-
-struct Read
-{
-    bool ok = false;
-    QImage image;
-};
-
-Read readWith(QIODevice *device, const QSize &scaled)
-{
-    LvJpegHandler handler;
-    handler.setDevice(device);
-    handler.setOption(QImageIOHandler::ScaledSize, scaled);
-    Read read;
-    read.ok = handler.read(&read.image);
-    return read;
 }
 
 } // namespace
@@ -710,17 +592,16 @@ void TestJpegDcSplit::readerMatchesLibjpegPath()
     const QSize wanted(int(h.info.image_width) / 9, int(h.info.image_height) / 9);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    g_log.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    JpegTest::startCatchingLog();
     const Read split = readWith(&file, wanted);
-    qInstallMessageHandler(previous);
-    QVERIFY2(g_log.filter("DC values decoded by two threads").size() == (big ? 1 : 0), qPrintable(g_log.join('\n')));
+    const QStringList log = JpegTest::stopCatchingLog();
+    QVERIFY2(log.filter("DC values decoded by two threads").size() == (big ? 1 : 0), qPrintable(log.join('\n')));
     QBuffer memory(&bytes);
     memory.open(QIODevice::ReadOnly);
     const Read alone = readWith(&memory, wanted);
     QCOMPARE(split.ok, alone.ok);
     QCOMPARE(split.image.size(), alone.image.size());
-    if (!big || !g_log.filter("left to libjpeg").isEmpty()) {
+    if (!big || !log.filter("left to libjpeg").isEmpty()) {
         QVERIFY(damage || !big);
         QVERIFY(split.image == alone.image);
         return;

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,44 +13,20 @@
 
 #include "formattarget.h"
 #include "iotesthelpers.h"
+#include "jpegtesthelpers.h"
 #include "lvjpeghandler.h"
 #include "lvjpegrestartentry.h"
 
+using JpegTest::Read;
+using JpegTest::readWith;
+
 namespace {
-
-QStringList g_log;
-
-void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_log << message;
-}
-
-struct Read
-{
-    bool ok = false;
-    QImage image;
-};
-
-Read readWith(QIODevice *device, const QSize &scaled)
-{
-    LvJpegHandler handler;
-    handler.setDevice(device);
-    if (scaled.isValid())
-        handler.setOption(QImageIOHandler::ScaledSize, scaled);
-    Read read;
-    read.ok = handler.read(&read.image);
-    return read;
-}
 
 // A picture with detail everywhere, so that every interval holds real data.
 QImage painted(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = JpegTest::gradient(width, height);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, QColor(230, 40, 90));
-    gradient.setColorAt(1, QColor(20, 160, 240));
-    painter.fillRect(image.rect(), gradient);
     for (int i = 0; i < 3000; ++i)
         painter.fillRect((i * 7919) % width, (i * 104729) % height, 7 + i % 50, 5 + i % 31,
                          QColor::fromHsv((i * 37) % 360, 200, 60 + i % 190));
@@ -163,13 +138,12 @@ void TestJpegRestart::sameRowsAsOneDecoder()
     QVERIFY(memory.open(QIODevice::ReadOnly));
     source.seek(0);
     const Read alone = readWith(&memory, scaled);
-    g_log.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    JpegTest::startCatchingLog();
     const Read split = readWith(&source, scaled);
-    qInstallMessageHandler(previous);
+    const QStringList log = JpegTest::stopCatchingLog();
     QVERIFY(alone.ok);
     QVERIFY(split.ok);
-    QVERIFY2(g_log.filter("restart interval").size() == (splits ? 1 : 0), qPrintable(g_log.join('\n')));
+    QVERIFY2(log.filter("restart interval").size() == (splits ? 1 : 0), qPrintable(log.join('\n')));
     QCOMPARE(split.image.size(), alone.image.size());
     QCOMPARE(split.image.format(), alone.image.format());
     QVERIFY(split.image == alone.image);
@@ -246,14 +220,13 @@ void TestJpegRestart::reducedRowsReportedOnceWritten()
     ReportedRows reported;
     QImageMill picture;
     picture.setCallback(&ReportedRows::record, &reported);
-    g_log.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    JpegTest::startCatchingLog();
     const bool ok = handler.read(&picture);
-    qInstallMessageHandler(previous);
+    const QStringList log = JpegTest::stopCatchingLog();
     picture.setCallback(nullptr, nullptr);
     QVERIFY(ok);
     QCOMPARE(picture.size(), scaled);
-    QCOMPARE(g_log.filter("restart interval").size(), 1);
+    QCOMPARE(log.filter("restart interval").size(), 1);
     QVERIFY(reported.rows.size() >= 50);
     QCOMPARE(reported.rows.last().first, scaled.height() - 1);
     for (const auto &row : qAsConst(reported.rows)) {
