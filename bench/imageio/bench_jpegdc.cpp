@@ -34,23 +34,37 @@ double median(QVector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// A libjpeg decompressor with our error handling; its failures jump to
+// errors.jump, which the caller sets before reading.
+struct Decompressor
+{
+    jpeg_decompress_struct info;
+    LvJpegErrors errors;
+    Decompressor()
+    {
+        memset(&info, 0, sizeof info);
+        errors.install(reinterpret_cast<j_common_ptr>(&info));
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    void readHeader(FILE *file)
+    {
+        jpeg_create_decompress(&info);
+        fseek(file, 0, SEEK_SET);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+    }
+};
+
 // libjpeg's decode at scale 1/8; processor seconds, or -1.
 double libjpegEighth(FILE *file)
 {
-    jpeg_decompress_struct info;
-    memset(&info, 0, sizeof info);
-    LvJpegErrors errors;
-    errors.install(reinterpret_cast<j_common_ptr>(&info));
+    Decompressor d;
+    jpeg_decompress_struct &info = d.info;
     std::vector<JSAMPLE> row;
     const double start = threadCpuSeconds();
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
+    if (setjmp(d.errors.jump))
         return -1;
-    }
-    jpeg_create_decompress(&info);
-    fseek(file, 0, SEEK_SET);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
+    d.readHeader(file);
     info.scale_num = 1;
     info.scale_denom = 8;
     info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGRA;
@@ -60,6 +74,7 @@ double libjpegEighth(FILE *file)
     while (info.output_scanline < info.output_height)
         jpeg_read_scanlines(&info, &rows, 1);
     jpeg_finish_decompress(&info);
+    // Within the timed span: freeing is part of libjpeg's cost.
     jpeg_destroy_decompress(&info);
     return threadCpuSeconds() - start;
 }
@@ -67,27 +82,18 @@ double libjpegEighth(FILE *file)
 // Our DC decoder over every MCU (the values summed, no pixels); processor seconds, or -1.
 double dcAlone(FILE *file, int fd)
 {
-    jpeg_decompress_struct info;
-    memset(&info, 0, sizeof info);
-    LvJpegErrors errors;
-    errors.install(reinterpret_cast<j_common_ptr>(&info));
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
+    Decompressor d;
+    if (setjmp(d.errors.jump))
         return -1;
-    }
-    jpeg_create_decompress(&info);
-    fseek(file, 0, SEEK_SET);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    const qint64 dataStart = ftell(file) - qint64(info.src->bytes_in_buffer);
+    d.readHeader(file);
+    const qint64 dataStart = ftell(file) - qint64(d.info.src->bytes_in_buffer);
     const double start = threadCpuSeconds();
-    const LvJpegDcScan scan(info);
+    const LvJpegDcScan scan(d.info);
     LvJpegDcSplit split(
         scan, [fd](qint64 offset, char *to, qint64 size) { return qint64(pread(fd, to, size_t(size), off_t(offset))); },
         dataStart);
     const bool ok = scan.isValid() && split.decodeAll([](int, const std::vector<qint16> *) { return true; });
     const double seconds = threadCpuSeconds() - start;
-    jpeg_destroy_decompress(&info);
     return ok ? seconds : -1;
 }
 

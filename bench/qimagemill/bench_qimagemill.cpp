@@ -137,9 +137,9 @@ void BM_FitSmooth_Mill_ARGB32(benchmark::State &state)
     }
 }
 
-void BM_FitSmooth_Qt_ARGB32(benchmark::State &state)
+// The toolkit's smooth fit of source, in its own pixel format.
+void fitSmoothQt(benchmark::State &state, const QImage &source)
 {
-    const QImage &source = photo();
     if (source.scaled(FitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).size() != FitSize) {
         state.SkipWithError("wrong result");
         return;
@@ -151,18 +151,14 @@ void BM_FitSmooth_Qt_ARGB32(benchmark::State &state)
     }
 }
 
+void BM_FitSmooth_Qt_ARGB32(benchmark::State &state)
+{
+    fitSmoothQt(state, photo());
+}
+
 void BM_FitSmooth_Qt_Premultiplied(benchmark::State &state)
 {
-    const QImage &source = premultipliedPhoto();
-    if (source.scaled(FitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).size() != FitSize) {
-        state.SkipWithError("wrong result");
-        return;
-    }
-    const CpuCounter cpu(state);
-    for (auto _ : state) {
-        QImage fit = source.scaled(FitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        benchmark::DoNotOptimize(fit.constBits());
-    }
+    fitSmoothQt(state, premultipliedPhoto());
 }
 
 void BM_QuarterTurn_Mill(benchmark::State &state)

@@ -57,8 +57,9 @@ private:
 
     void makeSamples();
     void addFormatRows();
-    // Skips a format no installed plug-in reads, or whose file could not be made.
-    bool skipUnreadable(const QByteArray &key, const QString &file, const QString &missing);
+    // The current row's sample; false (the test skipped) for a format no
+    // installed plug-in reads or whose file could not be made.
+    bool readableRow(Sample *sample);
 
     LvTestEnvironment m_env;
     QString m_program;
@@ -167,22 +168,7 @@ void TestFormats::addFormatRows()
     }
 }
 
-bool TestFormats::skipUnreadable(const QByteArray &key, const QString &file, const QString &missing)
-{
-    if (!missing.isEmpty()) {
-        QTest::qSkip(qPrintable(missing), __FILE__, __LINE__);
-        return true;
-    }
-    if (!QImageReader::supportedImageFormats().contains(key)) {
-        const QString why = "no image-format plug-in reads " + key + " here" + kimageformatsHint();
-        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-        return true;
-    }
-    return !QTest::qVerify(QFileInfo(file).size() > 0, "QFileInfo(file).size() > 0", qPrintable(file), __FILE__,
-                           __LINE__);
-}
-
-void TestFormats::readsThroughTheProgramsLoader()
+bool TestFormats::readableRow(Sample *sample)
 {
     QFETCH(QByteArray, key);
     QFETCH(QString, file);
@@ -190,8 +176,29 @@ void TestFormats::readsThroughTheProgramsLoader()
     QFETCH(QSize, size);
     QFETCH(bool, animated);
     QFETCH(bool, exact);
-    if (skipUnreadable(key, file, missing))
+    *sample = {QTest::currentDataTag(), key, file, missing, size, animated, exact};
+    if (!missing.isEmpty()) {
+        QTest::qSkip(qPrintable(missing), __FILE__, __LINE__);
+        return false;
+    }
+    if (!QImageReader::supportedImageFormats().contains(key)) {
+        const QString why = "no image-format plug-in reads " + key + " here" + kimageformatsHint();
+        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+    return QTest::qVerify(QFileInfo(file).size() > 0, "QFileInfo(file).size() > 0", qPrintable(file), __FILE__,
+                          __LINE__);
+}
+
+void TestFormats::readsThroughTheProgramsLoader()
+{
+    Sample row;
+    if (!readableRow(&row))
         return;
+    const QString &file = row.file;
+    const QSize &size = row.size;
+    const bool animated = row.animated;
+    const bool exact = row.exact;
     const QString suffix = QFileInfo(file).suffix().toLower();
     QVERIFY(CFileKinds::supportFileFormat(file));
     QVERIFY(CFileKinds::isDroppable(file));
@@ -224,12 +231,11 @@ void TestFormats::readsThroughTheProgramsLoader()
 // before it (as the arrows do, by the next entry) shows it, then the one after.
 void TestFormats::steppedToInTheViewer()
 {
-    QFETCH(QByteArray, key);
-    QFETCH(QString, file);
-    QFETCH(QString, missing);
-    QFETCH(QSize, size);
-    if (skipUnreadable(key, file, missing))
+    Sample row;
+    if (!readableRow(&row))
         return;
+    const QString &file = row.file;
+    const QSize &size = row.size;
     const QString folder = m_env.path("step-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY(QDir().mkpath(folder));
     const QString sample = "b." + QFileInfo(file).suffix();
@@ -255,12 +261,11 @@ void TestFormats::steppedToInTheViewer()
 // whose limits must leave room for these decoders.
 void TestFormats::thumbnailInProcessAndInAWorker()
 {
-    QFETCH(QByteArray, key);
-    QFETCH(QString, file);
-    QFETCH(QString, missing);
-    QFETCH(QSize, size);
-    if (skipUnreadable(key, file, missing))
+    Sample row;
+    if (!readableRow(&row))
         return;
+    const QString &file = row.file;
+    const QSize &size = row.size;
     const QJsonObject listed{{"imgfile", file}, {"w", 0}, {"h", 0}, {"checked", false}};
     QJsonObject inProcess = listed;
     CThumbnailMaker::make(inProcess, m_env.appDataPath());

@@ -83,8 +83,10 @@ void TestPrintLayout::previewFitsLimit()
 }
 
 // Page 600 x 800 and a wide picture of 1200 x 300 (a tall 300 x 1200 for
-// autoFit's other branch). Each mode gives the target and source sizes and
-// the three offsets of the alignment grid's columns and rows, worked out by hand.
+// autoFit's other branch). Each mode gives the target and source sizes and,
+// worked out by hand, the room left across and down the page (target) and the
+// part of the picture left out (source): the alignment grid's columns and rows
+// sit at none, half and all of it.
 void TestPrintLayout::modesAndAlignments_data()
 {
     QTest::addColumn<QString>("mode");
@@ -100,70 +102,35 @@ void TestPrintLayout::modesAndAlignments_data()
         QSize picture;
         QSize target;
         QSize source;
-        int tx[3], ty[3], sx[3], sy[3];
+        QSize targetRoom;
+        QSize sourceLeftOut;
     };
     const Case cases[] = {
         // cut to the page's width: the columns choose the part of the picture
-        {"trueSize",
-         "trueSize",
-         {1200, 300},
-         {600, 300},
-         {600, 300},
-         {0, 0, 0},
-         {0, 250, 500},
-         {0, 300, 600},
-         {0, 0, 0}},
-        {"autoFit wide",
-         "autoFit",
-         {1200, 300},
-         {600, 150},
-         {1200, 300},
-         {0, 0, 0},
-         {0, 325, 650},
-         {0, 0, 0},
-         {0, 0, 0}},
-        {"autoFit tall",
-         "autoFit",
-         {300, 1200},
-         {200, 800},
-         {300, 1200},
-         {0, 200, 400},
-         {0, 0, 0},
-         {0, 0, 0},
-         {0, 0, 0}},
-        {"widthFit", "widthFit", {1200, 300}, {600, 150}, {1200, 300}, {0, 0, 0}, {0, 325, 650}, {0, 0, 0}, {0, 0, 0}},
+        {"trueSize", "trueSize", {1200, 300}, {600, 300}, {600, 300}, {0, 500}, {600, 0}},
+        {"autoFit wide", "autoFit", {1200, 300}, {600, 150}, {1200, 300}, {0, 650}, {0, 0}},
+        {"autoFit tall", "autoFit", {300, 1200}, {200, 800}, {300, 1200}, {400, 0}, {0, 0}},
+        {"widthFit", "widthFit", {1200, 300}, {600, 150}, {1200, 300}, {0, 650}, {0, 0}},
         // 3200 wide at the page's height: only 225 of the 1200 columns fit
-        {"heightFit", "heightFit", {1200, 300}, {600, 800}, {225, 300}, {0, 0, 0}, {0, 0, 0}, {0, 487, 975}, {0, 0, 0}},
+        {"heightFit", "heightFit", {1200, 300}, {600, 800}, {225, 300}, {0, 0}, {975, 0}},
         // 2400 tall at the page's width: only 400 of the 1200 rows fit
-        {"widthFit tall",
-         "widthFit",
-         {300, 1200},
-         {600, 800},
-         {300, 400},
-         {0, 0, 0},
-         {0, 0, 0},
-         {0, 0, 0},
-         {0, 400, 800}},
-        {"fillPage", "fillPage", {1200, 300}, {600, 800}, {1200, 300}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"widthFit tall", "widthFit", {300, 1200}, {600, 800}, {300, 400}, {0, 0}, {0, 800}},
+        {"fillPage", "fillPage", {1200, 300}, {600, 800}, {1200, 300}, {0, 0}, {0, 0}},
         // already scaled by a quarter
-        {"freeScale", "freeScale", {300, 75}, {300, 75}, {300, 75}, {0, 150, 300}, {0, 362, 725}, {0, 0, 0}, {0, 0, 0}},
-        {"unknown is autoFit",
-         "stretchy",
-         {1200, 300},
-         {600, 150},
-         {1200, 300},
-         {0, 0, 0},
-         {0, 325, 650},
-         {0, 0, 0},
-         {0, 0, 0}},
+        {"freeScale", "freeScale", {300, 75}, {300, 75}, {300, 75}, {300, 725}, {0, 0}},
+        {"unknown is autoFit", "stretchy", {1200, 300}, {600, 150}, {1200, 300}, {0, 650}, {0, 0}},
+    };
+    // None, half (rounded down) and all of the room.
+    const auto at = [](const QSize &room, int column, int row) {
+        return QPoint(room.width() * column / 2, room.height() * row / 2);
     };
     for (const Case &c : cases) {
         for (int align = 0; align < 9; ++align) {
             const int column = align % 3;
             const int row = align / 3;
             QTest::addRow("%s, align %d", c.name, align)
-                << QString(c.mode) << c.picture << align << QRect(QPoint(c.tx[column], c.ty[row]), c.target)
-                << QRect(QPoint(c.sx[column], c.sy[row]), c.source);
+                << QString(c.mode) << c.picture << align << QRect(at(c.targetRoom, column, row), c.target)
+                << QRect(at(c.sourceLeftOut, column, row), c.source);
         }
     }
 }
