@@ -2,9 +2,9 @@
 #include <QtTest>
 
 #include "browsing/ccheckpointwriter.h"
-#include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbcache.h"
 #include "browsing/cthumbnailworkerpool.h"
+#include "listingrun.h"
 #include "lvtestfixture.h"
 
 // The thumbnail cache a listing writes while it decodes: the file at its end
@@ -40,15 +40,9 @@ QByteArray wholeDocument(const QString &folder, const QJsonArray &items)
     const QJsonObject root{{"version", "1.0"}, {"filepath", folder}, {"imagecount", items.size()}, {"list", items}};
     return qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), 1);
 }
-
-int checkedCount(const QJsonArray &items)
-{
-    int checked = 0;
-    for (const QJsonValue &item : items)
-        checked += item.toObject().value("checked").toBool() ? 1 : 0;
-    return checked;
-}
 } // namespace
+
+using ListingRun::checkedCount;
 
 void TestListingCache::initTestCase()
 {
@@ -65,21 +59,7 @@ void TestListingCache::initTestCase()
 QJsonArray TestListingCache::list(const std::function<bool(int)> &onUpdate)
 {
     QFile::remove(CThumbCache(m_env.appDataPath()).cacheFile(m_folder));
-    CLocalFolderManage listing(m_folder, "all_supported", QString(), m_env.appDataPath());
-    listing.setDecodeWidth(2);
-    listing.setWorkers(m_workers);
-    QJsonArray last;
-    connect(
-        &listing, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
-        [&](const QString &, const QJsonArray &items, int index, int checked) {
-            last = items;
-            if (index >= 0 && !onUpdate(checked))
-                listing.requestStop();
-        },
-        Qt::DirectConnection);
-    listing.start();
-    listing.wait();
-    return last;
+    return ListingRun::listOnce(m_folder, m_env.appDataPath(), m_workers, onUpdate);
 }
 
 QByteArray TestListingCache::cacheBytes() const

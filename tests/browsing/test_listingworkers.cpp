@@ -6,6 +6,7 @@
 #include "browsing/clocalfoldermanage.h"
 #include "browsing/cthumbcache.h"
 #include "browsing/cthumbnailworkerpool.h"
+#include "listingrun.h"
 #include "lvtestfixture.h"
 #include "mainwindow/cobjectlistmodel.h"
 
@@ -40,15 +41,9 @@ bool isRunning(qint64 pid)
 {
     return kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
-
-int checkedCount(const QJsonArray &items)
-{
-    int checked = 0;
-    for (const QJsonValue &item : items)
-        checked += item.toObject().value("checked").toBool() ? 1 : 0;
-    return checked;
-}
 } // namespace
+
+using ListingRun::checkedCount;
 
 void TestListingWorkers::init()
 {
@@ -77,16 +72,7 @@ QString TestListingWorkers::folderOf(const QString &name, int pictures)
 // One listing on its own thread with the test's workers; its last update.
 QJsonArray TestListingWorkers::listOnce(const QString &folder)
 {
-    CLocalFolderManage listing(folder, "all_supported", QString(), m_env->appDataPath());
-    listing.setDecodeWidth(2);
-    listing.setWorkers(m_workers);
-    QJsonArray last;
-    connect(
-        &listing, &CLocalFolderManage::notifyUpgradePhotoListModel, this,
-        [&](const QString &, const QJsonArray &items) { last = items; }, Qt::DirectConnection);
-    listing.start();
-    listing.wait();
-    return last;
+    return ListingRun::listOnce(folder, m_env->appDataPath(), m_workers);
 }
 
 void TestListingWorkers::prestartAsRequestsWould_data()
