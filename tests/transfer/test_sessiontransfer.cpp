@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
@@ -19,6 +18,7 @@
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
+#include "lvtransferwaits.h"
 #include "mainwindow/cksmsgbox.h"
 #include "online/cksappinstance.h"
 #include "shell/cksappsetting.h"
@@ -27,13 +27,6 @@ namespace {
 
 const QString kAccount = QStringLiteral("dora@example.com");
 const QString kPassword = QStringLiteral("pw-dora-7");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -97,7 +90,7 @@ CKSAppInstance *TestSessionTransfer::start()
                       QStringLiteral("[transfer]\nBackEndUrl=%1\nserverip=127.0.0.1\nserverport=%2\np2pport=%3\n")
                           .arg(m_service->baseUrl())
                           .arg(m_relay->port())
-                          .arg(freePort())
+                          .arg(LvTransferTest::unusedPort())
                           .toUtf8());
     m_app = std::make_unique<CKSAppInstance>(CKSAppSetting::createInstance(appDir));
     return m_app.get();

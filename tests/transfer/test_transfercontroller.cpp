@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -28,32 +27,16 @@
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
 #include "lvtransferpicture.h"
+#include "lvtransferwaits.h"
 #include "serviceclient.h"
+
+using LvTransferTest::unusedPort;
+using LvTransferTest::waitRegister;
 
 namespace {
 
 const QString kAccount = QStringLiteral("alice@example.com");
 const QString kPassword = QStringLiteral("pw-alice-1");
-
-bool waitRegister(QSignalSpy &spy, bool success, int status, int timeoutMs = 8000)
-{
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant> &call : qAsConst(spy))
-                if (call.at(0).toBool() == success && call.at(1).toInt() == status)
-                    return true;
-            return false;
-        },
-        timeoutMs);
-}
-
-// A port nobody listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -323,7 +306,7 @@ void TestTransferController::pcUploadsWhenDirectFails_data()
 {
     QTest::addColumn<QStringList>("phoneOptions");
     QTest::newRow("direct port unreachable")
-        << QStringList{"--announce", QStringLiteral("127.0.0.1:%1").arg(closedPort())};
+        << QStringList{"--announce", QStringLiteral("127.0.0.1:%1").arg(unusedPort())};
     QTest::newRow("phone answers 405") << QStringList{"--exchange-status", "405"};
 }
 
@@ -375,7 +358,7 @@ void TestTransferController::uploadRetriesThenFails()
 {
     m_model.reset();
     m_controller.reset();
-    makeController(QStringLiteral("http://127.0.0.1:%1/api/v1/upload").arg(closedPort()));
+    makeController(QStringLiteral("http://127.0.0.1:%1/api/v1/upload").arg(unusedPort()));
     QTemporaryDir out;
     LvPhoneProcess phone({"receive", "--relay", m_relay->address(), "--account", kAccount, "--out", out.path(),
                           "--exchange-status", "405"});
@@ -572,7 +555,7 @@ void TestTransferController::failedUserInfoStopsRegistering()
     m_model.reset();
     m_controller.reset();
     m_registerIntervalMs = 400;
-    makeController(QString(), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    makeController(QString(), QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
     QVERIFY(logIn());
     QSignalSpy registered(m_controller.get(), &CMainController::userRegister);
     QSignalSpy info(m_controller.get(), &CMainController::userInfo);

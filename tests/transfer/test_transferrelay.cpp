@@ -14,23 +14,13 @@
 #include "lvrelayprocess.h"
 #include "lvrelaytestbed.h"
 #include "lvtestfixture.h"
+#include "lvtransferwaits.h"
+
+using LvTransferTest::waitRegister;
 
 namespace {
 
 const QString kAccount = QStringLiteral("alice@example.com");
-
-// Waits for a userRegister with the given outcome.
-bool waitRegister(QSignalSpy &spy, bool success, int status, int timeoutMs = 5000)
-{
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant> &call : qAsConst(spy))
-                if (call.at(0).toBool() == success && call.at(1).toInt() == status)
-                    return true;
-            return false;
-        },
-        timeoutMs);
-}
 
 } // namespace
 
@@ -51,6 +41,16 @@ private slots:
     void relayRestartRegistersAgain();
 
 private:
+    // A relay, and a phone registered through it that receives into out.
+    struct ReceivingPhone
+    {
+        LvRelayProcess relay;
+        QTemporaryDir out;
+        std::unique_ptr<LvPhoneProcess> phone;
+    };
+    // False, the failure reported, when either did not come up.
+    bool startReceivingPhone(ReceivingPhone &far);
+
     LvRelayTestBed m_bed;
 };
 
@@ -59,6 +59,16 @@ void TestTransferRelay::initTestCase()
     IMMessage::setLocalUid("PC-TEST");
     if (!m_bed.setUp(kAccount))
         QSKIP("no test pictures (LUMIVUE_TESTDATA)");
+}
+
+bool TestTransferRelay::startReceivingPhone(ReceivingPhone &far)
+{
+    if (!QTest::qVerify(m_bed.startRelay(far.relay), "startRelay", "", __FILE__, __LINE__))
+        return false;
+    far.phone = std::make_unique<LvPhoneProcess>(
+        QStringList{"receive", "--relay", far.relay.address(), "--account", kAccount, "--out", far.out.path()});
+    return QTest::qVerify(far.phone->waitLine("register 200"), "register 200",
+                          qPrintable(far.phone->lines().join('\n')), __FILE__, __LINE__);
 }
 
 void TestTransferRelay::registerStatuses_data()
@@ -196,11 +206,9 @@ void TestTransferRelay::exchangeLeadsToDirectTransfer()
 
 void TestTransferRelay::pcOffersThroughRelay()
 {
-    LvRelayProcess relay;
-    QVERIFY(m_bed.startRelay(relay));
-    QTemporaryDir out;
-    LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out.path()});
-    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    ReceivingPhone far;
+    if (!startReceivingPhone(far))
+        return;
     CIMClient im;
     CRelayClient client(&im);
     QSignalSpy registered(&client, &CRelayClient::userRegister);
@@ -208,28 +216,26 @@ void TestTransferRelay::pcOffersThroughRelay()
     client.setLogin(kAccount, "tok-alice");
     QString guid;
     QVERIFY(!client.sendFileOffer(kAccount, "a.jpg", 10, "Image file", "http://x/a.jpg", &guid));
-    client.connectToRelay("127.0.0.1", relay.port());
+    client.connectToRelay("127.0.0.1", far.relay.port());
     QVERIFY(waitRegister(registered, true, 200));
     QVERIFY(client.sendFileOffer(kAccount, "a.jpg", 10, "Image file", "http://x/a.jpg", &guid));
     QVERIFY(answers.wait(10000));
     QCOMPARE(answers.at(0).at(0).toString(), guid);
     QCOMPARE(answers.at(0).at(1).toInt(), 200);
-    QVERIFY(phone.waitLine("offer a.jpg http://x/a.jpg"));
+    QVERIFY(far.phone->waitLine("offer a.jpg http://x/a.jpg"));
 }
 
 void TestTransferRelay::pcSendsDirectAfterExchange()
 {
-    LvRelayProcess relay;
-    QVERIFY(m_bed.startRelay(relay));
-    QTemporaryDir out;
-    LvPhoneProcess phone({"receive", "--relay", relay.address(), "--account", kAccount, "--out", out.path()});
-    QVERIFY2(phone.waitLine("register 200"), qPrintable(phone.lines().join('\n')));
+    ReceivingPhone far;
+    if (!startReceivingPhone(far))
+        return;
     CIMClient im;
     CRelayClient client(&im);
     QSignalSpy registered(&client, &CRelayClient::userRegister);
     QSignalSpy exchanged(&client, &CRelayClient::exchangeAnswered);
     client.setLogin(kAccount, QString());
-    client.connectToRelay("127.0.0.1", relay.port());
+    client.connectToRelay("127.0.0.1", far.relay.port());
     QVERIFY(waitRegister(registered, true, 200));
     QVERIFY(client.sendExchange(kAccount, "127.0.0.1", 9, nullptr));
     QVERIFY(exchanged.wait(10000));
@@ -246,8 +252,8 @@ void TestTransferRelay::pcSendsDirectAfterExchange()
     QVERIFY(sent.wait(10000));
     QCOMPARE(sent.at(0).at(1).toBool(), true);
     const QString name = QFileInfo(m_bed.picture()).fileName();
-    QVERIFY(phone.waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_bed.pictureBytes().size())));
-    QCOMPARE(LvTest::readFile(out.filePath(name)), m_bed.pictureBytes());
+    QVERIFY(far.phone->waitLine(QStringLiteral("received %1 %2").arg(name).arg(m_bed.pictureBytes().size())));
+    QCOMPARE(LvTest::readFile(far.out.filePath(name)), m_bed.pictureBytes());
 }
 
 void TestTransferRelay::relayRestartRegistersAgain()
