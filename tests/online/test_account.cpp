@@ -13,6 +13,7 @@
 #include "lvboxcloser.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "mainwindow/cksmsgbox.h"
 #include "online/cksappinstance.h"
 #include "online/cloginrequests.h"
@@ -388,15 +389,6 @@ void TestAccount::silentServiceEndsStartUpThread()
     QVERIFY(second.wait(5000));
 }
 
-int main(int argc, char **argv)
-{
-    // No desktop secret store here: the session bus points nowhere.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-                + QByteArray::number(QCoreApplication::applicationPid()));
-    QApplication app(argc, argv);
-    TestAccount test;
-    return QTest::qExec(&test, argc, argv);
-}
+LV_QTEST_MAIN_WITHOUT_SECRET_STORE(TestAccount)
 
 #include "test_account.moc"

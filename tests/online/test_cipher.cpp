@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "online/crememberedlogin.h"
 #include "online/csecretstore.h"
 #include "online/stringcipher.h"
@@ -299,10 +300,7 @@ void TestCipher::sessionOnlySecrets()
 
 int main(int argc, char **argv)
 {
-    // No desktop secret store in this test: the session bus points nowhere.
-    const QByteArray nowhere = "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-        + QByteArray::number(QCoreApplication::applicationPid());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere);
+    LvTest::pointSessionBusNowhere();
     QCoreApplication app(argc, argv);
     TestCipher test;
     return QTest::qExec(&test, argc, argv);

@@ -12,6 +12,7 @@
 
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "online/cksappinstance.h"
@@ -186,15 +187,6 @@ void TestLoginWindow::headerShowsLoggedOnName()
     QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join('\n')));
 }
 
-int main(int argc, char **argv)
-{
-    // No desktop secret store here: the session bus points nowhere.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-                + QByteArray::number(QCoreApplication::applicationPid()));
-    QApplication app(argc, argv);
-    TestLoginWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+LV_QTEST_MAIN_WITHOUT_SECRET_STORE(TestLoginWindow)
 
 #include "test_loginwindow.moc"

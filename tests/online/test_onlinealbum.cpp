@@ -18,6 +18,7 @@
 #include "lvboxcloser.h"
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "online/cksappinstance.h"
@@ -407,15 +408,6 @@ void TestOnlineAlbum::expiredTokenEmptiesTheAlbum()
     QVERIFY(!QDir(cacheFolder()).exists());
 }
 
-int main(int argc, char **argv)
-{
-    // No desktop secret store here: the session bus points nowhere.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-                + QByteArray::number(QCoreApplication::applicationPid()));
-    QApplication app(argc, argv);
-    TestOnlineAlbum test;
-    return QTest::qExec(&test, argc, argv);
-}
+LV_QTEST_MAIN_WITHOUT_SECRET_STORE(TestOnlineAlbum)
 
 #include "test_onlinealbum.moc"

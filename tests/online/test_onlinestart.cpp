@@ -16,6 +16,7 @@
 
 #include "lvserviceprocess.h"
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "online/cksappinstance.h"
@@ -294,15 +295,6 @@ void TestOnlineStart::usageRecordSurvivesRestart()
     QCOMPARE(m_window->getUserOperRecord(), last);
 }
 
-int main(int argc, char **argv)
-{
-    // No desktop secret store here: the session bus points nowhere.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-                + QByteArray::number(QCoreApplication::applicationPid()));
-    QApplication app(argc, argv);
-    TestOnlineStart test;
-    return QTest::qExec(&test, argc, argv);
-}
+LV_QTEST_MAIN_WITHOUT_SECRET_STORE(TestOnlineStart)
 
 #include "test_onlinestart.moc"

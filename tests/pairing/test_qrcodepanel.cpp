@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "mainwindow/cksdialoghost.h"
 #include "mainwindow/cksmainwindow.h"
 #include "online/cksappinstance.h"
@@ -213,15 +214,6 @@ void TestQrcodePanel::closeButtonClosesThePanel()
     QTRY_VERIFY(!m_window->dialogHost()->container(kPanel) || !m_window->dialogHost()->container(kPanel)->isVisible());
 }
 
-int main(int argc, char **argv)
-{
-    // No desktop secret store here: the session bus points nowhere.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-                + QByteArray::number(QCoreApplication::applicationPid()));
-    QApplication app(argc, argv);
-    TestQrcodePanel test;
-    return QTest::qExec(&test, argc, argv);
-}
+LV_QTEST_MAIN_WITHOUT_SECRET_STORE(TestQrcodePanel)
 
 #include "test_qrcodepanel.moc"

@@ -11,6 +11,7 @@
 #include "cregistry.h"
 #include "loading/cfilekinds.h"
 #include "lvtestfixture.h"
+#include "lvtestmain.h"
 #include "online/csecretstore.h"
 #include "shell/cksappsetting.h"
 
@@ -599,14 +600,5 @@ void TestAppSetting::supportFileFormat()
         CFileKinds::openableExtensions().endsWith("*.cr3 .pcx .tga .dds .svg .avif .heic .heif .jxl .xcf .exr .qoi"));
 }
 
-int main(int argc, char **argv)
-{
-    // No desktop secret store here: the session bus points nowhere.
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + QDir::tempPath().toUtf8() + "/lumivue-no-bus-"
-                + QByteArray::number(QCoreApplication::applicationPid()));
-    QApplication app(argc, argv);
-    TestAppSetting test;
-    return QTest::qExec(&test, argc, argv);
-}
+LV_QTEST_MAIN_WITHOUT_SECRET_STORE(TestAppSetting)
 #include "test_appsetting.moc"
