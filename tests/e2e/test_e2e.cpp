@@ -250,16 +250,44 @@ void TestEndToEnd::hostileFolderListsAndSteps()
     QVERIFY2(m_run.process()->state() == QProcess::Running, output.right(4000).constData());
 
     QVERIFY(m_run.focusMainWindow());
+    // The header's middle shows the shown entry's name: a new one there means
+    // the program went on, the first one again that it came round.
+    const QRect window = mainWindow();
+    QVERIFY(!window.isEmpty());
+    const QRect title(window.left() + window.width() / 4, window.top(), window.width() / 2,
+                      int(45 * m_run.heightRatio()));
+    const QRect viewer = viewerArea(window);
+    const auto running = [this] { return m_run.process()->state() == QProcess::Running; };
     // Every entry once, then round to the first picture again.
     bool sawBlue = false;
     int steps = 0;
+    QImage shot = m_x.screenshot();
+    const QImage firstTitle = shot.copy(title);
     for (bool backToRed = false; !backToRed && steps < 12; ++steps) {
+        const QImage before = shot.copy(title);
         QVERIFY(m_x.xdotool({"key", "Right"}));
-        QTest::qWait(1200);
-        QVERIFY2(m_run.process()->state() == QProcess::Running, "the program ended while stepping");
-        const QColor seen = centre(m_x.screenshot("e2e-hostile-2-step-" + QString::number(steps) + ".png"));
-        sawBlue = sawBlue || isBlue(seen);
-        backToRed = isRed(seen);
+        shot = m_run.screenshotWhen([&](const QImage &now) { return now.copy(title) != before || !running(); });
+        QVERIFY2(running(), "the program ended while stepping");
+        QVERIFY2(shot.copy(title) != before, qPrintable(QString("step %1 showed no other entry").arg(steps)));
+        const QString keepAs = "e2e-hostile-2-step-" + QString::number(steps) + ".png";
+        backToRed = shot.copy(title) == firstTitle;
+        if (backToRed) {
+            shot = m_run.screenshotWhen(showsRed, 20000, keepAs);
+            QVERIFY2(showsRed(shot), "the first picture's name came back without the picture");
+            continue;
+        }
+        // Drawn once the viewer stays the same over two more screenshots, or shows the blue picture.
+        QImage last = shot;
+        int unchanged = 0;
+        shot = m_run.screenshotWhen(
+            [&](const QImage &now) {
+                unchanged = now.copy(viewer) == last.copy(viewer) ? unchanged + 1 : 0;
+                last = now;
+                return unchanged >= 2 || isBlue(centre(now));
+            },
+            20000, keepAs);
+        QVERIFY2(running(), "the program ended while stepping");
+        sawBlue = sawBlue || isBlue(centre(shot));
     }
     QVERIFY2(sawBlue, "stepping never reached the last plain picture");
     // Eight entries: a FIFO is no file, so it is neither listed nor opened.
