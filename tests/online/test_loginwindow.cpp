@@ -86,8 +86,7 @@ void TestLoginWindow::initTestCase()
     QVERIFY2(m_service->start(), qPrintable(m_service->errorText()));
     QVERIFY(m_service->addUser("dora", "pw-dora-1", "Dora <i>D</i>"));
     const QString appDir = m_env->path("program");
-    QVERIFY(LvTest::writeFile(appDir + "/setting/setting.ini",
-                              "[transfer]\nBackEndUrl=" + m_service->baseUrl().toUtf8() + "\n"));
+    QVERIFY(m_service->writeProgramSetting(appDir));
     CKSAppSetting::createInstance(appDir);
     m_previousHandler = qInstallMessageHandler(collectQmlWarnings);
     m_window = new CKSMainWindow;

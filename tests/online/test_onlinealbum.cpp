@@ -118,8 +118,7 @@ void TestOnlineAlbum::initTestCase()
     upload(m_token, "Landscape_6.jpg", m_turned);
 
     const QString appDir = m_env->path("program");
-    QVERIFY(LvTest::writeFile(appDir + "/setting/setting.ini",
-                              "[transfer]\nBackEndUrl=" + m_service->baseUrl().toUtf8() + "\n"));
+    QVERIFY(m_service->writeProgramSetting(appDir));
     CKSAppSetting::createInstance(appDir);
     m_previousHandler = qInstallMessageHandler(collectQmlWarnings);
     m_window = new CKSMainWindow;

@@ -94,8 +94,7 @@ void TestOnlineStart::initTestCase()
     QVERIFY(m_service->admin(
         {"--add-user", "ivy", "pw-ivy-1", "--nick", "Ivy", "--avatar", m_service->url("/package/ivy.png")}));
     m_appDir = m_env->path("program");
-    QVERIFY(LvTest::writeFile(m_appDir + "/setting/setting.ini",
-                              "[transfer]\nBackEndUrl=" + m_service->baseUrl().toUtf8() + "\n"));
+    QVERIFY(m_service->writeProgramSetting(m_appDir));
     startWindow();
 }
 
