@@ -15,6 +15,10 @@ CDirectFileSender::CDirectFileSender(QObject *parent)
     connect(&m_socket, &QTcpSocket::disconnected, this, &CDirectFileSender::onError);
     connect(&m_outgoing, &CDirectOutgoing::progress, this, &CDirectFileSender::progress);
     connect(&m_outgoing, &CDirectOutgoing::finished, this, &CDirectFileSender::fileSent);
+    connect(&m_outgoing, &CDirectOutgoing::finished, this, [this] {
+        if (m_closing)
+            close();
+    });
 }
 
 // The socket is a member: its last signals must not reach the members gone before it.
@@ -31,12 +35,23 @@ void CDirectFileSender::connectTo(const QString &host, quint16 port)
 
 bool CDirectFileSender::offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath, qint64 size)
 {
-    return m_connected && !m_ended && m_outgoing.start(seqid, frame, filePath, size);
+    return m_connected && !m_ended && !m_closing && m_outgoing.start(seqid, frame, filePath, size);
 }
 
 void CDirectFileSender::close()
 {
     m_socket.disconnectFromHost();
+}
+
+void CDirectFileSender::closeWhenIdle()
+{
+    m_closing = true;
+    if (!m_connected) {
+        m_socket.abort();
+        onError();
+    } else if (!m_outgoing.isBusy()) {
+        close();
+    }
 }
 
 void CDirectFileSender::onReadyRead()
