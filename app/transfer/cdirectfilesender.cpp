@@ -56,15 +56,8 @@ void CDirectFileSender::closeWhenIdle()
 
 void CDirectFileSender::onReadyRead()
 {
-    while (m_socket.bytesAvailable() > 0) {
-        m_reader.append(m_socket.read(m_reader.room()));
-        QByteArray payload;
-        IMMessage message{IMMessage::Blank()};
-        // Only answers to this program's offers are read on this connection.
-        while (m_reader.next(&payload))
-            if (IMMessage::parse(payload, &message))
-                m_outgoing.takeAnswer(message);
-    }
+    // Only answers to this program's offers are read on this connection.
+    m_reader.readMessages(&m_socket, [this](const IMMessage &message) { m_outgoing.takeAnswer(message); });
 }
 
 void CDirectFileSender::onError()
