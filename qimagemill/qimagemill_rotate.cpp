@@ -245,87 +245,91 @@ void reverseMonoRows(QImageMill &image)
     }
 }
 
+// A turn in 10-bit fixed point: cosine and sine, the source's centre and
+// the destination pixel it lands on.
+struct Turn
+{
+    int C;
+    int S;
+    int cx;
+    int cy;
+    int gx;
+    int gy;
+};
+
+// Visits every destination pixel with the source position it comes from, in
+// 1/1024 pixel: visit(row, X, FX, FY); progress after each row.
+template<typename Visit>
+void forEachTurned(QImageMill &dst, const QImageMill &src, const Turn &t, Visit visit)
+{
+    const int width = dst.width();
+    const int height = dst.height();
+    for (int Y = 0; Y < height; ++Y) {
+        const int v = Y - t.gy;
+        uchar *row = dst.scanLineEx(Y);
+        for (int X = 0; X < width; ++X) {
+            const int u = X - t.gx;
+            visit(row, X, t.cx * 1024 + u * t.C - v * t.S, t.cy * 1024 + v * t.C + u * t.S);
+        }
+        src.set_progress((Y + 1) * 100 / height);
+    }
+}
+
 template<int Bytes>
-void rotateNearest(QImageMill &dst, const QImageMill &src, int C, int S, int cx, int cy, int gx, int gy)
+void rotateNearest(QImageMill &dst, const QImageMill &src, const Turn &turn)
 {
     typedef Pixel<Bytes> P;
     const int srcW = src.width();
     const int srcH = src.height();
-    const int width = dst.width();
-    const int height = dst.height();
-    for (int Y = 0; Y < height; ++Y) {
-        const int v = Y - gy;
-        P *out = reinterpret_cast<P *>(dst.scanLineEx(Y));
-        for (int X = 0; X < width; ++X) {
-            const int u = X - gx;
-            const int sx = cx + ((u * C - v * S) >> 10);
-            const int sy = cy + ((v * C + u * S) >> 10);
-            if (sx >= 0 && sx < srcW && sy >= 0 && sy < srcH)
-                out[X] = reinterpret_cast<const P *>(src.scanLineEx(sy))[sx];
-        }
-        src.set_progress((Y + 1) * 100 / height);
-    }
+    forEachTurned(dst, src, turn, [&](uchar *row, int X, int FX, int FY) {
+        const int sx = FX >> 10;
+        const int sy = FY >> 10;
+        if (sx >= 0 && sx < srcW && sy >= 0 && sy < srcH)
+            reinterpret_cast<P *>(row)[X] = reinterpret_cast<const P *>(src.scanLineEx(sy))[sx];
+    });
 }
 
-void rotateBits(QImageMill &dst, const QImageMill &src, uint fill, int C, int S, int cx, int cy, int gx, int gy)
+void rotateBits(QImageMill &dst, const QImageMill &src, uint fill, const Turn &turn)
 {
     const bool lsb = src.format() == QImage::Format_MonoLSB;
     const int srcW = src.width();
     const int srcH = src.height();
-    const int width = dst.width();
-    const int height = dst.height();
-    for (int Y = 0; Y < height; ++Y) {
-        const int v = Y - gy;
-        uchar *out = dst.scanLineEx(Y);
-        for (int X = 0; X < width; ++X) {
-            const int u = X - gx;
-            const int sx = cx + ((u * C - v * S) >> 10);
-            const int sy = cy + ((v * C + u * S) >> 10);
-            const bool inside = sx >= 0 && sx < srcW && sy >= 0 && sy < srcH;
-            if (inside ? monoBit(src.scanLineEx(sy), sx, lsb) : fill != 0)
-                setMonoBit(out, X, lsb);
-        }
-        src.set_progress((Y + 1) * 100 / height);
-    }
+    forEachTurned(dst, src, turn, [&](uchar *row, int X, int FX, int FY) {
+        const int sx = FX >> 10;
+        const int sy = FY >> 10;
+        const bool inside = sx >= 0 && sx < srcW && sy >= 0 && sy < srcH;
+        if (inside ? monoBit(src.scanLineEx(sy), sx, lsb) : fill != 0)
+            setMonoBit(row, X, lsb);
+    });
 }
 
 // Bilinear in 10-bit fixed point over Channels channels of type T per pixel.
 template<typename T, int Channels>
-void rotateBilinear(QImageMill &dst, const QImageMill &src, int C, int S, int cx, int cy, int gx, int gy)
+void rotateBilinear(QImageMill &dst, const QImageMill &src, const Turn &turn)
 {
     typedef typename std::conditional<sizeof(T) == 1, int, qint64>::type Sum;
     const int srcW = src.width();
     const int srcH = src.height();
-    const int width = dst.width();
-    const int height = dst.height();
-    for (int Y = 0; Y < height; ++Y) {
-        const int v = Y - gy;
-        T *out = reinterpret_cast<T *>(dst.scanLineEx(Y));
-        for (int X = 0; X < width; ++X) {
-            const int u = X - gx;
-            const int FX = cx * 1024 + u * C - v * S;
-            const int FY = cy * 1024 + v * C + u * S;
-            if (FX < -1023 || FX >= srcW * 1024 || FY < -1023 || FY >= srcH * 1024)
-                continue;
-            const int bx = FX < 0 ? -1 : FX >> 10;
-            const int by = FY < 0 ? -1 : FY >> 10;
-            const Sum fx = FX - bx * 1024;
-            const Sum fy = FY - by * 1024;
-            const int col = qMax(bx, 0);
-            const bool right = !(bx < 0 || bx >= srcW - 1);
-            const bool below = !(by < 0 || by >= srcH - 1);
-            const T *p00 = reinterpret_cast<const T *>(src.scanLineEx(qMax(by, 0))) + col * Channels;
-            const T *p10 = right ? p00 + Channels : p00;
-            const T *p01 = below ? reinterpret_cast<const T *>(src.scanLineEx(by + 1)) + col * Channels : p00;
-            const T *p11 = right ? p01 + Channels : p01;
-            T *o = out + X * Channels;
-            for (int k = 0; k < Channels; ++k) {
-                o[k] = T(((1024 - fy) * (fx * p10[k] + (1024 - fx) * p00[k])
-                          + fy * ((1024 - fx) * p01[k] + fx * p11[k])) >> 20);
-            }
+    forEachTurned(dst, src, turn, [&](uchar *row, int X, int FX, int FY) {
+        if (FX < -1023 || FX >= srcW * 1024 || FY < -1023 || FY >= srcH * 1024)
+            return;
+        const int bx = FX < 0 ? -1 : FX >> 10;
+        const int by = FY < 0 ? -1 : FY >> 10;
+        const Sum fx = FX - bx * 1024;
+        const Sum fy = FY - by * 1024;
+        const int col = qMax(bx, 0);
+        const bool right = !(bx < 0 || bx >= srcW - 1);
+        const bool below = !(by < 0 || by >= srcH - 1);
+        const T *p00 = reinterpret_cast<const T *>(src.scanLineEx(qMax(by, 0))) + col * Channels;
+        const T *p10 = right ? p00 + Channels : p00;
+        const T *p01 = below ? reinterpret_cast<const T *>(src.scanLineEx(by + 1)) + col * Channels : p00;
+        const T *p11 = right ? p01 + Channels : p01;
+        T *o = reinterpret_cast<T *>(row) + X * Channels;
+        for (int k = 0; k < Channels; ++k) {
+            o[k] = T(((1024 - fy) * (fx * p10[k] + (1024 - fx) * p00[k]) + fy * ((1024 - fx) * p01[k] + fx * p11[k]))
+                     >> 20);
         }
-        src.set_progress((Y + 1) * 100 / height);
-    }
+    });
 }
 
 } // namespace
@@ -375,19 +379,20 @@ bool rotate_any(QImageMill &dst, const QImageMill &srcIn, double angle, uint fil
     const int cy = int(srcH >> 1);
     const int gx = int(width >> 1) - 1;
     const int gy = int(height >> 1) - 1;
+    const Turn turn{C, S, cx, cy, gx, gy};
     switch (src.depth()) {
-    case 1: rotateBits(dst, src, fill, C, S, cx, cy, gx, gy); break;
-    case 8: rotateNearest<1>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 1: rotateBits(dst, src, fill, turn); break;
+    case 8: rotateNearest<1>(dst, src, turn); break;
     case 16:
         // Only gray has 16-bit channels; packed 16-bit colours take the nearest pixel.
         if (src.format() == QImage::Format_Grayscale16)
-            rotateBilinear<quint16, 1>(dst, src, C, S, cx, cy, gx, gy);
+            rotateBilinear<quint16, 1>(dst, src, turn);
         else
-            rotateNearest<2>(dst, src, C, S, cx, cy, gx, gy);
+            rotateNearest<2>(dst, src, turn);
         break;
-    case 24: rotateBilinear<uchar, 3>(dst, src, C, S, cx, cy, gx, gy); break;
-    case 32: rotateBilinear<uchar, 4>(dst, src, C, S, cx, cy, gx, gy); break;
-    case 64: rotateBilinear<quint16, 4>(dst, src, C, S, cx, cy, gx, gy); break;
+    case 24: rotateBilinear<uchar, 3>(dst, src, turn); break;
+    case 32: rotateBilinear<uchar, 4>(dst, src, turn); break;
+    case 64: rotateBilinear<quint16, 4>(dst, src, turn); break;
     default: return false;
     }
     return true;

@@ -6,14 +6,13 @@
 #include <QLocale>
 #include <QNetworkRequest>
 
+#include "cformpart.h"
+
 namespace {
 
 void addText(QHttpMultiPart *form, const QString &name, const QString &value)
 {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toLatin1());
-    form->append(part);
+    form->append(CFormPart::text(name, value.toLatin1()));
 }
 
 void addNumber(QHttpMultiPart *form, const QString &name, int value)

@@ -9,20 +9,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "cformpart.h"
 #include "creplyenvelope.h"
 #include "fileupdaterequestcontroller.h"
-
-namespace {
-
-QHttpPart textPart(const QString &name, const QString &value)
-{
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toUtf8());
-    return part;
-}
-
-} // namespace
 
 CHttpApi::CHttpApi(const QString &backEndUrl, QObject *parent)
     : QObject(parent)
@@ -55,13 +44,13 @@ CHttpApi::Feedback CHttpApi::parseFeedback(const QString &feedbackJsonStr)
 QHttpMultiPart *CHttpApi::feedbackForm(const Feedback &feedback, const QString &version, const QString &osType)
 {
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    form->append(textPart(QStringLiteral("version"), version));
-    form->append(textPart(QStringLiteral("ostype"), osType));
-    form->append(textPart(QStringLiteral("option"), feedback.questions));
-    form->append(textPart(QStringLiteral("description"), feedback.description));
-    form->append(textPart(QStringLiteral("score"), QString::number(feedback.score)));
-    form->append(textPart(QStringLiteral("opinion"), feedback.opinion));
-    form->append(textPart(QStringLiteral("contact"), feedback.contact));
+    form->append(CFormPart::text(QStringLiteral("version"), version.toUtf8()));
+    form->append(CFormPart::text(QStringLiteral("ostype"), osType.toUtf8()));
+    form->append(CFormPart::text(QStringLiteral("option"), feedback.questions.toUtf8()));
+    form->append(CFormPart::text(QStringLiteral("description"), feedback.description.toUtf8()));
+    form->append(CFormPart::text(QStringLiteral("score"), QByteArray::number(feedback.score)));
+    form->append(CFormPart::text(QStringLiteral("opinion"), feedback.opinion.toUtf8()));
+    form->append(CFormPart::text(QStringLiteral("contact"), feedback.contact.toUtf8()));
     for (int i = 0; i < feedback.files.size(); ++i) {
         const QString key = QStringLiteral("file[%1]").arg(i);
         if (!feedback.files.contains(key))

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include "cformpart.h"
 #include "creplyenvelope.h"
 #include "ctokenexpiry.h"
 #include "onlinelog.h"
@@ -16,14 +17,6 @@
 namespace {
 
 const int kTokenExpiredCode = 12;
-
-QHttpPart textPart(const QString &name, const QByteArray &value)
-{
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value);
-    return part;
-}
 
 } // namespace
 
@@ -78,7 +71,7 @@ void CHttpItem::postForm(const QString &url, const Headers &rawHeaders, const QM
         prepare(url, rawHeaders, std::move(finishedCallback), std::move(progressCallback), timeoutSeconds);
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        multiPart->append(textPart(it.key(), it.value().toUtf8()));
+        multiPart->append(CFormPart::text(it.key(), it.value().toUtf8()));
     auto *file = new QFile(filePath, multiPart);
     // A file that cannot be read goes as an empty part; the server answers for it.
     file->open(QIODevice::ReadOnly);

@@ -63,19 +63,23 @@ void COnlineAlbum::post(const QString &path, const QVariantMap &fields, const Re
     const QString token = CKSAppSetting::instance()->getUserToken();
     const QString body =
         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact));
-    QPointer<COnlineAlbum> self(this);
     auto *item = new CHttpItem(this);
+    item->sendRequest(true, CNetworkUtility::withToken(m_backEndUrl + path, token), jsonHeaders(),
+                      QStringLiteral("application/json"), body, finished(reply), nullptr, kTimeoutSeconds);
+}
+
+// Counts the request as pending until its reply, which goes to reply while
+// the album lives.
+CHttpItem::FinishedCallback COnlineAlbum::finished(const Reply &reply)
+{
     setPending(1);
-    item->sendRequest(
-        true, CNetworkUtility::withToken(m_backEndUrl + path, token), jsonHeaders(), QStringLiteral("application/json"),
-        body,
-        [self, reply](QNetworkReply::NetworkError error, const QByteArray &bytes) {
-            if (!self)
-                return;
-            self->setPending(-1);
-            reply(error == QNetworkReply::NoError, bytes);
-        },
-        nullptr, kTimeoutSeconds);
+    QPointer<COnlineAlbum> self(this);
+    return [self, reply](QNetworkReply::NetworkError error, const QByteArray &bytes) {
+        if (!self)
+            return;
+        self->setPending(-1);
+        reply(error == QNetworkReply::NoError, bytes);
+    };
 }
 
 void COnlineAlbum::fetch(const QUrl &url, qint64 limit, const Reply &reply)
@@ -84,19 +88,10 @@ void COnlineAlbum::fetch(const QUrl &url, qint64 limit, const Reply &reply)
         reply(false, QByteArray());
         return;
     }
-    QPointer<COnlineAlbum> self(this);
     auto *item = new CHttpItem(this);
     item->setReplyLimit(limit);
-    setPending(1);
-    item->sendRequest(
-        false, url.toString(QUrl::FullyEncoded), {}, QString(), QString(),
-        [self, reply](QNetworkReply::NetworkError error, const QByteArray &bytes) {
-            if (!self)
-                return;
-            self->setPending(-1);
-            reply(error == QNetworkReply::NoError, bytes);
-        },
-        nullptr, kTimeoutSeconds);
+    item->sendRequest(false, url.toString(QUrl::FullyEncoded), {}, QString(), QString(), finished(reply), nullptr,
+                      kTimeoutSeconds);
 }
 
 void COnlineAlbum::refresh()

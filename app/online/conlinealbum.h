@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <functional>
 
+#include "chttpitem.h"
 #include "conlinealbummodel.h"
 
 // The online album: the pictures the signed-in user keeps on the service.
@@ -65,6 +66,7 @@ private:
 
     void post(const QString &path, const QVariantMap &fields, const Reply &reply);
     void fetch(const QUrl &url, qint64 limit, const Reply &reply);
+    CHttpItem::FinishedCallback finished(const Reply &reply);
     void onListed(const QByteArray &body, bool ok);
     void fetchThumbnails();
     QString thumbFile(const QString &id) const;

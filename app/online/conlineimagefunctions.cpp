@@ -67,22 +67,24 @@ void COnlineImageFunctions::connectClient()
     connect(m_client, &Client::onlineProcessProgress, this, &COnlineImageFunctions::onlineProcessProgress);
 }
 
-void COnlineImageFunctions::reportPair(int nType, int nCode, const QString &strFilePath, const QString &strResultFile)
+void COnlineImageFunctions::logResult(int nType, int nCode, const QString &strFilePath, const QString &strResultFile)
 {
     qDebug().noquote() << QStringLiteral("onImageProcessResult nType=%1,nCode=%2, strResultFile = %3, strFilePath = %4")
                               .arg(nType)
                               .arg(nCode)
                               .arg(strResultFile, strFilePath);
+}
+
+void COnlineImageFunctions::reportPair(int nType, int nCode, const QString &strFilePath, const QString &strResultFile)
+{
+    logResult(nType, nCode, strFilePath, strResultFile);
     emit onlineImageProcess(nType, nCode, strFilePath, strResultFile);
 }
 
 void COnlineImageFunctions::reportObject(int nType, int nCode, const QJsonObject &objResult)
 {
-    qDebug().noquote() << QStringLiteral("onImageProcessResult nType=%1,nCode=%2, strResultFile = %3, strFilePath = %4")
-                              .arg(nType)
-                              .arg(nCode)
-                              .arg(objResult.value(QLatin1String("strResultFile")).toString(),
-                                   objResult.value(QLatin1String("strFilePath")).toString());
+    logResult(nType, nCode, objResult.value(QLatin1String("strFilePath")).toString(),
+              objResult.value(QLatin1String("strResultFile")).toString());
     emit onlineUserImageProcess(nType, nCode, objResult);
 }
 

@@ -51,6 +51,7 @@ signals:
 
 private:
     void connectClient();
+    static void logResult(int nType, int nCode, const QString &strFilePath, const QString &strResultFile);
     void reportPair(int nType, int nCode, const QString &strFilePath, const QString &strResultFile);
     void reportObject(int nType, int nCode, const QJsonObject &objResult);
     static QString token();

@@ -15,6 +15,10 @@ CDirectFileSender::CDirectFileSender(QObject *parent)
     connect(&m_socket, &QTcpSocket::disconnected, this, &CDirectFileSender::onError);
     connect(&m_outgoing, &CDirectOutgoing::progress, this, &CDirectFileSender::progress);
     connect(&m_outgoing, &CDirectOutgoing::finished, this, &CDirectFileSender::fileSent);
+    connect(&m_outgoing, &CDirectOutgoing::finished, this, [this] {
+        if (m_closing)
+            close();
+    });
 }
 
 // The socket is a member: its last signals must not reach the members gone before it.
@@ -31,7 +35,7 @@ void CDirectFileSender::connectTo(const QString &host, quint16 port)
 
 bool CDirectFileSender::offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath, qint64 size)
 {
-    return m_connected && !m_ended && m_outgoing.start(seqid, frame, filePath, size);
+    return m_connected && !m_ended && !m_closing && m_outgoing.start(seqid, frame, filePath, size);
 }
 
 void CDirectFileSender::close()
@@ -39,17 +43,21 @@ void CDirectFileSender::close()
     m_socket.disconnectFromHost();
 }
 
+void CDirectFileSender::closeWhenIdle()
+{
+    m_closing = true;
+    if (!m_connected) {
+        m_socket.abort();
+        onError();
+    } else if (!m_outgoing.isBusy()) {
+        close();
+    }
+}
+
 void CDirectFileSender::onReadyRead()
 {
-    while (m_socket.bytesAvailable() > 0) {
-        m_reader.append(m_socket.read(m_reader.room()));
-        QByteArray payload;
-        IMMessage message{IMMessage::Blank()};
-        // Only answers to this program's offers are read on this connection.
-        while (m_reader.next(&payload))
-            if (IMMessage::parse(payload, &message))
-                m_outgoing.takeAnswer(message);
-    }
+    // Only answers to this program's offers are read on this connection.
+    m_reader.readMessages(&m_socket, [this](const IMMessage &message) { m_outgoing.takeAnswer(message); });
 }
 
 void CDirectFileSender::onError()

@@ -18,12 +18,15 @@ public:
 
     void connectTo(const QString &host, quint16 port);
     bool isConnected() const { return m_connected; }
-    // A connection that is up and carries no offer now.
-    bool isIdle() const { return m_connected && !m_outgoing.isBusy(); }
+    // A connection that is up, carries no offer now and is not closing.
+    bool isIdle() const { return m_connected && !m_closing && !m_outgoing.isBusy(); }
     // As CDirectOutgoing::start, once connected.
     bool offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath, qint64 size);
     // Ends the connection after what is queued on it.
     void close();
+    // Ends it once the file under way (if any) is through; no more offers.
+    // One still connecting is given up.
+    void closeWhenIdle();
 
 signals:
     // ok false: no connection (refused, time-out).
@@ -42,4 +45,5 @@ private:
     CDirectOutgoing m_outgoing;
     bool m_connected = false;
     bool m_ended = false;
+    bool m_closing = false;
 };

@@ -35,6 +35,7 @@ CDirectReceiveConnection::CDirectReceiveConnection(QTcpSocket *socket, const QSt
         if (m_socket)
             m_deadline.start(m_limits.messageTimeoutMs);
         emit fileSent(seqid, ok, status);
+        closeIfIdle();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // The last bytes of a file may come with the close.
@@ -86,7 +87,7 @@ void CDirectReceiveConnection::handleMessage(const IMMessage &message)
         m_outgoing->takeAnswer(message);
         return;
     }
-    if (message.method != QLatin1String("send") || m_offerOpen || m_outgoing->isBusy())
+    if (message.method != QLatin1String("send") || m_offerOpen || m_outgoing->isBusy() || m_closing)
         return;
     m_offer = message;
     m_offerOpen = true;
@@ -121,7 +122,23 @@ bool CDirectReceiveConnection::answer(const QString &guid, bool accept)
 
 bool CDirectReceiveConnection::canOffer() const
 {
-    return m_socket && !m_offerOpen && !m_part.isOpen() && !m_outgoing->isBusy();
+    return m_socket && !m_offerOpen && !m_part.isOpen() && !m_outgoing->isBusy() && !m_closing;
+}
+
+void CDirectReceiveConnection::closeWhenIdle()
+{
+    m_closing = true;
+    closeIfIdle();
+}
+
+// An offer of the phone's still unanswered is not waited for.
+void CDirectReceiveConnection::closeIfIdle()
+{
+    if (!m_closing || !m_socket || m_part.isOpen() || m_outgoing->isBusy())
+        return;
+    m_deadline.stop();
+    // Gently, so that what was written last still reaches the phone.
+    m_socket->disconnectFromHost();
 }
 
 bool CDirectReceiveConnection::offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath,
@@ -151,6 +168,7 @@ void CDirectReceiveConnection::writeFileBytes(const QByteArray &bytes)
     // What follows the file is read as messages again.
     m_reader.append(bytes.mid(take, m_reader.room()));
     readMessages();
+    closeIfIdle();
 }
 
 void CDirectReceiveConnection::finishFile()

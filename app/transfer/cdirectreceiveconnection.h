@@ -33,6 +33,9 @@ public:
     // in, an offer of the phone's awaits its answer, or one of ours is under way.
     bool offerFile(const QString &seqid, const QByteArray &frame, const QString &filePath, qint64 size);
     bool canOffer() const;
+    // Ends the connection once a file coming in or going out is through;
+    // the phone's offers are no longer taken.
+    void closeWhenIdle();
 
 signals:
     void offered(const IMMessage &offer);
@@ -50,6 +53,7 @@ private:
     void writeFileBytes(const QByteArray &bytes);
     void finishFile();
     void drop();
+    void closeIfIdle();
 
     QTcpSocket *m_socket;
     QString m_folder;
@@ -63,4 +67,5 @@ private:
     qint64 m_remaining = 0;
     qint64 m_invalidBytes = 0;
     CDirectOutgoing *m_outgoing;
+    bool m_closing = false;
 };

@@ -84,6 +84,14 @@ bool CDirectTransferServer::offerFile(const QString &guid, const QString &seqid,
     return true;
 }
 
+void CDirectTransferServer::closeConnectionsWhenIdle()
+{
+    // A connection may close at once, which takes it off the list.
+    const QList<CDirectReceiveConnection *> connections = m_connections;
+    for (CDirectReceiveConnection *connection : connections)
+        connection->closeWhenIdle();
+}
+
 void CDirectTransferServer::onClosed(CDirectReceiveConnection *connection)
 {
     m_connections.removeOne(connection);

@@ -38,6 +38,9 @@ public:
     // (guid itself or a new transfer on the same connection).
     bool offerFile(const QString &guid, const QString &seqid, const QByteArray &frame, const QString &filePath,
                    qint64 size);
+    // Ends every connection now open, each once the file under way on it is
+    // through; later phones are served as before.
+    void closeConnectionsWhenIdle();
 
 signals:
     void fileOffered(const QString &guid, const QString &from, const QString &fileName, int fileSize);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 #include <limits>
 
 #include "cdirectfilesender.h"
@@ -269,6 +270,7 @@ void CMainController::setRegistered(bool on)
         m_loggedIn = false;
         m_tasks->clear();
         emit clearSendFiles();
+        endDirectConnections();
         if (m_historyOpen) {
             m_imClient->closeHistory();
             m_historyOpen = false;
@@ -280,6 +282,18 @@ void CMainController::setRegistered(bool on)
         m_token.clear();
         setFolders(m_account);
     }
+}
+
+// The account's direct connections end with it: a phone of the account could
+// otherwise go on offering files after the logout. A file under way finishes.
+void CMainController::endDirectConnections()
+{
+    QList<CDirectFileSender *> links = m_links.values();
+    std::sort(links.begin(), links.end());
+    links.erase(std::unique(links.begin(), links.end()), links.end());
+    for (CDirectFileSender *link : qAsConst(links))
+        link->closeWhenIdle();
+    m_server->closeConnectionsWhenIdle();
 }
 
 void CMainController::reconnectRelay(const QString &host, int port)

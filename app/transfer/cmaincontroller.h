@@ -149,6 +149,7 @@ private:
     void onP2PDisconnected(CDirectFileSender *link);
     void onServerDisconnected(const QStringList &guids);
     void forgetConnection(const QString &guid, bool outgoing);
+    void endDirectConnections();
     void onDirectSent(const QString &guid, bool ok, int status);
     void uploadFile(const QString &guid);
     void onUploadFinish(const QString &guid, bool ok, const QString &url);

@@ -104,14 +104,7 @@ void CRelayClient::setRegistered(bool on)
 
 void CRelayClient::onIMReadyRead()
 {
-    while (m_socket.bytesAvailable() > 0) {
-        m_reader.append(m_socket.read(m_reader.room()));
-        QByteArray payload;
-        IMMessage message{IMMessage::Blank()};
-        while (m_reader.next(&payload))
-            if (IMMessage::parse(payload, &message))
-                handleMessage(message);
-    }
+    m_reader.readMessages(&m_socket, [this](const IMMessage &message) { handleMessage(message); });
 }
 
 void CRelayClient::handleMessage(const IMMessage &message)

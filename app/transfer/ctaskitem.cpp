@@ -3,19 +3,7 @@
 CSendFileItem CTaskItem::copy() const
 {
     CSendFileItem item;
-    item.guid = guid;
-    item.peer = peer;
-    item.isReceive = isReceive;
-    item.fileName = fileName;
-    item.fileDesc = fileDesc;
-    item.fileSize = fileSize;
-    item.url = url;
-    item.filePath = filePath;
-    item.status = status;
-    item.result = result;
-    item.sendType = sendType;
-    item.created = created;
-    item.modified = modified;
+    static_cast<CTransferFields &>(item) = *this;
     item.transfering = receiving;
     item.bytesDone = received;
     item.bytesTotal = fileSize;

@@ -8,7 +8,7 @@
 // One transfer as the controller keeps it. The direct connection itself
 // lives in its own object (a receive connection of the server, or a file
 // sender), found by the guid.
-class CTaskItem : public QObject
+class CTaskItem : public QObject, public CTransferFields
 {
     Q_OBJECT
 public:
@@ -24,20 +24,7 @@ public:
     // The file the transfer carries, as its offer names it.
     void describe(const QString &peerName, const QString &name, const QString &desc, int size, const QString &address);
 
-    QString guid;
-    QString peer;
-    bool isReceive = false;
-    QString fileName;
-    QString fileDesc;
-    int fileSize = 0;
-    QString url;
-    int result = 0;
-    int status = NotOffered;
-    int sendType = Direct;
-    qint64 created = 0;
-    qint64 modified = 0;
     bool peerConnected = false;
-    QString filePath;
     qint64 received = 0;
     bool receiving = false;
     bool described = false;

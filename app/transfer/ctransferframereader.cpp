@@ -1,5 +1,9 @@
 #include "ctransferframereader.h"
 
+#include <QIODevice>
+
+#include "immessage.h"
+
 CTransferFrameReader::CTransferFrameReader(int maxPayload)
     : m_maxPayload(maxPayload)
 { }
@@ -65,4 +69,16 @@ void CTransferFrameReader::drop(int count)
         return;
     m_droppedBytes += count;
     m_buffer.remove(0, count);
+}
+
+void CTransferFrameReader::readMessages(QIODevice *device, const std::function<void(const IMMessage &)> &handle)
+{
+    while (device->bytesAvailable() > 0) {
+        append(device->read(room()));
+        QByteArray payload;
+        IMMessage message{IMMessage::Blank()};
+        while (next(&payload))
+            if (IMMessage::parse(payload, &message))
+                handle(message);
+    }
 }

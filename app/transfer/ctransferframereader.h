@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 #include "ctransferframe.h"
+
+struct IMMessage;
+class QIODevice;
 
 // Cuts message payloads out of a stream of untrusted bytes. It never holds
 // more than capacity() bytes: a frame longer than the limit is dropped and the
@@ -23,6 +27,9 @@ public:
     // What follows the last frame taken (a direct transfer's file bytes); the
     // reader is empty afterwards.
     QByteArray takeBuffered();
+    // Reads all that device has, room() at a time, and hands every payload
+    // that parses as a message to handle, in order; the others are dropped.
+    void readMessages(QIODevice *device, const std::function<void(const IMMessage &)> &handle);
 
     qint64 droppedBytes() const { return m_droppedBytes; }
     int oversizeFrames() const { return m_oversizeFrames; }

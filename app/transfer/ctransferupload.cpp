@@ -8,17 +8,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 
-namespace {
-
-QHttpPart textPart(const QString &name, const QString &value)
-{
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toLatin1());
-    return part;
-}
-
-} // namespace
+#include "cformpart.h"
 
 CTransferUpload::CTransferUpload(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
@@ -63,11 +53,11 @@ void CTransferUpload::start(const QString &url, const QString &filePath, int tim
         return;
     }
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    form->append(textPart("name", name));
-    form->append(textPart("md5", md5));
-    form->append(textPart("size", QString::number(file->size())));
-    form->append(textPart("chunk", "0"));
-    form->append(textPart("chunks", "1"));
+    form->append(CFormPart::text("name", name.toLatin1()));
+    form->append(CFormPart::text("md5", md5.toLatin1()));
+    form->append(CFormPart::text("size", QByteArray::number(file->size())));
+    form->append(CFormPart::text("chunk", "0"));
+    form->append(CFormPart::text("chunks", "1"));
     QHttpPart content;
     content.setHeader(QNetworkRequest::ContentDispositionHeader,
                       QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(name));

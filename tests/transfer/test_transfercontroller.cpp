@@ -21,6 +21,7 @@
 #include "ctransferframereader.h"
 #include "ctransferupload.h"
 #include "lvapiserver.h"
+#include "lvpcclient.h"
 #include "lvphoneprocess.h"
 #include "lvrawpeer.h"
 #include "lvrelayprocess.h"
@@ -68,6 +69,10 @@ private slots:
     void phoneLeavesWhileThePcSends();
     void overDirectNeedsAFreeConnection();
     void lateExchangeAnswerOpensAConnectionToSendOver();
+    void logoutEndsThePhonesIdleConnection();
+    void logoutEndsIdleConnectionsItOpened();
+    void logoutLetsAFileUnderWayFinishFirst_data();
+    void logoutLetsAFileUnderWayFinishFirst();
 
 private:
     // serviceBase: the account service's address, the reference service's unless given.
@@ -80,6 +85,9 @@ private:
     // The model row of guid, -1 when not listed.
     int rowOf(const QString &guid) const;
     QVariant roleOf(const QString &guid, int role) const;
+    // A connection the program opened to a phone played by the test, for an
+    // exchange answered after its transfer had gone: up, carrying nothing.
+    QTcpSocket *openIdleConnectionToPhone(QTcpServer *phonePort, QString *guid);
 
     std::unique_ptr<LvServiceProcess> m_service;
     QString m_token;
@@ -754,6 +762,130 @@ void TestTransferController::lateExchangeAnswerOpensAConnectionToSendOver()
     QCOMPARE(connections.at(1).at(0).toString(), guid);
     QCOMPARE(connections.at(1).at(1).toBool(), false);
     QCOMPARE(roleOf(guid, CSendFileModel::ResultRole).toInt(), 200);
+}
+
+// A phone connected to the program's port stays only as long as the account
+// it came for: the logout ends its connection.
+void TestTransferController::logoutEndsThePhonesIdleConnection()
+{
+    QVERIFY(logIn());
+    acceptDirectOffers();
+    QSignalSpy received(m_controller.get(), &CMainController::downloadFinish);
+    QSignalSpy offers(m_controller.get(), &CMainController::fileSendRequest);
+    LvRawPeer peer;
+    QVERIFY(peer.connectTo(m_controller->directPort()));
+    QCOMPARE(peer.offer("first.jpg", 3, "first"), 200);
+    peer.write("abc");
+    QVERIFY(received.wait(5000));
+    m_controller->setRegistered(false);
+    // Well before the connection's own 15 s limit for a message.
+    QVERIFY(peer.waitClosed(5000));
+    QCOMPARE(offers.count(), 1);
+}
+
+QTcpSocket *TestTransferController::openIdleConnectionToPhone(QTcpServer *phonePort, QString *guid)
+{
+    if (!phonePort->listen(QHostAddress::LocalHost, 0))
+        return nullptr;
+    LvPcClient phone(kAccount);
+    if (!phone.connectRelay(m_relay->port()))
+        return nullptr;
+    IMMessage registration = phone.makeRequest("register");
+    registration.platformfrom = 2;
+    phone.send(registration);
+    IMMessage answer;
+    QString exchanged;
+    if (!phone.waitAnswer(registration.seqid, &answer) || answer.status != 200 || !logIn()
+        || !m_controller->sendFile(kAccount, "first.jpg", m_picture, "Image file", QString(), false, exchanged))
+        return nullptr;
+    IMMessage exchange;
+    if (!phone.waitRequest("exchange", &exchange))
+        return nullptr;
+    // The transfer goes with a logout; the next login brings the answer.
+    QSignalSpy unregistered(m_controller.get(), &CMainController::userUnregister);
+    m_controller->setRegistered(false);
+    if (!unregistered.wait(5000) || !logIn())
+        return nullptr;
+    QSignalSpy connections(m_controller.get(), &CMainController::p2pConnected);
+    IMMessage response = IMMessage::responseTo(exchange, 200, "PHONE-1");
+    response.ipaddr = "127.0.0.1";
+    response.ipport = phonePort->serverPort();
+    phone.send(response);
+    if (!connections.wait(10000) || !connections.at(0).at(1).toBool()
+        || !QTest::qWaitFor([&] { return phonePort->hasPendingConnections(); }, 5000))
+        return nullptr;
+    *guid = connections.at(0).at(0).toString();
+    return phonePort->nextPendingConnection();
+}
+
+// A connection the program opened to a phone of the account, waiting for a
+// file to send, ends with the logout.
+void TestTransferController::logoutEndsIdleConnectionsItOpened()
+{
+    QTcpServer phonePort;
+    QString guid;
+    QTcpSocket *connection = openIdleConnectionToPhone(&phonePort, &guid);
+    QVERIFY(connection);
+    m_controller->setRegistered(false);
+    QVERIFY(QTest::qWaitFor([&] { return connection->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    QVERIFY(connection->readAll().isEmpty());
+}
+
+// A file already under way when the user logs out, either way, goes through
+// whole; its connection ends after it.
+void TestTransferController::logoutLetsAFileUnderWayFinishFirst_data()
+{
+    QTest::addColumn<bool>("programSends");
+    QTest::newRow("phone sends on its connection") << false;
+    QTest::newRow("program sends on its own connection") << true;
+}
+
+void TestTransferController::logoutLetsAFileUnderWayFinishFirst()
+{
+    QFETCH(bool, programSends);
+    if (!programSends) {
+        QVERIFY(logIn());
+        acceptDirectOffers();
+        LvRawPeer peer;
+        QVERIFY(peer.connectTo(m_controller->directPort()));
+        QCOMPARE(peer.offer("half.jpg", 10, "half"), 200);
+        peer.write("abcde");
+        QTest::qWait(200);
+        m_controller->setRegistered(false);
+        peer.write("fghij");
+        QVERIFY(peer.waitClosed(5000));
+        QCOMPARE(LvTest::readFile(downloadFolder() + "/half.jpg"), QByteArray("abcdefghij"));
+        return;
+    }
+    QTcpServer phonePort;
+    QString guid;
+    QTcpSocket *connection = openIdleConnectionToPhone(&phonePort, &guid);
+    QVERIFY(connection);
+    QVERIFY(m_controller->sendFile(kAccount, "over.jpg", m_picture, "Image file", QString(), true, guid));
+    CTransferFrameReader reader;
+    QByteArray payload;
+    IMMessage offer;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            reader.append(connection->read(reader.room()));
+            return reader.next(&payload) && IMMessage::parse(payload, &offer);
+        },
+        5000));
+    QCOMPARE(offer.file, QStringLiteral("over.jpg"));
+    // The phone takes the offer only after the logout.
+    m_controller->setRegistered(false);
+    QTest::qWait(200);
+    QCOMPARE(connection->state(), QAbstractSocket::ConnectedState);
+    connection->write(IMMessage::responseTo(offer, 200, "PHONE-1").toFrame(1));
+    QByteArray bytes = reader.takeBuffered();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            bytes += connection->readAll();
+            return connection->state() == QAbstractSocket::UnconnectedState;
+        },
+        10000));
+    bytes += connection->readAll();
+    QCOMPARE(bytes, m_pictureBytes);
 }
 
 QTEST_GUILESS_MAIN(TestTransferController)
