@@ -88,6 +88,9 @@ private:
     // A connection the program opened to a phone played by the test, for an
     // exchange answered after its transfer had gone: up, carrying nothing.
     QTcpSocket *openIdleConnectionToPhone(QTcpServer *phonePort, QString *guid);
+    // A phone played by peer on a direct connection to our port, half-way
+    // through sending "half.jpg" (10 bytes, transfer "half"); offers accepted.
+    bool startHalfSentFile(LvRawPeer &peer);
 
     std::unique_ptr<LvServiceProcess> m_service;
     QString m_token;
@@ -434,6 +437,17 @@ void TestTransferController::logoutUnregistersAndForgets()
     QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), false, guid));
 }
 
+bool TestTransferController::startHalfSentFile(LvRawPeer &peer)
+{
+    acceptDirectOffers();
+    if (!peer.connectTo(m_controller->directPort()) || peer.offer("half.jpg", 10, "half") != 200)
+        return false;
+    peer.write("abcde");
+    // The first half reaches the program before the test goes on.
+    QTest::qWait(200);
+    return true;
+}
+
 void TestTransferController::acceptDirectOffers()
 {
     connect(m_controller.get(), &CMainController::fileSendRequest, m_controller.get(),
@@ -708,12 +722,8 @@ void TestTransferController::overDirectNeedsAFreeConnection()
     QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), true, guid));
     QCOMPARE(guid, relayGuid);
     // A connection that is taking a file from the phone.
-    acceptDirectOffers();
     LvRawPeer peer;
-    QVERIFY(peer.connectTo(m_controller->directPort()));
-    QCOMPARE(peer.offer("half.jpg", 10, "half"), 200);
-    peer.write("abcde");
-    QTest::qWait(200);
+    QVERIFY(startHalfSentFile(peer));
     guid = "half";
     QVERIFY(!m_controller->sendFile(kAccount, "a.jpg", m_picture, "Image file", QString(), true, guid));
     QCOMPARE(lists.count(), 2);
@@ -845,12 +855,8 @@ void TestTransferController::logoutLetsAFileUnderWayFinishFirst()
     QFETCH(bool, programSends);
     if (!programSends) {
         QVERIFY(logIn());
-        acceptDirectOffers();
         LvRawPeer peer;
-        QVERIFY(peer.connectTo(m_controller->directPort()));
-        QCOMPARE(peer.offer("half.jpg", 10, "half"), 200);
-        peer.write("abcde");
-        QTest::qWait(200);
+        QVERIFY(startHalfSentFile(peer));
         m_controller->setRegistered(false);
         peer.write("fghij");
         QVERIFY(peer.waitClosed(5000));
