@@ -12,7 +12,7 @@
 #include "formatlog.h"
 #include "formatoptions.h"
 #include "formattarget.h"
-#include "lvpngchunkcrc.h"
+#include "lvpngchunks.h"
 #include "lvpngidat.h"
 #include "rowsource.h"
 
@@ -64,16 +64,10 @@ struct LvPngReader
     int transformation = 0;
     QByteArray icc;
     QIODevice *device = nullptr;
-    // While IDAT chunks are gathered: the chunk headers libpng read, which
-    // must all have reached the gathering, their declared lengths, and whether
-    // another chunk came between them (libpng refuses that).
+    // While IDAT chunks are gathered: the chunks libpng read, followed here
+    // (their critical CRCs checked here, not by libpng).
     bool gathering = false;
-    qint64 idatHeaders = 0;
-    qint64 idatBytes = 0;
-    bool afterIdat = false;
-    bool idatSplit = false;
-    // While gathering, the critical chunks' CRCs are checked here, not by libpng.
-    LvPngChunkCrc criticalCrc;
+    LvPngChunks chunks;
 
     // The orientation of an eXIf chunk; it may also follow the pixel data.
     void readOrientation()
@@ -95,18 +89,7 @@ void readFromDevice(png_structp png, png_bytep data, png_size_t length)
     if (r->device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
         png_error(png, "read error");
     if (r->gathering)
-        r->criticalCrc.follow(data, qint64(length));
-    // libpng reads each chunk header in one read of its 8 bytes; any other
-    // read of 8 bytes only makes the gathering refuse (libpng reads again).
-    if (!r->gathering || length != 8)
-        return;
-    if (memcmp(data + 4, "IDAT", 4) != 0) {
-        r->afterIdat = r->idatHeaders > 0;
-        return;
-    }
-    ++r->idatHeaders;
-    r->idatBytes += qFromBigEndian<quint32>(data);
-    r->idatSplit = r->idatSplit || r->afterIdat;
+        r->chunks.follow(data, qint64(length));
 }
 
 // libpng reserves a chunk's declared length (up to 2 GB for a few bytes of
@@ -390,7 +373,7 @@ LvPngIdat::Result LvPngHandler::readWhole(QImage *image)
         return LvPngIdat::Unusable;
     png_read_end(r.png, r.info);
     FormatTarget target(image);
-    if (r.idatSplit || !idat.holds(r.idatHeaders, r.idatBytes) || r.criticalCrc.failed())
+    if (r.chunks.idatSplit() || !idat.holds(r.chunks.idatChunks(), r.chunks.idatBytes()) || r.chunks.crcFailed())
         return LvPngIdat::Unusable;
     const LvPngIdat::Result result = idat.decode(
         target, r.format, r.format == QImage::Format_Indexed8 ? colourTable(r.png, r.info) : QVector<QRgb>());

@@ -1,10 +1,10 @@
-#include "lvpngchunkcrc.h"
+#include "lvpngchunks.h"
 
 #include <QtEndian>
 #include <cstring>
 #include <libdeflate.h>
 
-void LvPngChunkCrc::follow(const uchar *bytes, qint64 length)
+void LvPngChunks::follow(const uchar *bytes, qint64 length)
 {
     while (length > 0) {
         const qint64 take = qMin(length, wanted() - m_done);
@@ -20,7 +20,7 @@ void LvPngChunkCrc::follow(const uchar *bytes, qint64 length)
     }
 }
 
-qint64 LvPngChunkCrc::wanted() const
+qint64 LvPngChunks::wanted() const
 {
     switch (m_part) {
     case Part::Signature:
@@ -35,7 +35,7 @@ qint64 LvPngChunkCrc::wanted() const
     return 0;
 }
 
-void LvPngChunkCrc::partDone()
+void LvPngChunks::partDone()
 {
     m_done = 0;
     switch (m_part) {
@@ -43,18 +43,30 @@ void LvPngChunkCrc::partDone()
         m_part = Part::Header;
         return;
     case Part::Header:
-        m_dataBytes = qFromBigEndian<quint32>(m_held);
-        // Bit 5 of the type's first letter: lower case marks an ancillary chunk.
-        m_critical = !(m_held[4] & 0x20);
-        m_crc = libdeflate_crc32(0, m_held + 4, 4);
+        headerDone();
         m_part = m_dataBytes ? Part::Data : Part::Crc;
         return;
     case Part::Data:
         m_part = Part::Crc;
         return;
     case Part::Crc:
-        m_failed = m_failed || (m_critical && qFromBigEndian<quint32>(m_held) != m_crc);
+        m_crcFailed = m_crcFailed || (m_critical && qFromBigEndian<quint32>(m_held) != m_crc);
         m_part = Part::Header;
         return;
     }
+}
+
+void LvPngChunks::headerDone()
+{
+    m_dataBytes = qFromBigEndian<quint32>(m_held);
+    // Bit 5 of the type's first letter: lower case marks an ancillary chunk.
+    m_critical = !(m_held[4] & 0x20);
+    m_crc = libdeflate_crc32(0, m_held + 4, 4);
+    if (std::memcmp(m_held + 4, "IDAT", 4) != 0) {
+        m_afterIdat = m_idatChunks > 0;
+        return;
+    }
+    ++m_idatChunks;
+    m_idatBytes += m_dataBytes;
+    m_idatSplit = m_idatSplit || m_afterIdat;
 }
