@@ -1,19 +1,7 @@
 #include "lvpngchunk.h"
 
 #include <QtEndian>
-
-namespace {
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uchar(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-} // namespace
+#include <zlib.h>
 
 namespace LvPngChunk {
 
@@ -23,7 +11,8 @@ QByteArray make(const QByteArray &type, const QByteArray &data)
     QByteArray chunk(4, '\0');
     qToBigEndian(quint32(data.size()), chunk.data());
     chunk += body + QByteArray(4, '\0');
-    qToBigEndian(crc32(body), chunk.data() + chunk.size() - 4);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+                 chunk.data() + chunk.size() - 4);
     return chunk;
 }
 
